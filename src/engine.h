@@ -1,0 +1,22 @@
+// The engine: one instance of every record of its state, and the platform it runs on.
+// Operations are free functions that take the engine first.
+#pragma once
+
+#include "document/reader.h"
+#include "document/search_state.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
+
+namespace qx {
+
+struct Engine {
+  explicit Engine(Platform& machine) : platform(machine) {}
+
+  Platform& platform;
+  Settings settings;
+  StartupState startup;
+  HelpFile helpFile;
+  SearchState search;
+};
+
+}  // namespace qx

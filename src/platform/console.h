@@ -1,0 +1,23 @@
+// Line output to the user's terminal for messages that outlive the program (start-up
+// refusals, reports, the usage text): what stays in the terminal after the program ends.
+#pragma once
+
+#include <string_view>
+
+namespace qx {
+
+class Console {
+ public:
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  virtual ~Console() = default;
+
+  // Blanks the whole visible screen; the text position goes to the top-left corner.
+  virtual void Clear() = 0;
+  // Writes text at the text position. "\n" starts a new line; every other control byte is
+  // shown as a visible character, never passed to the terminal as a control.
+  virtual void Write(std::string_view text) = 0;
+};
+
+}  // namespace qx

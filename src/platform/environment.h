@@ -1,0 +1,35 @@
+// Process environment: variables, where the program lives, and the user's directories.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+class Environment {
+ public:
+  Environment() = default;
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  virtual ~Environment() = default;
+
+  // The value of a variable, compared case-sensitively; nullopt when it is not set.
+  virtual std::optional<std::string> Variable(std::string_view name) const = 0;
+  // The directory of the running executable, ending in the path separator; empty when unknown.
+  virtual std::string ProgramDirectory() const = 0;
+  // The per-user settings directory (without the program's own sub-directory), ending in the
+  // separator; empty when there is none.
+  virtual std::string ConfigHome() const = 0;
+  // The per-user data directory, ending in the separator; empty when there is none.
+  virtual std::string DataHome() const = 0;
+  // The per-user runtime directory (sockets), ending in the separator; empty when unknown.
+  virtual std::string RuntimeDirectory() const = 0;
+  // The installation's shared data directory, ending in the separator; empty when none.
+  virtual std::string SystemDataDirectory() const = 0;
+  // Creates a directory private to the user (mode 0700 where modes exist). True when it
+  // exists afterwards.
+  virtual bool MakePrivateDirectory(std::string_view path) = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,41 @@
+// The keyboard as the BIOS presents it: key codes in a 16-slot buffer, the shift flags and
+// the make code of the last key seen at the keyboard port.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+// Bits of the BIOS shift flags (0x40:0x17).
+namespace shift_flags {
+inline constexpr std::uint8_t RightShift = 0x01;
+inline constexpr std::uint8_t LeftShift = 0x02;
+inline constexpr std::uint8_t Ctrl = 0x04;
+inline constexpr std::uint8_t Alt = 0x08;
+inline constexpr std::uint8_t ScrollLock = 0x10;
+inline constexpr std::uint8_t NumLock = 0x20;
+inline constexpr std::uint8_t CapsLock = 0x40;
+inline constexpr std::uint8_t Insert = 0x80;
+}  // namespace shift_flags
+
+class Keyboard {
+ public:
+  Keyboard() = default;
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  virtual ~Keyboard() = default;
+
+  // Takes in whatever input has arrived and returns the buffer with it. Never blocks.
+  virtual KeyBuffer& Buffer() = 0;
+  virtual std::uint8_t ShiftFlags() = 0;
+  // The set-1 make code of the most recent key press.
+  virtual std::uint8_t LastMakeCode() = 0;
+  // Blocks until a key is in the buffer or the time is up; true when a key is waiting.
+  // The platform's idle wait: it uses no processor time.
+  virtual bool WaitForKey(std::uint32_t milliseconds) = 0;
+};
+
+}  // namespace qx

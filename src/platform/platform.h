@@ -1,0 +1,33 @@
+// Everything the engine may ask of the machine. The engine reaches the operating system only
+// through these services.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/environment.h"
+#include "platform/kernel_events.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/speaker.h"
+#include "platform/traits.h"
+#include "platform/video.h"
+
+namespace qx {
+
+// A view of one platform's services. Video, keyboard, mouse and the kernel's event sources
+// may be absent (null) where a platform does not provide them for this kind of run.
+struct Platform {
+  Dos& dos;
+  Environment& environment;
+  Clock& clock;
+  Speaker& speaker;
+  Console& console;
+  PlatformTraits traits;
+  Video* video = nullptr;
+  Keyboard* keyboard = nullptr;
+  Mouse* mouse = nullptr;
+  KernelEvents* kernel = nullptr;
+};
+
+}  // namespace qx

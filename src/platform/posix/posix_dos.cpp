@@ -1,0 +1,291 @@
+#include "platform/posix/posix_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+namespace qx {
+namespace {
+
+// A path string for the system calls; a path with a NUL inside names no file.
+bool ToPath(std::string_view path, std::string& out) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  out.assign(path);
+  return true;
+}
+
+std::string DirectoryOf(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+DosDateTime StampOf(const struct stat& info) {
+  std::tm local{};
+  const std::time_t seconds = info.st_mtime;
+  if (::localtime_r(&seconds, &local) == nullptr) return {};
+  return PackDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
+}
+
+// fds beyond what a 16-bit handle holds cannot be handed out.
+DosResult<FileHandle> AsHandle(int fd) {
+  if (fd > INT16_MAX) {
+    ::close(fd);
+    return {NoHandle, DosError::TooManyOpenFiles};
+  }
+  return {static_cast<FileHandle>(fd)};
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int error, std::string_view path) {
+  switch (error) {
+    case 0:
+      return DosError::None;
+    case ENOENT:
+      if (!path.empty() && !IsDirectory(DirectoryOf(path))) return DosError::PathNotFound;
+      return DosError::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return DosError::AccessDenied;
+    case EBADF:
+      return DosError::InvalidHandle;
+    case ENOMEM:
+      return DosError::InsufficientMemory;
+    case EEXIST:
+      return DosError::FileExists;
+    case EWOULDBLOCK:
+      return DosError::SharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosError::DiskFull;
+    case EIO:
+      return DosError::GeneralFailure;
+    case EINVAL:
+      return DosError::InvalidFunction;
+    default:
+      return DosError::GeneralFailure;
+  }
+}
+
+PosixDos::~PosixDos() {
+  for (auto& search : searches_) {
+    if (search.directory != nullptr) ::closedir(static_cast<DIR*>(search.directory));
+  }
+}
+
+DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
+  const std::uint8_t access = mode & open_mode::AccessMask;
+  const std::uint8_t sharing = (mode >> open_mode::SharingShift) & open_mode::SharingMask;
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (access) {
+    case open_mode::ReadOnly:
+      flags |= O_RDONLY;
+      break;
+    case open_mode::WriteOnly:
+      flags |= O_WRONLY;
+      break;
+    case open_mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      return {NoHandle, DosError::InvalidAccessCode};
+  }
+  std::string name;
+  if (!ToPath(path, name)) return {NoHandle, DosError::FileNotFound};
+  const int fd = ::open(name.c_str(), flags);
+  if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return {NoHandle, DosError::AccessDenied};
+  }
+  // Denying others is an advisory lock: exclusive for deny-all, shared for deny-write, so a
+  // reader that denies writing keeps an exclusive opener out and the other way round.
+  int lock = 0;
+  if (sharing == open_mode::DenyAll) lock = LOCK_EX;
+  if (sharing == open_mode::DenyWrite) lock = LOCK_SH;
+  if (lock != 0 && S_ISREG(info.st_mode) && ::flock(fd, lock | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {NoHandle, DosErrorFromErrno(error)};
+  }
+  return AsHandle(fd);
+}
+
+DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
+  std::string name;
+  if (!ToPath(path, name)) return {NoHandle, DosError::PathNotFound};
+  const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
+  const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY,
+                        permissions);
+  if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
+  return AsHandle(fd);
+}
+
+DosResult<std::size_t> PosixDos::Read(FileHandle handle, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = ::read(handle, into.data() + done, into.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (done > 0) break;
+      return {0, errno == EIO ? DosError::ReadFault : DosErrorFromErrno(errno)};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return {done};
+}
+
+DosResult<std::size_t> PosixDos::Write(FileHandle handle, std::span<const std::uint8_t> from) {
+  std::size_t done = 0;
+  while (done < from.size()) {
+    const ssize_t put = ::write(handle, from.data() + done, from.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // A write that cannot finish is an error, even after a part of it went out.
+      const int error = put < 0 ? errno : ENOSPC;
+      return {done, error == EIO ? DosError::WriteFault : DosErrorFromErrno(error)};
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {done};
+}
+
+DosResult<std::uint32_t> PosixDos::Seek(FileHandle handle, std::int32_t offset,
+                                        SeekOrigin origin) {
+  int whence = SEEK_SET;
+  if (origin == SeekOrigin::Current) whence = SEEK_CUR;
+  if (origin == SeekOrigin::End) whence = SEEK_END;
+  const off_t at = ::lseek(handle, offset, whence);
+  if (at < 0) return {0, DosErrorFromErrno(errno)};
+  if (at > static_cast<off_t>(UINT32_MAX)) return {0, DosError::InvalidFunction};
+  return {static_cast<std::uint32_t>(at)};
+}
+
+DosResult<bool> PosixDos::Close(FileHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return {false, DosErrorFromErrno(errno)};
+  return {true};
+}
+
+DosResult<bool> PosixDos::Delete(std::string_view path) {
+  std::string name;
+  if (!ToPath(path, name)) return {false, DosError::FileNotFound};
+  if (::unlink(name.c_str()) != 0) return {false, DosErrorFromErrno(errno, path)};
+  return {true};
+}
+
+DosResult<bool> PosixDos::Rename(std::string_view from, std::string_view to) {
+  std::string source;
+  std::string target;
+  if (!ToPath(from, source) || !ToPath(to, target)) return {false, DosError::FileNotFound};
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    return {false, DosErrorFromErrno(errno, from)};
+  }
+  return {true};
+}
+
+DosResult<DosDateTime> PosixDos::FileDateTime(FileHandle handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return {{}, DosErrorFromErrno(errno)};
+  return {StampOf(info)};
+}
+
+bool PosixDos::NextMatch(Search& search, FindData& found) {
+  auto* directory = static_cast<DIR*>(search.directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    // Names beginning with a dot are hidden files, which a plain search does not report.
+    if (name.empty() || name[0] == '.') continue;
+    if (name.size() >= found.name.size() || !MatchesWildcard(search.pattern, name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(directory), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    found.attributes = (info.st_mode & S_IWUSR) != 0 ? 0x00 : 0x01;
+    found.stamp = StampOf(info);
+    found.size = info.st_size > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(info.st_size);
+    found.name.fill('\0');
+    std::memcpy(found.name.data(), name.data(), name.size());
+    return true;
+  }
+  return false;
+}
+
+DosResult<bool> PosixDos::FindFirst(std::string_view pattern, FindData& found) {
+  FindClose(found);
+  std::string full;
+  if (!ToPath(pattern, full)) return {false, DosError::PathNotFound};
+  const auto slash = full.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+  const std::string namePattern = slash == std::string::npos ? full : full.substr(slash + 1);
+  std::size_t slot = 0;
+  while (slot < searches_.size() && searches_[slot].directory != nullptr) ++slot;
+  if (slot == searches_.size()) return {false, DosError::TooManyOpenFiles};
+  DIR* opened = ::opendir(directory.c_str());
+  if (opened == nullptr) {
+    const DosError error = DosErrorFromErrno(errno);
+    return {false, error == DosError::FileNotFound ? DosError::PathNotFound : error};
+  }
+  searches_[slot] = Search{opened, namePattern};
+  found.searchSlot = static_cast<int>(slot);
+  if (NextMatch(searches_[slot], found)) return {true};
+  FindClose(found);
+  return {false, DosError::NoMoreFiles};
+}
+
+DosResult<bool> PosixDos::FindNext(FindData& found) {
+  if (found.searchSlot < 0 || found.searchSlot >= static_cast<int>(searches_.size()) ||
+      searches_[static_cast<std::size_t>(found.searchSlot)].directory == nullptr) {
+    return {false, DosError::NoMoreFiles};
+  }
+  if (NextMatch(searches_[static_cast<std::size_t>(found.searchSlot)], found)) return {true};
+  FindClose(found);
+  return {false, DosError::NoMoreFiles};
+}
+
+void PosixDos::FindClose(FindData& found) {
+  if (found.searchSlot >= 0 && found.searchSlot < static_cast<int>(searches_.size())) {
+    auto& search = searches_[static_cast<std::size_t>(found.searchSlot)];
+    if (search.directory != nullptr) ::closedir(static_cast<DIR*>(search.directory));
+    search = Search{};
+  }
+  found.searchSlot = -1;
+}
+
+DosResult<std::uint16_t> PosixDos::DeviceInformation(FileHandle handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return {0, DosErrorFromErrno(errno)};
+  if (S_ISREG(info.st_mode)) return {2};  // a disk file, reported on drive C:
+  std::uint16_t word = device_info::IsDevice;
+  if (::isatty(handle) != 0) word |= 0x03;  // console input and output
+  return {word};
+}
+
+}  // namespace qx

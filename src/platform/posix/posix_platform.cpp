@@ -1,0 +1,147 @@
+#include "platform/posix/posix_platform.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/cp437.h"
+
+#ifndef QX_SYSTEM_DATA_DIR
+#define QX_SYSTEM_DATA_DIR "/usr/local/share"
+#endif
+
+namespace qx {
+namespace {
+
+std::string WithSlash(std::string path) {
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> PosixEnvironment::Variable(std::string_view name) const {
+  const std::string key(name);
+  const char* value = std::getenv(key.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string PosixEnvironment::ProgramDirectory() const {
+  std::array<char, 4096> buffer{};
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return {};
+  const std::string path(buffer.data(), static_cast<std::size_t>(length));
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+}
+
+std::string PosixEnvironment::Home() const {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+// An XDG variable counts only when it holds an absolute path.
+std::string PosixEnvironment::XdgDirectory(const char* variable,
+                                           std::string_view fallbackUnderHome) const {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+    return WithSlash(value);
+  }
+  const std::string home = Home();
+  if (home.empty()) return {};
+  return WithSlash(WithSlash(home) + std::string(fallbackUnderHome));
+}
+
+std::string PosixEnvironment::ConfigHome() const {
+  return XdgDirectory("XDG_CONFIG_HOME", ".config");
+}
+
+std::string PosixEnvironment::DataHome() const {
+  return XdgDirectory("XDG_DATA_HOME", ".local/share");
+}
+
+std::string PosixEnvironment::RuntimeDirectory() const {
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  return value != nullptr && value[0] == '/' ? WithSlash(value) : std::string{};
+}
+
+std::string PosixEnvironment::SystemDataDirectory() const { return WithSlash(QX_SYSTEM_DATA_DIR); }
+
+bool PosixEnvironment::MakePrivateDirectory(std::string_view path) {
+  std::string partial;
+  partial.reserve(path.size());
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+      }
+    }
+    if (i < path.size()) partial.push_back(path[i]);
+  }
+  struct stat info {};
+  return !partial.empty() && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::uint64_t PosixClock::Milliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000U +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000U;
+}
+
+std::uint32_t PosixClock::Ticks() {
+  return static_cast<std::uint32_t>(static_cast<double>(Milliseconds()) * TicksPerSecond / 1000.0);
+}
+
+void PosixClock::Sleep(std::uint32_t milliseconds) {
+  timespec wait{static_cast<time_t>(milliseconds / 1000U),
+                static_cast<long>(milliseconds % 1000U) * 1000000L};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+PosixConsole::PosixConsole(int fd) : fd_(fd), terminal_(::isatty(fd) != 0) {}
+
+void PosixConsole::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // nowhere to show it; messages are not worth a failure
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void PosixConsole::Clear() {
+  // Only a terminal is cleared; a pipe or file gets just the messages.
+  if (terminal_) Send("\x1b[H\x1b[2J");
+}
+
+void PosixConsole::Write(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') {
+      out.push_back('\n');
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+  }
+  Send(out);
+}
+
+void PosixConsole::Bell() {
+  if (terminal_) Send("\a");
+}
+
+PosixPlatform::PosixPlatform()
+    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits} {}
+
+}  // namespace qx

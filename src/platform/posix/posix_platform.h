@@ -1,0 +1,76 @@
+// The services of a Linux machine for the engine.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_dos.h"
+
+namespace qx {
+
+class PosixEnvironment final : public Environment {
+ public:
+  std::optional<std::string> Variable(std::string_view name) const override;
+  std::string ProgramDirectory() const override;
+  std::string ConfigHome() const override;
+  std::string DataHome() const override;
+  std::string RuntimeDirectory() const override;
+  std::string SystemDataDirectory() const override;
+  bool MakePrivateDirectory(std::string_view path) override;
+
+ private:
+  std::string Home() const;
+  std::string XdgDirectory(const char* variable, std::string_view fallbackUnderHome) const;
+};
+
+class PosixClock final : public Clock {
+ public:
+  std::uint32_t Ticks() override;
+  std::uint64_t Milliseconds() override;
+  void Sleep(std::uint32_t milliseconds) override;
+};
+
+// Writes to the terminal on standard output. Text is code page 437, shown as UTF-8 glyphs.
+class PosixConsole final : public Console {
+ public:
+  explicit PosixConsole(int fd = 1);
+  void Clear() override;
+  void Write(std::string_view text) override;
+  void Bell();
+
+ private:
+  void Send(std::string_view bytes);
+  int fd_;
+  bool terminal_;
+};
+
+// The speaker is the terminal's bell: every tone rings it once.
+class PosixSpeaker final : public Speaker {
+ public:
+  explicit PosixSpeaker(PosixConsole& console) : console_(console) {}
+  void Tone(std::uint16_t /*divisor*/) override { console_.Bell(); }
+  void Off() override {}
+
+ private:
+  PosixConsole& console_;
+};
+
+class PosixPlatform {
+ public:
+  PosixPlatform();
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  Platform& platform() { return platform_; }
+
+ private:
+  PosixDos disk_;
+  Dos dos_{disk_};
+  PosixEnvironment environment_;
+  PosixClock clock_;
+  PosixConsole console_;
+  PosixSpeaker speaker_{console_};
+  Platform platform_;
+};
+
+}  // namespace qx

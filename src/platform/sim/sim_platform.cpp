@@ -1,0 +1,92 @@
+#include "platform/sim/sim_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+
+namespace qx {
+
+std::optional<std::string> SimEnvironment::Variable(std::string_view name) const {
+  auto it = variables.find(name);
+  if (it == variables.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SimEnvironment::MakePrivateDirectory(std::string_view path) {
+  madeDirectories.emplace_back(path);
+  if (dos != nullptr) dos->AddDirectory(path);
+  return true;
+}
+
+std::uint32_t SimClock::Ticks() {
+  return static_cast<std::uint32_t>(static_cast<double>(milliseconds) * TicksPerSecond / 1000.0);
+}
+
+int SimSpeaker::ToneCount() const {
+  return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                        [](const Event& e) { return e.on; }));
+}
+
+SimVideo::SimVideo() { Resize(25, 80); }
+
+void SimVideo::Resize(int rows, int columns) {
+  geometry.rowsByte = rows - 1;
+  geometry.columns = columns;
+  page.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{0x0720});
+}
+
+void SimVideo::SetCursorPosition(int column, int row) {
+  cursorColumn = column;
+  cursorRow = row;
+  geometry.cursorColumn = column;
+  geometry.cursorRow = row;
+}
+
+bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
+  if (!buffer.Empty()) return true;
+  if (scriptPosition < script.size()) {
+    buffer.Put(script[scriptPosition++]);
+    return true;
+  }
+  if (clock != nullptr) clock->Sleep(milliseconds);
+  return false;
+}
+
+void SimMouse::SaveState(std::span<std::uint8_t> into) {
+  std::fill(into.begin(), into.end(), std::uint8_t{0x4D});
+}
+
+MouseMotion SimMouse::ReadMotion() {
+  const MouseMotion taken = motion;
+  motion = {};
+  return taken;
+}
+
+int SimMouse::TakePresses(int button) {
+  if (button < 0 || button >= static_cast<int>(presses.size())) return 0;
+  const int count = presses[static_cast<std::size_t>(button)];
+  presses[static_cast<std::size_t>(button)] = 0;
+  return count;
+}
+
+bool SimKernel::TakeHotKey() {
+  const bool pending = hotKey;
+  hotKey = false;
+  return pending;
+}
+
+std::uint8_t SimKernel::TakeLastPortByte() {
+  const std::uint8_t value = lastPortByte;
+  lastPortByte = 0;
+  return value;
+}
+
+SimPlatform::SimPlatform()
+    : platform_{dos,       environment, clock,  speaker, console, DosTraits,
+                &video,    &keyboard,   &mouse, &kernel} {
+  environment.dos = &disk;
+  keyboard.clock = &clock;
+  disk.AddDirectory(environment.programDirectory);
+}
+
+}  // namespace qx

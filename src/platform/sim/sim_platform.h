@@ -1,0 +1,168 @@
+// A deterministic simulated PC for tests: every service of the platform, in memory, with the
+// PC's conventions. Nothing blocks: a wait for a key with none queued is a test error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/sim_dos.h"
+
+namespace qx {
+
+class SimEnvironment final : public Environment {
+ public:
+  std::map<std::string, std::string, std::less<>> variables;
+  std::string programDirectory = "C:\\QX\\";
+  std::string configHome;
+  std::string dataHome;
+  std::string runtimeDirectory;
+  std::string systemDataDirectory;
+  std::vector<std::string> madeDirectories;
+
+  std::optional<std::string> Variable(std::string_view name) const override;
+  std::string ProgramDirectory() const override { return programDirectory; }
+  std::string ConfigHome() const override { return configHome; }
+  std::string DataHome() const override { return dataHome; }
+  std::string RuntimeDirectory() const override { return runtimeDirectory; }
+  std::string SystemDataDirectory() const override { return systemDataDirectory; }
+  bool MakePrivateDirectory(std::string_view path) override;
+
+  SimDos* dos = nullptr;  // where made directories appear
+};
+
+// Time moves only when a test or a wait moves it.
+class SimClock final : public Clock {
+ public:
+  std::uint64_t milliseconds = 0;
+  std::uint32_t Ticks() override;
+  std::uint64_t Milliseconds() override { return milliseconds; }
+  void Sleep(std::uint32_t ms) override { milliseconds += ms; }
+};
+
+class SimSpeaker final : public Speaker {
+ public:
+  struct Event {
+    std::uint16_t divisor;  // 0 with on false: the speaker was switched off
+    bool on;
+  };
+  std::vector<Event> events;
+  void Tone(std::uint16_t divisor) override { events.push_back({divisor, true}); }
+  void Off() override { events.push_back({0, false}); }
+  int ToneCount() const;
+};
+
+// Records console output as text; every Clear starts a new screen.
+class SimConsole final : public Console {
+ public:
+  std::string text;  // what was written since the last Clear
+  int clears = 0;
+  void Clear() override {
+    ++clears;
+    text.clear();
+  }
+  void Write(std::string_view t) override { text.append(t); }
+};
+
+class SimVideo final : public Video {
+ public:
+  SimVideo();
+  VideoProbe probe;
+  VideoGeometry geometry;
+  std::vector<Cell> page;
+  std::uint16_t cursorShape = 0x0607;
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  bool blink = true;
+  int presents = 0;
+
+  // Makes the page match the geometry (rows from the BIOS byte, as the engine reads it).
+  void Resize(int rows, int columns);
+
+  VideoProbe Probe() override { return probe; }
+  VideoGeometry Geometry() override { return geometry; }
+  std::span<Cell> Page() override { return page; }
+  void SetCursorPosition(int column, int row) override;
+  std::uint16_t CursorShape() override { return cursorShape; }
+  void SetCursorShape(std::uint16_t shape) override { cursorShape = shape; }
+  bool Blink() override { return blink; }
+  void SetBlink(bool on) override { blink = on; }
+  void Present() override { ++presents; }
+};
+
+class SimKeyboard final : public Keyboard {
+ public:
+  KeyBuffer buffer;
+  std::uint8_t shiftFlags = 0;
+  std::uint8_t lastMakeCode = 0;
+  // Keys that arrive while the engine waits, one per wait, as if typed then.
+  std::vector<KeyCode> script;
+  std::size_t scriptPosition = 0;
+  SimClock* clock = nullptr;
+
+  KeyBuffer& Buffer() override { return buffer; }
+  std::uint8_t ShiftFlags() override { return shiftFlags; }
+  std::uint8_t LastMakeCode() override { return lastMakeCode; }
+  bool WaitForKey(std::uint32_t milliseconds) override;
+};
+
+// No mouse driver unless a test installs one by setting present.
+class SimMouse final : public Mouse {
+ public:
+  bool present = false;
+  std::uint16_t stateSize = 0;
+  MouseMotion motion;
+  std::uint16_t buttons = 0;
+  std::array<int, 3> presses{};
+
+  bool Present() override { return present; }
+  std::uint16_t StateSize() override { return present ? stateSize : 0; }
+  void SaveState(std::span<std::uint8_t> into) override;
+  void RestoreState(std::span<const std::uint8_t> /*from*/) override {}
+  MouseMotion ReadMotion() override;
+  std::uint16_t Buttons() override { return buttons; }
+  int TakePresses(int button) override;
+};
+
+class SimKernel final : public KernelEvents {
+ public:
+  bool hotKey = false;
+  bool dosBusy = false;
+  bool shellActive = true;
+  std::uint8_t lastPortByte = 0;
+  std::vector<std::uint32_t> scheduled;
+
+  bool TakeHotKey() override;
+  void ScheduleTimer(std::uint32_t ticks) override { scheduled.push_back(ticks); }
+  bool DosBusy() override { return dosBusy; }
+  bool ShellIsActive() override { return shellActive; }
+  std::uint8_t TakeLastPortByte() override;
+};
+
+// One simulated PC. platform() is the view the engine is given.
+class SimPlatform {
+ public:
+  SimPlatform();
+  SimPlatform(const SimPlatform&) = delete;
+  SimPlatform& operator=(const SimPlatform&) = delete;
+
+  SimDos disk;
+  Dos dos{disk};
+  SimEnvironment environment;
+  SimClock clock;
+  SimSpeaker speaker;
+  SimConsole console;
+  SimVideo video;
+  SimKeyboard keyboard;
+  SimMouse mouse;
+  SimKernel kernel;
+
+  Platform& platform() { return platform_; }
+
+ private:
+  Platform platform_;
+};
+
+}  // namespace qx

@@ -1,0 +1,54 @@
+// The text screen: the video page as a buffer of character cells, the hardware cursor and
+// the blink switch. On a terminal the page is presented by a renderer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace qx {
+
+// Low byte: the code page 437 character; high byte: the attribute.
+using Cell = std::uint16_t;
+
+// What the BIOS reports about the display, read by the adapter classification.
+struct VideoProbe {
+  std::uint8_t videoMode = 3;          // INT 10h function 0Fh
+  std::uint16_t cursorShape = 0x0607;  // INT 10h function 03h: start line high, end line low
+  bool egaInformation = true;          // INT 10h function 12h BL=10h changed BL
+  bool displayCombination = true;      // INT 10h function 1A00h supported
+  std::uint8_t activeDisplayCode = 8;  // its BL
+  bool romSaysCompaqMono = false;      // "CO" at F000:FFEA
+  std::uint8_t machineModel = 0xFC;    // F000:FFFE
+};
+
+struct VideoGeometry {
+  int rowsByte = 24;   // rows minus one, as the BIOS keeps it (0x40:0x84)
+  int columns = 80;    // 0x40:0x4A
+  int activePage = 0;  // 0x40:0x62
+  int pageStart = 0;   // byte offset of the visible page (0x40:0x4E)
+  int cursorColumn = 0;
+  int cursorRow = 0;
+};
+
+class Video {
+ public:
+  Video() = default;
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
+  virtual ~Video() = default;
+
+  virtual VideoProbe Probe() = 0;
+  virtual VideoGeometry Geometry() = 0;
+  // The visible page, rows × columns cells, row by row.
+  virtual std::span<Cell> Page() = 0;
+  virtual void SetCursorPosition(int column, int row) = 0;
+  virtual std::uint16_t CursorShape() = 0;
+  virtual void SetCursorShape(std::uint16_t shape) = 0;
+  // Bit 5 of the mode-control register: true while bit 7 of an attribute means blink.
+  virtual bool Blink() = 0;
+  virtual void SetBlink(bool on) = 0;
+  // Shows the page as it now stands; a no-op where the page is the screen itself.
+  virtual void Present() = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,139 @@
+#include "startup/command_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine.h"
+
+namespace qx {
+namespace {
+
+constexpr std::size_t NotFound = std::string::npos;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The character at position, or NUL past the end (the tail's terminator).
+char At(const std::string& tail, std::size_t position) {
+  return position < tail.size() ? tail[position] : '\0';
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+           return UpperAscii(a) == UpperAscii(b);
+         }) != text.end();
+}
+
+bool IsLoneFileOption(std::string_view argument) { return argument == "-F" || argument == "-f"; }
+
+// -F followed by a path, up to the next blank; the extension is added when ".NG" is absent.
+void ReadHelpFileName(Engine& engine, std::size_t valueAt) {
+  const std::string& tail = engine.startup.commandTail;
+  // Where names keep their case, the value comes from the tail as typed.
+  const std::string& source =
+      engine.platform.traits.upperCaseNames ? tail : engine.startup.originalTail;
+  std::size_t end = valueAt;
+  while (end < source.size() && source[end] != ' ') ++end;
+  std::string name = valueAt < source.size() ? source.substr(valueAt, end - valueAt) : std::string{};
+  if (!ContainsIgnoringCase(name, ".NG")) name += engine.platform.traits.helpExtension;
+  engine.settings.helpFileGiven = true;
+  engine.settings.helpFileName = std::move(name);
+}
+
+// -N and, anywhere on the line, a blank and a double quote that start the lookup text.
+void ReadLookupText(Engine& engine) {
+  const std::string& tail = engine.startup.commandTail;
+  engine.settings.residentMode = false;
+  const std::size_t quote = tail.find(" \"");
+  if (quote == NotFound) return;
+  engine.settings.lookupPending = true;
+  auto& text = engine.search.searchText;
+  text.fill('\0');
+  std::size_t length = 0;
+  for (std::size_t at = quote + 2; at < tail.size() && tail[at] != '"' && length < LookupTextLimit;
+       ++at) {
+    text[length++] = LowerAscii(tail[at]);
+  }
+}
+
+// -M: one or two digits; only 1 to 99 is taken.
+void ReadMouseValue(Engine& engine, std::size_t valueAt) {
+  const std::string& tail = engine.startup.commandTail;
+  const char c1 = At(tail, valueAt);
+  const char c2 = c1 == '\0' ? '\0' : At(tail, valueAt + 1);
+  int value = 0;
+  if (IsDigit(c2)) {
+    value = (c2 - '0') + (IsDigit(c1) ? 10 * (c1 - '0') : 0);
+  } else if (IsDigit(c1)) {
+    value = c1 - '0';
+  }
+  if (value >= 1 && value <= 99) engine.settings.mouseSensitivity = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+std::string BuildCommandTail(std::span<const std::string_view> arguments) {
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string argument(arguments[i]);
+    if (IsLoneFileOption(argument) && i + 1 < arguments.size()) argument += arguments[++i];
+    const bool isOption = !argument.empty() && argument[0] == '-';
+    const bool quote = !isOption || argument.find(' ') != std::string::npos;
+    tail += ' ';
+    if (quote) {
+      tail += '"' + argument + '"';
+    } else {
+      tail += argument;
+    }
+  }
+  return tail;
+}
+
+void ParseCommandLine(Engine& engine) {
+  std::string& tail = engine.startup.commandTail;
+  engine.startup.originalTail = tail;
+  if (tail.size() <= 2) return;
+  std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);
+  Settings& s = engine.settings;
+
+  // Every key is found by a plain search of the whole tail; only the first match counts.
+  auto find = [&](std::string_view key) { return tail.find(key); };
+
+  if (find(" -S") != NotFound) s.noMemoryScan = true;
+  if (find(" -U") != NotFound) {
+    s.unloadRequested = true;
+    return;
+  }
+  if (find(" -E") != NotFound) s.exitPrompt = false;
+  if (const auto at = find(" -LPT"); at != NotFound) {
+    tail[at + 2] = 'X';  // so that " -L" cannot match here
+    const char port = At(tail, at + 5);
+    if (port >= '1' && port <= '3') s.printerPort = static_cast<std::uint8_t>(port - '0');
+  }
+  if (const auto at = find(" -FS"); at != NotFound) {
+    tail[at + 2] = 'X';  // so that " -F" cannot match here
+    s.fullScreen = true;
+  }
+  if (const auto at = find(" -F"); at != NotFound) ReadHelpFileName(engine, at + 3);
+  if (find(" -L") != NotFound) s.reentryLock = true;
+  if (find(" -N") != NotFound) ReadLookupText(engine);
+  if (find(" -H") != NotFound) s.showUsage = true;
+  if (find("?") != NotFound) s.showUsage = true;
+  if (find(" -C") != NotFound) s.conventionalOnly = true;
+  if (find(" -I") != NotFound) s.blinkEnabled = false;
+  if (find(" -B3") != NotFound) s.briefIndent = true;
+  if (find(" -MC") != NotFound) s.emsCodeOnly = true;
+  if (find(" -V") != NotFound) s.vectorSwapping = true;
+  if (find(" -BW") != NotFound) s.monochrome = true;
+  if (find(" -O") != NotFound) s.outdent = false;
+  if (find(" -BS") != NotFound) s.sortFileList = false;
+  if (const auto at = find(" -M"); at != NotFound) ReadMouseValue(engine, at + 3);
+  if (const auto at = find(" -P"); at != NotFound) {
+    const char digit = At(tail, at + 3);
+    if (digit >= '1' && digit <= '9') s.pasteSpeed = static_cast<std::uint8_t>(digit - '0');
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,16 @@
+// qx: the program on a Linux terminal.
+#include <string_view>
+#include <vector>
+
+#include "engine.h"
+#include "platform/posix/posix_platform.h"
+#include "startup/command_line.h"
+#include "startup/startup.h"
+
+int main(int argc, char** argv) {
+  qx::PosixPlatform machine;
+  qx::Engine engine(machine.platform());
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  engine.startup.commandTail = qx::BuildCommandTail(arguments);
+  return qx::RunStartup(engine);
+}

@@ -1,0 +1,55 @@
+// Every switch and value the user can set, with its default, and the values start-up keeps
+// for the whole run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+inline constexpr std::uint16_t DefaultHotKey = 0x023B;  // left Shift + F1
+inline constexpr std::size_t HotKeySlots = 8;
+inline constexpr std::size_t HotKeyNameSize = 20;  // 19 characters and the NUL
+
+struct Settings {
+  bool residentMode = true;
+  bool unloadRequested = false;
+  bool showUsage = false;
+  bool conventionalOnly = false;
+  bool emsCodeOnly = false;
+  bool noMemoryScan = false;
+  bool vectorSwapping = false;
+  bool reentryLock = false;
+  bool fullScreen = false;
+  bool exitPrompt = true;
+  std::uint8_t printerPort = 0;  // 0 PRN, 1..3 LPT1..LPT3
+  bool helpFileGiven = false;
+  std::string helpFileName;
+  bool autoLookup = false;
+  bool lookupPending = false;
+  bool blinkEnabled = true;
+  bool briefIndent = false;
+  bool monochrome = false;
+  bool outdent = true;
+  bool sortFileList = true;
+  std::uint8_t mouseSensitivity = 12;  // 1..99
+  std::uint8_t pasteSpeed = 1;         // 1..9
+  // Ended by the first code whose low byte is 0 or at least 0x80.
+  std::array<std::uint16_t, HotKeySlots> hotKeyList{DefaultHotKey};
+  std::array<char, HotKeyNameSize> hotKeyName{"Lt-Shift-F1"};
+};
+
+struct StartupState {
+  // The command line as DOS hands it over: a leading blank, then the arguments. Parsing
+  // upper-cases it in place; originalTail keeps the case as typed.
+  std::string commandTail;
+  std::string originalTail;
+  // The program's directory, ending in the separator; empty when unknown.
+  std::string programDirectory;
+  // The raw values of the two environment variables the engine reads.
+  std::string qxIniValue;
+  std::string qxFilesValue;
+};
+
+}  // namespace qx

@@ -1,0 +1,93 @@
+#include "startup/startup.h"
+
+#include <cstring>
+#include <string>
+
+#include "document/reader.h"
+#include "engine.h"
+#include "library/help_library.h"
+#include "options/settings_file.h"
+#include "resident/resident_copy.h"
+#include "screen/sound.h"
+#include "startup/command_line.h"
+#include "startup/usage_screen.h"
+
+namespace qx {
+namespace {
+
+// A report that ends the run: the screen cleared, a beep, the text on a line of its own.
+void Report(Engine& engine, std::string_view text) {
+  engine.platform.console.Clear();
+  StandardBeep(engine);
+  engine.platform.console.Write("\n" + std::string(text) + "\n\n");
+}
+
+void ReadEnvironment(Engine& engine) {
+  const Environment& environment = engine.platform.environment;
+  engine.startup.qxIniValue = environment.Variable("QXINI").value_or("");
+  engine.startup.qxFilesValue = environment.Variable("QXFILES").value_or("");
+  engine.startup.programDirectory = environment.ProgramDirectory();
+}
+
+// The file is opened once to take its time stamp (and its menus, once they are read); a
+// file that does not open leaves the viewer to offer another.
+void ReadStartingHelpFile(Engine& engine) {
+  if (OpenHelpFile(engine, true)) CloseHelpFile(engine);
+}
+
+bool CopyHelpPath(Engine& engine) {
+  const std::string& name = engine.settings.helpFileName;
+  auto& path = engine.helpFile.path;
+  if (name.size() >= path.size()) return false;
+  path.fill('\0');
+  std::memcpy(path.data(), name.data(), name.size());
+  return true;
+}
+
+int RunWithoutResidentCopy(Engine& engine) {
+  // Auto-Lookup runs only for a text given with -N, whatever the settings said.
+  engine.settings.autoLookup = engine.settings.lookupPending;
+  engine.platform.console.Write(std::string(ViewerMissingMessage) + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int RunStartup(Engine& engine) {
+  Settings& settings = engine.settings;
+  ReadEnvironment(engine);
+  LoadSettings(engine);
+  ParseCommandLine(engine);
+  if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
+
+  if (settings.showUsage) {
+    ShowUsage(engine);
+    return 0;
+  }
+  if (settings.unloadRequested && settings.noMemoryScan) {
+    Report(engine, UnloadWithoutScanMessage);
+    return 0;
+  }
+  if (settings.residentMode && !settings.noMemoryScan) {
+    const bool found = FindResidentCopy(engine) != 0;
+    if (found && !settings.unloadRequested) {
+      Report(engine, std::string(AlreadyLoadedMessage) + settings.hotKeyName.data());
+      return 0;
+    }
+    if (!found && settings.unloadRequested) {
+      Report(engine, AlreadyUnloadedMessage);
+      return 0;
+    }
+  }
+  if (!CopyHelpPath(engine)) {
+    engine.platform.console.Write("\n" + std::string(PathTooLongMessage) + settings.helpFileName +
+                                  "\n\n");
+    return 0;
+  }
+  ReadStartingHelpFile(engine);
+  if (!settings.residentMode) return RunWithoutResidentCopy(engine);
+  engine.platform.console.Write(std::string(ResidentMissingMessage) + "\n");
+  return 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,28 @@
+// The program's entry: environment, settings, command line, then exactly one way out.
+#pragma once
+
+#include <string_view>
+
+namespace qx {
+
+struct Engine;
+
+// Messages of the ways out.
+inline constexpr std::string_view UnloadWithoutScanMessage =
+    "-U with -S not allowed. PopUp QX and use ALT U instead.";
+inline constexpr std::string_view UnloadedMessage = "Quexa unloaded from memory.";
+inline constexpr std::string_view UnableToUnloadMessage = "Unable to unload Quexa from memory.";
+inline constexpr std::string_view AlreadyLoadedMessage =
+    "Quexa already loaded...Activate by pressing ";
+inline constexpr std::string_view AlreadyUnloadedMessage = "Quexa is already unloaded from memory.";
+inline constexpr std::string_view PathTooLongMessage =
+    "Help file path too long (at most 79 characters): ";
+inline constexpr std::string_view ViewerMissingMessage =
+    "Quexa: this build has no viewer yet, so there is nothing to show.";
+inline constexpr std::string_view ResidentMissingMessage =
+    "Quexa: this build cannot stay resident yet; run qx -N for the viewer.";
+
+// Runs the start-up sequence on engine.startup.commandTail and returns the exit code.
+int RunStartup(Engine& engine);
+
+}  // namespace qx

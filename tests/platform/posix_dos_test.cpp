@@ -1,0 +1,243 @@
+// The file services on a real Linux file system, with DOS error codes.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixDosTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qx-dos-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  fs::path root_;
+  PosixDos backend_;
+  Dos dos_{backend_};
+};
+
+TEST_F(PosixDosTest, ReportsMissingFilesAndDirectoriesApart) {
+  EXPECT_EQ(dos_.Open(Path("none.ng"), open_mode::ReadOnly), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::FileNotFound);
+  EXPECT_EQ(dos_.Open(Path("nodir/none.ng"), open_mode::ReadOnly), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::PathNotFound);
+  EXPECT_EQ(dos_.Create(Path("nodir/x"), CreateKind::Private), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::PathNotFound);
+  EXPECT_FALSE(dos_.Delete(Path("none")));
+  EXPECT_EQ(dos_.lastError(), DosError::FileNotFound);
+  EXPECT_EQ(dos_.Open(std::string("bad\0name", 8), open_mode::ReadOnly), NoHandle)
+      << "a NUL inside a path names no file";
+}
+
+TEST_F(PosixDosTest, ADirectoryOrAnUnreadableFileIsAccessDenied) {
+  fs::create_directory(Path("dir"));
+  EXPECT_EQ(dos_.Open(Path("dir"), open_mode::ReadOnly), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::AccessDenied);
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Write("locked", "x");
+  fs::permissions(Path("locked"), fs::perms::none);
+  EXPECT_EQ(dos_.Open(Path("locked"), open_mode::ReadOnly), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::AccessDenied);
+}
+
+TEST_F(PosixDosTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
+  Write("a", "a");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<FileHandle> handles;
+  rlimit low = saved;
+  low.rlim_cur = 32;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  DosError last = DosError::None;
+  for (int i = 0; i < 64 && last == DosError::None; ++i) {
+    const FileHandle h = dos_.Open(Path("a"), open_mode::ReadOnly);
+    last = dos_.lastError();
+    if (h != NoHandle) handles.push_back(h);
+  }
+  for (const auto h : handles) dos_.Close(h);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(last, DosError::TooManyOpenFiles);
+}
+
+TEST_F(PosixDosTest, ExclusiveOpenIsAnAdvisoryLock) {
+  Write("qx.hf", "list");
+  const FileHandle first = dos_.Open(Path("qx.hf"), open_mode::ReadWriteExclusive);
+  ASSERT_NE(first, NoHandle);
+  EXPECT_EQ(dos_.Open(Path("qx.hf"), open_mode::ReadWriteExclusive), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::SharingViolation);
+  EXPECT_EQ(dos_.Open(Path("qx.hf"), open_mode::ReadOnlyDenyWrite), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::SharingViolation);
+  dos_.Close(first);
+  const FileHandle reader = dos_.Open(Path("qx.hf"), open_mode::ReadOnlyDenyWrite);
+  ASSERT_NE(reader, NoHandle);
+  const FileHandle second = dos_.Open(Path("qx.hf"), open_mode::ReadOnlyDenyWrite);
+  EXPECT_NE(second, NoHandle) << "readers that deny writing share the file";
+  dos_.Close(reader);
+  dos_.Close(second);
+}
+
+TEST_F(PosixDosTest, CreatesWritesReadsAndSeeks) {
+  const FileHandle h = dos_.Create(Path("out.txt"), CreateKind::Private);
+  ASSERT_NE(h, NoHandle);
+  const std::string text = "hello world";
+  EXPECT_EQ(dos_.Write(h, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+            text.size());
+  EXPECT_EQ(dos_.Seek(h, 6, SeekOrigin::Start), 6U);
+  std::array<std::uint8_t, 32> buffer{};
+  EXPECT_EQ(dos_.Read(h, buffer), 5U);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 5), "world");
+  EXPECT_EQ(dos_.Seek(h, 0, SeekOrigin::End), 11U);
+  EXPECT_EQ(dos_.Seek(h, -20, SeekOrigin::Current), 0U);
+  EXPECT_EQ(dos_.lastError(), DosError::InvalidFunction);
+  EXPECT_TRUE(dos_.Close(h));
+  EXPECT_EQ(fs::status(Path("out.txt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "the engine's files are private";
+  EXPECT_EQ(dos_.Read(h, buffer), 0U);
+  EXPECT_EQ(dos_.lastError(), DosError::InvalidHandle);
+}
+
+TEST_F(PosixDosTest, AFullDiskIsAnErrorNotASilentShortWrite) {
+  const FileHandle h = dos_.Open("/dev/full", open_mode::WriteOnly);
+  ASSERT_NE(h, NoHandle);
+  const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
+  dos_.Write(h, bytes);
+  EXPECT_EQ(dos_.lastError(), DosError::DiskFull);
+  EXPECT_EQ(dos_.DeviceInformation(h) & device_info::IsDevice, device_info::IsDevice);
+  dos_.Close(h);
+}
+
+TEST_F(PosixDosTest, RenameReplacesTheTarget) {
+  Write("new", "new");
+  Write("old", "old");
+  EXPECT_TRUE(dos_.Rename(Path("new"), Path("old")));
+  std::ifstream in(Path("old"));
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "new");
+  EXPECT_FALSE(fs::exists(Path("new")));
+  EXPECT_TRUE(dos_.Delete(Path("old")));
+}
+
+TEST_F(PosixDosTest, FileDateAndTimeAreDosWords) {
+  Write("stamp.ng", "x");
+  std::tm local{};
+  local.tm_year = 2025 - 1900;
+  local.tm_mon = 6;  // July
+  local.tm_mday = 14;
+  local.tm_hour = 9;
+  local.tm_min = 41;
+  local.tm_sec = 36;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path("stamp.ng").c_str(), times, 0), 0);
+  const FileHandle h = dos_.Open(Path("stamp.ng"), open_mode::ReadOnly);
+  ASSERT_NE(h, NoHandle);
+  EXPECT_EQ(dos_.FileDateTime(h), PackDosDateTime(2025, 7, 14, 9, 41, 36));
+  EXPECT_EQ(dos_.DeviceInformation(h) & device_info::IsDevice, 0);
+  dos_.Close(h);
+}
+
+TEST_F(PosixDosTest, FindsHelpFilesWithTheExtensionInAnyCase) {
+  for (const char* name : {"a.ng", "B.NG", "c.Ng", "d.ngx", "e.txt", ".hidden.ng"}) Write(name, name);
+  fs::create_directory(Path("dir.ng"));
+  FindData found;
+  std::vector<std::string> names;
+  for (bool more = dos_.FindFirst(Path("*.NG"), found); more; more = dos_.FindNext(found)) {
+    names.emplace_back(found.name.data());
+    EXPECT_EQ(found.size, std::string(found.name.data()).size());
+  }
+  EXPECT_EQ(dos_.lastError(), DosError::NoMoreFiles);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.NG", "a.ng", "c.Ng"}));
+  EXPECT_FALSE(dos_.FindFirst(Path("nodir/*.NG"), found));
+  EXPECT_EQ(dos_.lastError(), DosError::PathNotFound);
+  EXPECT_FALSE(dos_.FindFirst(Path("*.zip"), found));
+  EXPECT_EQ(dos_.lastError(), DosError::NoMoreFiles);
+}
+
+TEST_F(PosixDosTest, AnAbandonedSearchCanBeClosedAndSlotsAreReused) {
+  Write("a.ng", "a");
+  Write("b.ng", "b");
+  for (int round = 0; round < 20; ++round) {
+    FindData found;
+    ASSERT_TRUE(dos_.FindFirst(Path("*.ng"), found)) << round;
+    dos_.FindClose(found);
+    EXPECT_EQ(found.searchSlot, -1);
+  }
+}
+
+TEST(PosixEnvironment, FollowsTheXdgRules) {
+  PosixEnvironment environment;
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = savedConfig != nullptr ? savedConfig : "";
+  const char* savedHome = std::getenv("HOME");
+  const std::string keepHome = savedHome != nullptr ? savedHome : "";
+  ::setenv("XDG_CONFIG_HOME", "/tmp/qx-config", 1);
+  EXPECT_EQ(environment.ConfigHome(), "/tmp/qx-config/");
+  ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(environment.ConfigHome(), "/home/someone/.config/") << "a relative value is ignored";
+  EXPECT_EQ(environment.Variable("HOME"), "/home/someone");
+  EXPECT_FALSE(environment.Variable("QX_SURELY_NOT_SET"));
+  if (savedHome != nullptr) {
+    ::setenv("HOME", keepHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  if (savedConfig != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  const std::string program = environment.ProgramDirectory();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.back(), '/');
+  EXPECT_TRUE(fs::is_directory(program));
+}
+
+TEST(PosixEnvironment, MakesPrivateDirectories) {
+  PosixEnvironment environment;
+  std::string pattern = (fs::temp_directory_path() / "qx-env-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string nested = pattern + "/one/two";
+  EXPECT_TRUE(environment.MakePrivateDirectory(nested));
+  EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(environment.MakePrivateDirectory(nested)) << "an existing directory is fine";
+  fs::remove_all(pattern);
+}
+
+TEST(PosixClock, TicksAtThePcRate) {
+  PosixClock clock;
+  const std::uint64_t ms = clock.Milliseconds();
+  const std::uint32_t ticks = clock.Ticks();
+  const auto expected = static_cast<std::uint32_t>(static_cast<double>(ms) * TicksPerSecond / 1000.0);
+  EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(expected), 2.0);
+}
+
+}  // namespace
+}  // namespace qx

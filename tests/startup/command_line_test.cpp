@@ -1,0 +1,208 @@
+#include "startup/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine.h"
+#include "platform/sim/sim_platform.h"
+
+namespace qx {
+namespace {
+
+struct OptionCase {
+  const char* name;
+  const char* tail;
+  std::function<void(const Engine&)> check;
+  bool onLinux = false;  // run on the Linux traits instead of the DOS ones
+};
+
+void Parse(const OptionCase& c, SimPlatform& machine, Engine& engine) {
+  if (c.onLinux) machine.platform().traits = LinuxTraits;
+  engine.startup.commandTail = c.tail;
+  ParseCommandLine(engine);
+}
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionTable : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTable, SetsWhatTheTableSays) {
+  SimPlatform machine;
+  Engine engine(machine.platform());
+  Parse(GetParam(), machine, engine);
+  GetParam().check(engine);
+}
+
+std::string Lookup(const Engine& e) { return e.search.searchText.data(); }
+
+const OptionCase OptionCases[] = {
+    {"too_short_sets_nothing", " ?",
+     [](const Engine& e) { EXPECT_FALSE(e.settings.showUsage); }},
+    {"one_letter_sets_nothing", " N", [](const Engine& e) { EXPECT_TRUE(e.settings.residentMode); }},
+    {"lower_case_lpt2", " -lpt2",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.printerPort, 2);
+       EXPECT_FALSE(e.settings.reentryLock) << "the L of -LPT is hidden from -L";
+     }},
+    {"lpt2_and_l", " -LPT2 -L",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.printerPort, 2);
+       EXPECT_TRUE(e.settings.reentryLock);
+     }},
+    {"lpt_other_digit", " -LPT7", [](const Engine& e) { EXPECT_EQ(e.settings.printerPort, 0); }},
+    {"fs_alone", " -FS",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.fullScreen);
+       EXPECT_FALSE(e.settings.helpFileGiven);
+     }},
+    {"fs_then_f", " -FS -Fhelp",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.fullScreen);
+       EXPECT_TRUE(e.settings.helpFileGiven);
+       EXPECT_EQ(e.settings.helpFileName, "HELP.NG");
+     }},
+    {"f_with_other_extension", " -Fc:\\docs\\manual.txt",
+     [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "C:\\DOCS\\MANUAL.TXT.NG"); }},
+    {"f_with_ng", " -Fmy.ng", [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "MY.NG"); }},
+    {"f_at_the_end", " -N -F",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.helpFileGiven);
+       EXPECT_EQ(e.settings.helpFileName, ".NG");
+     }},
+    {"f_keeps_case_on_linux", " -F/home/Ann/Guides/Perl.Ng",
+     [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "/home/Ann/Guides/Perl.Ng"); },
+     true},
+    {"f_appends_lower_case_on_linux", " -F/tmp/Manual",
+     [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "/tmp/Manual.ng"); }, true},
+    {"f_up_to_the_blank", " -Fa.ng -N",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.helpFileName, "A.NG");
+       EXPECT_FALSE(e.settings.residentMode);
+     }},
+    {"m5", " -M5", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 5); }},
+    {"m12", " -M12", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 12); }},
+    {"m123", " -M123", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 12); }},
+    {"m45", " -M45", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 45); }},
+    {"m0", " -M0", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 12); }},
+    {"m_letter", " -Mx", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 12); }},
+    {"m_letter_digit", " -Mx7", [](const Engine& e) { EXPECT_EQ(e.settings.mouseSensitivity, 7); }},
+    {"mc_first_hides_m", " -MC -M30",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.emsCodeOnly);
+       EXPECT_EQ(e.settings.mouseSensitivity, 12) << "the first -M is the one of -MC";
+     }},
+    {"p0", " -P0", [](const Engine& e) { EXPECT_EQ(e.settings.pasteSpeed, 1); }},
+    {"p_letter", " -Px", [](const Engine& e) { EXPECT_EQ(e.settings.pasteSpeed, 1); }},
+    {"p9", " -P9", [](const Engine& e) { EXPECT_EQ(e.settings.pasteSpeed, 9); }},
+    {"u_stops_parsing", " -U -H",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.unloadRequested);
+       EXPECT_FALSE(e.settings.showUsage);
+     }},
+    {"s_before_u", " -U -S",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.unloadRequested);
+       EXPECT_TRUE(e.settings.noMemoryScan);
+     }},
+    {"n_without_text", " -N",
+     [](const Engine& e) {
+       EXPECT_FALSE(e.settings.residentMode);
+       EXPECT_FALSE(e.settings.lookupPending);
+     }},
+    {"n_with_text", " -N \"Abc Def\"",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.lookupPending);
+       EXPECT_EQ(Lookup(e), "abc def");
+     }},
+    {"quote_before_n", " \"Open\" -N",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.lookupPending);
+       EXPECT_EQ(Lookup(e), "open");
+     }},
+    {"text_without_closing_quote", " -N \"tail",
+     [](const Engine& e) { EXPECT_EQ(Lookup(e), "tail"); }},
+    {"text_cut_at_61",
+     " -N \"aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffXYZ\"",
+     [](const Engine& e) {
+       EXPECT_EQ(Lookup(e), "aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffx");
+     }},
+    {"question_mark_in_file_name", " -Fwhat?.ng",
+     [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
+    {"h", " -h", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
+    {"switches",
+     " -E -C -I -B3 -V -BW -O -BS",
+     [](const Engine& e) {
+       const Settings& s = e.settings;
+       EXPECT_FALSE(s.exitPrompt);
+       EXPECT_TRUE(s.conventionalOnly);
+       EXPECT_FALSE(s.blinkEnabled);
+       EXPECT_TRUE(s.briefIndent);
+       EXPECT_TRUE(s.vectorSwapping);
+       EXPECT_TRUE(s.monochrome);
+       EXPECT_FALSE(s.outdent);
+       EXPECT_FALSE(s.sortFileList);
+       EXPECT_FALSE(s.emsCodeOnly);
+       EXPECT_TRUE(s.residentMode);
+     }},
+    {"slash_is_no_option", " /N /E",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.residentMode);
+       EXPECT_TRUE(e.settings.exitPrompt);
+     }},
+    {"option_needs_a_blank_before", " x-N",
+     [](const Engine& e) { EXPECT_TRUE(e.settings.residentMode); }},
+    {"beyond_127_bytes",
+     " -N                                                                                        "
+     "                                                    -P5",
+     [](const Engine& e) { EXPECT_EQ(e.settings.pasteSpeed, 5); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionTable, testing::ValuesIn(OptionCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ParseCommandLine, UpperCasesAndMarksTheTailButKeepsTheOriginal) {
+  SimPlatform machine;
+  Engine engine(machine.platform());
+  engine.startup.commandTail = " -lpt1 -fs -fx.ng";
+  ParseCommandLine(engine);
+  EXPECT_EQ(engine.startup.commandTail, " -XPT1 -XS -FX.NG");
+  EXPECT_EQ(engine.startup.originalTail, " -lpt1 -fs -fx.ng");
+}
+
+TEST(BuildCommandTail, RebuildsWhatTheUserTyped) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-N"}, " -N"},
+      {{"-N", "abc def"}, " -N \"abc def\""},
+      {{"-N", "printf"}, " -N \"printf\""},
+      {{"-N", "-F", "my guide.ng"}, " -N \"-Fmy guide.ng\""},
+      {{"-F", "/tmp/x.ng", "-N"}, " -F/tmp/x.ng -N"},
+      {{"-Fx.ng"}, " -Fx.ng"},
+      {{"?"}, " \"?\""},
+      {{"-F"}, " -F"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildCommandTail(c.arguments), c.expected);
+  }
+}
+
+TEST(BuildCommandTail, GivesTheLookupTextAndFileToTheParser) {
+  SimPlatform machine;
+  machine.platform().traits = LinuxTraits;
+  Engine engine(machine.platform());
+  const std::vector<std::string_view> arguments = {"-N", "-F", "/Guides/C.ng", "Abc Def"};
+  engine.startup.commandTail = BuildCommandTail(arguments);
+  ParseCommandLine(engine);
+  EXPECT_EQ(engine.settings.helpFileName, "/Guides/C.ng");
+  EXPECT_EQ(std::string(engine.search.searchText.data()), "abc def");
+  EXPECT_FALSE(engine.settings.residentMode);
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,104 @@
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "platform/sim/sim_platform.h"
+#include "startup/usage_screen.h"
+#include "tools/guide_builder.h"
+
+namespace qx {
+namespace {
+
+struct StartupRun {
+  SimPlatform machine;
+  Engine engine{machine.platform()};
+  int exitCode = -1;
+
+  explicit StartupRun(const char* tail, bool withGuide = true) {
+    if (withGuide) {
+      build::GuideBuilder guide;
+      guide.Title("Bundled").Long("a").Text("text");
+      machine.disk.AddFile("C:\\QX\\QUEXA.NG", guide.Build().bytes,
+                           PackDosDateTime(2026, 12, 1, 10, 30, 0));
+    }
+    engine.startup.commandTail = tail;
+    exitCode = RunStartup(engine);
+  }
+};
+
+constexpr std::uint16_t Divisor440 = 1193181 / 440;
+
+TEST(Startup, RefusesUnloadWithoutMemoryScan) {
+  StartupRun run(" -U -S");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.machine.console.clears, 1);
+  EXPECT_EQ(run.machine.console.text,
+            "\n-U with -S not allowed. PopUp QX and use ALT U instead.\n\n");
+  ASSERT_EQ(run.machine.speaker.ToneCount(), 1);
+  EXPECT_EQ(run.machine.speaker.events[0].divisor, Divisor440);
+  EXPECT_FALSE(run.machine.speaker.events.back().on) << "the speaker ends switched off";
+}
+
+TEST(Startup, ReportsThatNoCopyIsLoadedOnUnload) {
+  StartupRun run(" -U");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.machine.console.clears, 1);
+  EXPECT_EQ(run.machine.console.text, "\nQuexa is already unloaded from memory.\n\n");
+  EXPECT_EQ(run.machine.speaker.ToneCount(), 1);
+}
+
+TEST(Startup, ShowsUsageBeforeAnythingElse) {
+  StartupRun run(" -N -H");
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string& text = run.machine.console.text;
+  EXPECT_NE(text.find("  Command Line Usage: QX <parameters>"), std::string::npos);
+  EXPECT_NE(text.find("   -E          Shuts off the [Exit Quexa] prompt."), std::string::npos);
+  EXPECT_NE(text.find(std::string(74, '\xC4')), std::string::npos);
+  EXPECT_NE(text.find(std::string(75, '\xCD')), std::string::npos);
+  EXPECT_EQ(text.find("viewer"), std::string::npos) << "no other way out is taken";
+  EXPECT_EQ(run.machine.speaker.ToneCount(), 1);
+}
+
+TEST(Startup, NonResidentRunOpensTheBundledGuideAndForcesAutoLookup) {
+  StartupRun run(" -N");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(std::string(run.engine.helpFile.path.data()), "C:\\QX\\QUEXA.NG");
+  EXPECT_EQ(run.engine.helpFile.loadedStamp, PackDosDateTime(2026, 12, 1, 10, 30, 0));
+  EXPECT_TRUE(run.engine.helpFile.helpFileClosed) << "the file is closed again";
+  EXPECT_EQ(run.machine.disk.OpenHandleCount(), 0);
+  EXPECT_FALSE(run.engine.settings.autoLookup);
+  EXPECT_EQ(run.machine.console.text, std::string(ViewerMissingMessage) + "\n");
+  EXPECT_EQ(run.machine.console.clears, 0);
+}
+
+TEST(Startup, LookupTextTurnsAutoLookupOn) {
+  StartupRun run(" -N \"Printf\"");
+  EXPECT_TRUE(run.engine.settings.autoLookup);
+  EXPECT_EQ(std::string(run.engine.search.searchText.data()), "printf");
+}
+
+TEST(Startup, AMissingHelpFileIsNoStartUpError) {
+  StartupRun run(" -N -Fnothere", false);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(std::string(run.engine.helpFile.path.data()), "NOTHERE.NG");
+  EXPECT_EQ(run.engine.helpFile.loadedStamp, (DosDateTime{0xFFFF, 0xFFFF}));
+  EXPECT_EQ(run.machine.console.text, std::string(ViewerMissingMessage) + "\n");
+}
+
+TEST(Startup, APathLongerThanItsFieldIsReportedNotCut) {
+  const std::string tail = " -N -F" + std::string(80, 'x');
+  StartupRun run(tail.c_str());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.machine.console.text.find(PathTooLongMessage), std::string::npos);
+  EXPECT_EQ(run.engine.helpFile.path[0], '\0');
+}
+
+TEST(Startup, ResidentStartSaysItCannotStayResident) {
+  StartupRun run("");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.machine.console.text, std::string(ResidentMissingMessage) + "\n");
+}
+
+}  // namespace
+}  // namespace qx
