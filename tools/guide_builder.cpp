@@ -159,7 +159,8 @@ std::string GuideBuilder::EncodeLine(const std::string& text) const {
     const auto c = static_cast<std::uint8_t>(text[i]);
     if (c == ' ' && minimumRun_ > 0) {
       std::size_t run = 1;
-      while (i + run < text.size() && text[i + run] == ' ' && run < 255) ++run;
+      while (i + run < text.size() && text[i + run] == ' ' && run < 255)
+        ++run;
       if (run >= static_cast<std::size_t>(minimumRun_)) {
         out.push_back(static_cast<char>(0xFF));
         out.push_back(static_cast<char>(run));
@@ -183,17 +184,20 @@ std::string GuideBuilder::EncodeLine(const std::string& text) const {
 std::size_t GuideBuilder::MenuSize(const MenuRecord& menu) {
   const std::size_t n = menu.items.size() + 1;
   std::size_t size = RecordHeaderSize + 4 * (n - 1) + 8 * n + menu.title.size() + 1;
-  for (const auto& item : menu.items) size += item.text.size() + 1;
+  for (const auto& item : menu.items)
+    size += item.text.size() + 1;
   return size;
 }
 
 std::size_t GuideBuilder::EntrySize(const EntryRecord& entry) const {
   std::size_t size = RecordHeaderSize;
   if (!entry.isLong) size += 6 * entry.lines.size();
-  for (const auto& line : entry.lines) size += EncodeLine(line.text).size() + 1;
+  for (const auto& line : entry.lines)
+    size += EncodeLine(line.text).size() + 1;
   if (!entry.seeAlso.empty()) {
     size += 2 + 4 * entry.seeAlso.size();
-    for (const auto& topic : entry.seeAlso) size += topic.text.size() + 1;
+    for (const auto& topic : entry.seeAlso)
+      size += topic.text.size() + 1;
   }
   return size;
 }
@@ -201,7 +205,8 @@ std::size_t GuideBuilder::EntrySize(const EntryRecord& entry) const {
 std::map<std::string, std::uint32_t> GuideBuilder::Layout() const {
   std::map<std::string, std::uint32_t> offsets;
   std::size_t at = HeaderSize;
-  for (const auto& menu : menus_) at += MenuSize(menu);
+  for (const auto& menu : menus_)
+    at += MenuSize(menu);
   for (const auto& entry : entries_) {
     offsets.emplace(entry.label, static_cast<std::uint32_t>(at));
     at += EntrySize(entry);
@@ -234,9 +239,11 @@ BuildResult GuideBuilder::Build() const {
     if (EntrySize(entries_[e]) - RecordHeaderSize > 0xFFFF) {
       return fail("the entry '" + entries_[e].label + "' holds 64 KB or more");
     }
-    if (entries_[e].lines.size() > 0xFFFF) return fail("too many lines in '" + entries_[e].label + "'");
+    if (entries_[e].lines.size() > 0xFFFF)
+      return fail("too many lines in '" + entries_[e].label + "'");
     if (entries_[e].isLong && entries_[e].lines.empty() && !entries_[e].seeAlso.empty()) {
-      return fail("the long entry '" + entries_[e].label + "' needs a line before its related topics");
+      return fail("the long entry '" + entries_[e].label +
+                  "' needs a line before its related topics");
     }
   }
   for (const auto& menu : menus_) {
@@ -265,12 +272,12 @@ BuildResult GuideBuilder::Build() const {
   std::vector<Resolved> links(entries_.size());
 
   // Parents: the first short entry line that leads to the record.
-  for (std::size_t s = 0; s < entries_.size(); ++s) {
-    if (entries_[s].isLong) continue;
-    for (std::size_t line = 0; line < entries_[s].lines.size(); ++line) {
-      const auto child = entryOf(entries_[s].lines[line].target);
+  for (const auto& parent : entries_) {
+    if (parent.isLong) continue;
+    for (std::size_t line = 0; line < parent.lines.size(); ++line) {
+      const auto child = entryOf(parent.lines[line].target);
       if (!child || links[*child].parentOffset != NoTarget) continue;
-      links[*child].parentOffset = offsets.at(entries_[s].label);
+      links[*child].parentOffset = offsets.at(parent.label);
       links[*child].parentLine = static_cast<std::uint16_t>(line);
     }
   }
@@ -298,7 +305,8 @@ BuildResult GuideBuilder::Build() const {
     menuGiven[e] = true;
   }
   std::map<std::uint32_t, std::size_t> byOffset;
-  for (const auto& [label, offset] : offsets) byOffset.emplace(offset, index.at(label));
+  for (const auto& [label, offset] : offsets)
+    byOffset.emplace(offset, index.at(label));
   // Inheriting along parent chains: each pass settles one more level, so as many passes as
   // entries settle every chain, and a circle of parents cannot loop.
   for (std::size_t pass = 0; pass < entries_.size(); ++pass) {
@@ -367,10 +375,12 @@ BuildResult GuideBuilder::Build() const {
     PutU16(out, static_cast<std::uint32_t>(MenuSize(menu) - RecordHeaderSize));
     PutU16(out, static_cast<std::uint32_t>(n));
     PutField(out, "", 20);
-    for (const auto& item : menu.items) PutU32(out, resolve(item.target));
+    for (const auto& item : menu.items)
+      PutU32(out, resolve(item.target));
     PutField(out, "", 8 * n);
     PutString(out, menu.title);
-    for (const auto& item : menu.items) PutString(out, item.text);
+    for (const auto& item : menu.items)
+      PutString(out, item.text);
   }
 
   for (std::size_t e = 0; e < entries_.size(); ++e) {
@@ -403,16 +413,20 @@ BuildResult GuideBuilder::Build() const {
         textAt += lines[i].size() + 1;
       }
     }
-    for (const auto& line : lines) PutString(out, line);
+    for (const auto& line : lines)
+      PutString(out, line);
     if (!entry.seeAlso.empty()) {
       PutU16(out, static_cast<std::uint32_t>(entry.seeAlso.size()));
-      for (const auto& topic : entry.seeAlso) PutU32(out, resolve(topic.target));
-      for (const auto& topic : entry.seeAlso) PutString(out, topic.text);
+      for (const auto& topic : entry.seeAlso)
+        PutU32(out, resolve(topic.target));
+      for (const auto& topic : entry.seeAlso)
+        PutString(out, topic.text);
     }
   }
   if (!unknown.empty()) return fail("no record is labelled '" + unknown + "'");
 
-  for (std::size_t i = HeaderSize; i < out.size(); ++i) out[i] ^= 0x1A;
+  for (std::size_t i = HeaderSize; i < out.size(); ++i)
+    out[i] ^= 0x1A;
   result.offsets = offsets;
   return result;
 }

@@ -40,7 +40,7 @@ struct Target {
 
 struct BuildResult {
   std::vector<std::uint8_t> bytes;
-  std::string error;  // empty on success
+  std::string error;                             // empty on success
   std::map<std::string, std::uint32_t> offsets;  // file offset of every labelled record
   bool ok() const { return error.empty(); }
 };

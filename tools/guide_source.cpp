@@ -14,7 +14,8 @@ struct Cursor {
 };
 
 std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
   return text;
 }
 
@@ -29,7 +30,8 @@ std::string_view TrimRight(std::string_view text) {
 std::string_view TakeWord(std::string_view& text) {
   text = TrimLeft(text);
   std::size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+    ++end;
   const std::string_view word = text.substr(0, end);
   text = TrimLeft(text.substr(end));
   return word;
@@ -149,7 +151,8 @@ BuildResult CompileGuideSource(std::string_view source, std::string_view sourceN
         context = Context::Long;
       }
     } else if (keyword == "previous" || keyword == "next") {
-      if (context != Context::Long) return failAt(std::string(keyword) + " belongs in a long entry");
+      if (context != Context::Long)
+        return failAt(std::string(keyword) + " belongs in a long entry");
       if (rest.empty()) return failAt("a label is missing");
       if (keyword == "previous") guide.Previous(TargetOf(rest));
       if (keyword == "next") guide.Next(TargetOf(rest));

@@ -6,7 +6,8 @@
 namespace qx {
 
 void DecodeBlock(std::span<std::uint8_t> bytes) {
-  for (auto& b : bytes) b = DecodeByte(b);
+  for (auto& b : bytes)
+    b = DecodeByte(b);
 }
 
 std::optional<std::uint16_t> U16At(std::span<const std::uint8_t> bytes, std::size_t at) {

@@ -35,7 +35,7 @@ inline constexpr std::size_t CreditsOffset = 48;
 struct HelpHeader {
   std::array<char, 2> magic{};
   std::uint16_t menuCount = 0;
-  std::array<char, TitleSize + 1> title{};                           // always NUL-terminated
+  std::array<char, TitleSize + 1> title{};                              // always NUL-terminated
   std::array<std::array<char, CreditSize + 1>, CreditCount> credits{};  // likewise
 };
 
@@ -60,7 +60,9 @@ struct ShortEntryItem {
 };
 
 // Decoding of stored bytes.
-constexpr std::uint8_t DecodeByte(std::uint8_t stored) { return stored ^ RecordXor; }
+constexpr std::uint8_t DecodeByte(std::uint8_t stored) {
+  return stored ^ RecordXor;
+}
 void DecodeBlock(std::span<std::uint8_t> bytes);
 // Little-endian values in bytes that are already decoded (or plain, in the header); nullopt
 // when the value would reach past the end of the bytes.
@@ -73,7 +75,9 @@ std::optional<std::uint32_t> StoredU32At(std::span<const std::uint8_t> stored, s
 std::string_view StringAt(std::span<const std::uint8_t> bytes, std::size_t at);
 
 // A neighbour link counts only when it is positive as a signed 32-bit value.
-constexpr bool IsNeighbourLink(std::uint32_t offset) { return static_cast<std::int32_t>(offset) > 0; }
+constexpr bool IsNeighbourLink(std::uint32_t offset) {
+  return static_cast<std::int32_t>(offset) > 0;
+}
 
 // The header from the plain first bytes of the file; missing bytes read as zero.
 HelpHeader ParseHelpHeader(std::span<const std::uint8_t> plain);
@@ -84,12 +88,20 @@ std::optional<ShortEntryItem> ShortEntryItemAt(std::span<const std::uint8_t> dec
                                                std::size_t item);
 
 // Offsets inside a menu record with itemCount n (title counted).
-constexpr std::size_t MenuTargetOffset(std::size_t item) { return RecordHeaderSize + 4 * item; }
-constexpr std::size_t MenuTitleOffset(std::size_t itemCount) { return 22 + 12 * itemCount; }
+constexpr std::size_t MenuTargetOffset(std::size_t item) {
+  return RecordHeaderSize + 4 * item;
+}
+constexpr std::size_t MenuTitleOffset(std::size_t itemCount) {
+  return 22 + 12 * itemCount;
+}
 
 // Offsets inside a Related Topics block with k topics.
-constexpr std::size_t SeeAlsoTargetOffset(std::size_t topic) { return 2 + 4 * topic; }
-constexpr std::size_t SeeAlsoTextsOffset(std::size_t count) { return 2 + 4 * count; }
+constexpr std::size_t SeeAlsoTargetOffset(std::size_t topic) {
+  return 2 + 4 * topic;
+}
+constexpr std::size_t SeeAlsoTextsOffset(std::size_t count) {
+  return 2 + 4 * count;
+}
 
 // "NG" or "QX", and a first record of type 0, 1 or 2. Fewer bytes than the test needs are
 // not a help file.

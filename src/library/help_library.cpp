@@ -10,6 +10,8 @@ std::string BundledGuidePath(const Engine& engine) {
          std::string(traits.helpExtension);
 }
 
-void LoadHelpFileList(Engine& engine) { engine.settings.helpFileName = BundledGuidePath(engine); }
+void LoadHelpFileList(Engine& engine) {
+  engine.settings.helpFileName = BundledGuidePath(engine);
+}
 
 }  // namespace qx

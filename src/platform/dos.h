@@ -75,7 +75,7 @@ struct FindData {
   DosDateTime stamp;
   std::uint32_t size = 0;
   std::array<char, 256> name{};  // NUL-terminated, the name as the directory holds it
-  int searchSlot = -1;            // -1 when no search is in progress
+  int searchSlot = -1;           // -1 when no search is in progress
 };
 
 template <class T>

@@ -4,6 +4,8 @@
 
 namespace qx {
 
-std::uint16_t FindResidentCopy(Engine& /*engine*/) { return 0; }
+std::uint16_t FindResidentCopy(Engine& /*engine*/) {
+  return 0;
+}
 
 }  // namespace qx

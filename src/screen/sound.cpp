@@ -13,7 +13,9 @@ void Tone(Engine& engine, int frequency) {
   engine.platform.speaker.Tone(divisor);
 }
 
-void SpeakerOff(Engine& engine) { engine.platform.speaker.Off(); }
+void SpeakerOff(Engine& engine) {
+  engine.platform.speaker.Off();
+}
 
 int Delay(Engine& engine, int units) {
   if (units <= 0) return 0;
@@ -25,8 +27,8 @@ int Delay(Engine& engine, int units) {
   }
   const std::uint64_t start = clock.Milliseconds();
   keyboard->WaitForKey(static_cast<std::uint32_t>(units));
-  const auto waited = static_cast<int>(std::min<std::uint64_t>(clock.Milliseconds() - start,
-                                                               static_cast<std::uint64_t>(units)));
+  const auto waited = static_cast<int>(
+      std::min<std::uint64_t>(clock.Milliseconds() - start, static_cast<std::uint64_t>(units)));
   return units - waited;
 }
 
@@ -36,6 +38,8 @@ void Beep(Engine& engine, int frequency, int duration) {
   SpeakerOff(engine);
 }
 
-void StandardBeep(Engine& engine) { Beep(engine, 440, 50); }
+void StandardBeep(Engine& engine) {
+  Beep(engine, 440, 50);
+}
 
 }  // namespace qx

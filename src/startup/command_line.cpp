@@ -10,10 +10,16 @@ namespace {
 
 constexpr std::size_t NotFound = std::string::npos;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The character at position, or NUL past the end (the tail's terminator).
 char At(const std::string& tail, std::size_t position) {
@@ -21,12 +27,13 @@ char At(const std::string& tail, std::size_t position) {
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-           return UpperAscii(a) == UpperAscii(b);
-         }) != text.end();
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [](char a, char b) { return UpperAscii(a) == UpperAscii(b); }) != text.end();
 }
 
-bool IsLoneFileOption(std::string_view argument) { return argument == "-F" || argument == "-f"; }
+bool IsLoneFileOption(std::string_view argument) {
+  return argument == "-F" || argument == "-f";
+}
 
 // -F followed by a path, up to the next blank; the extension is added when ".NG" is absent.
 void ReadHelpFileName(Engine& engine, std::size_t valueAt) {
@@ -35,8 +42,10 @@ void ReadHelpFileName(Engine& engine, std::size_t valueAt) {
   const std::string& source =
       engine.platform.traits.upperCaseNames ? tail : engine.startup.originalTail;
   std::size_t end = valueAt;
-  while (end < source.size() && source[end] != ' ') ++end;
-  std::string name = valueAt < source.size() ? source.substr(valueAt, end - valueAt) : std::string{};
+  while (end < source.size() && source[end] != ' ')
+    ++end;
+  std::string name =
+      valueAt < source.size() ? source.substr(valueAt, end - valueAt) : std::string{};
   if (!ContainsIgnoringCase(name, ".NG")) name += engine.platform.traits.helpExtension;
   engine.settings.helpFileGiven = true;
   engine.settings.helpFileName = std::move(name);
@@ -69,7 +78,8 @@ void ReadMouseValue(Engine& engine, std::size_t valueAt) {
   } else if (IsDigit(c1)) {
     value = c1 - '0';
   }
-  if (value >= 1 && value <= 99) engine.settings.mouseSensitivity = static_cast<std::uint8_t>(value);
+  if (value >= 1 && value <= 99)
+    engine.settings.mouseSensitivity = static_cast<std::uint8_t>(value);
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ struct DecodeCase {
   std::string expected;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EntryTextDecode : public testing::TestWithParam<DecodeCase> {};
 

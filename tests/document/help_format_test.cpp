@@ -14,7 +14,8 @@ std::vector<std::uint8_t> Header(const char* magic, int firstRecordType, std::si
   std::vector<std::uint8_t> bytes(size, 0);
   bytes[0] = static_cast<std::uint8_t>(magic[0]);
   bytes[1] = static_cast<std::uint8_t>(magic[1]);
-  if (size > HelpHeaderSize) bytes[HelpHeaderSize] = static_cast<std::uint8_t>(firstRecordType ^ 0x1A);
+  if (size > HelpHeaderSize)
+    bytes[HelpHeaderSize] = static_cast<std::uint8_t>(firstRecordType ^ 0x1A);
   return bytes;
 }
 
@@ -26,10 +27,9 @@ TEST(IsHelpFile, RecognisesMagicAndFirstRecordType) {
     bool expected;
   };
   const Case cases[] = {
-      {"NG", 0, 379, true},  {"NG", 1, 379, true},  {"NG", 2, 379, true},
-      {"QX", 2, 400, true},  {"NG", 3, 379, false}, {"NG", 0xFF, 379, false},
-      {"ng", 0, 379, false}, {"XQ", 0, 379, false}, {"NG", 0, 378, false},
-      {"NG", 0, 2, false},
+      {"NG", 0, 379, true},  {"NG", 1, 379, true},     {"NG", 2, 379, true},  {"QX", 2, 400, true},
+      {"NG", 3, 379, false}, {"NG", 0xFF, 379, false}, {"ng", 0, 379, false}, {"XQ", 0, 379, false},
+      {"NG", 0, 378, false}, {"NG", 0, 2, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsHelpFile(Header(c.magic, c.type, c.size)), c.expected)
@@ -63,10 +63,11 @@ TEST(ParseHelpHeader, ReadsMissingBytesAsZero) {
 }
 
 TEST(RecordHeader, DecodesEveryFieldLittleEndian) {
-  std::vector<std::uint8_t> raw = {1,    0,    0x34, 0x12, 3,    0,    8,    0,    5,
-                                   0,    0x78, 0x56, 0x34, 0x12, 2,    0,    4,    0,
+  std::vector<std::uint8_t> raw = {1,    0,    0x34, 0x12, 3,    0,    8,    0,   5,
+                                   0,    0x78, 0x56, 0x34, 0x12, 2,    0,    4,   0,
                                    0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0x40};
-  for (auto& b : raw) b ^= RecordXor;  // as stored
+  for (auto& b : raw)
+    b ^= RecordXor;  // as stored
   DecodeBlock(raw);
   const auto header = ParseRecordHeader(raw);
   ASSERT_TRUE(header);

@@ -10,14 +10,14 @@ namespace qx {
 namespace {
 
 struct Walk {
-  std::set<std::uint32_t> records;  // every record reached
+  std::set<std::uint32_t> records;   // every record reached
   std::set<std::uint32_t> dangling;  // links that lead to no record
   int longEntries = 0;
   int shortEntries = 0;
   int relatedTopics = 0;
   int neighbourLinks = 0;
-  bool styles = false;    // bold, reverse or underline used
-  bool colours = false;   // an explicit attribute used
+  bool styles = false;   // bold, reverse or underline used
+  bool colours = false;  // an explicit attribute used
   bool blankRuns = false;
 };
 
@@ -33,7 +33,8 @@ void Visit(const std::vector<std::uint8_t>& file, std::uint32_t offset, Walk& wa
   const auto& h = record->header;
   if (h.recordType == 0) {
     ++walk.shortEntries;
-    for (const auto target : test::ItemTargets(*record)) queue.push_back(target);
+    for (const auto target : test::ItemTargets(*record))
+      queue.push_back(target);
   }
   if (h.recordType == 1) {
     ++walk.longEntries;
@@ -72,7 +73,8 @@ Walk WalkGuide(const std::vector<std::uint8_t>& file) {
   for (int m = 0; m < header.menuCount; ++m) {
     const auto menu = test::RecordAt(file, static_cast<std::uint32_t>(menuAt));
     if (!menu || menu->header.recordType != 2) break;
-    for (const auto& item : test::MenuOf(*menu).items) queue.push_back(item.target);
+    for (const auto& item : test::MenuOf(*menu).items)
+      queue.push_back(item.target);
     menuAt += RecordHeaderSize + menu->header.dataSize;
   }
   if (header.menuCount == 0) queue.push_back(HelpHeaderSize);

@@ -11,7 +11,9 @@
 namespace qx {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(DosWrapper, ClearsTheLastErrorOnSuccessAndSetsItOnFailure) {
   SimPlatform machine;
@@ -80,7 +82,8 @@ TEST(SimDos, HasTwentyHandlesOfWhichFiveAreTaken) {
   }
   EXPECT_EQ(machine.dos.Open("C:\\A", open_mode::ReadOnly), NoHandle);
   EXPECT_EQ(machine.dos.lastError(), DosError::TooManyOpenFiles);
-  for (const auto h : handles) machine.dos.Close(h);
+  for (const auto h : handles)
+    machine.dos.Close(h);
   EXPECT_EQ(machine.disk.OpenHandleCount(), 0);
 }
 
@@ -162,10 +165,10 @@ TEST(Wildcards, MatchLikeDosIgnoringCase) {
     bool expected;
   };
   const Case cases[] = {
-      {"*.NG", "perl.ng", true},    {"*.NG", "PERL.NG", true},  {"*.NG", "Perl.Ng", true},
-      {"*.NG", "perl.ngx", false},  {"*.NG", "perl", false},    {"*.NG", ".ng", true},
-      {"*", "anything", true},      {"?.NG", "a.ng", true},     {"?.NG", "ab.ng", false},
-      {"A*B*C", "aXXbYYc", true},   {"A*B*C", "aXXbYY", false}, {"", "", true},
+      {"*.NG", "perl.ng", true},   {"*.NG", "PERL.NG", true},  {"*.NG", "Perl.Ng", true},
+      {"*.NG", "perl.ngx", false}, {"*.NG", "perl", false},    {"*.NG", ".ng", true},
+      {"*", "anything", true},     {"?.NG", "a.ng", true},     {"?.NG", "ab.ng", false},
+      {"A*B*C", "aXXbYYc", true},  {"A*B*C", "aXXbYY", false}, {"", "", true},
       {"**.ng", "x.ng", true},
   };
   for (const auto& c : cases) {

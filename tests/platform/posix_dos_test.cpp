@@ -77,7 +77,8 @@ TEST_F(PosixDosTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
     last = dos_.lastError();
     if (h != NoHandle) handles.push_back(h);
   }
-  for (const auto h : handles) dos_.Close(h);
+  for (const auto h : handles)
+    dos_.Close(h);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(last, DosError::TooManyOpenFiles);
 }
@@ -163,7 +164,8 @@ TEST_F(PosixDosTest, FileDateAndTimeAreDosWords) {
 }
 
 TEST_F(PosixDosTest, FindsHelpFilesWithTheExtensionInAnyCase) {
-  for (const char* name : {"a.ng", "B.NG", "c.Ng", "d.ngx", "e.txt", ".hidden.ng"}) Write(name, name);
+  for (const char* name : {"a.ng", "B.NG", "c.Ng", "d.ngx", "e.txt", ".hidden.ng"})
+    Write(name, name);
   fs::create_directory(Path("dir.ng"));
   FindData found;
   std::vector<std::string> names;
@@ -235,7 +237,8 @@ TEST(PosixClock, TicksAtThePcRate) {
   PosixClock clock;
   const std::uint64_t ms = clock.Milliseconds();
   const std::uint32_t ticks = clock.Ticks();
-  const auto expected = static_cast<std::uint32_t>(static_cast<double>(ms) * TicksPerSecond / 1000.0);
+  const auto expected =
+      static_cast<std::uint32_t>(static_cast<double>(ms) * TicksPerSecond / 1000.0);
   EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(expected), 2.0);
 }
 

@@ -24,7 +24,9 @@ void Parse(const OptionCase& c, SimPlatform& machine, Engine& engine) {
   ParseCommandLine(engine);
 }
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OptionTable : public testing::TestWithParam<OptionCase> {};
 
@@ -35,12 +37,14 @@ TEST_P(OptionTable, SetsWhatTheTableSays) {
   GetParam().check(engine);
 }
 
-std::string Lookup(const Engine& e) { return e.search.searchText.data(); }
+std::string Lookup(const Engine& e) {
+  return e.search.searchText.data();
+}
 
 const OptionCase OptionCases[] = {
-    {"too_short_sets_nothing", " ?",
-     [](const Engine& e) { EXPECT_FALSE(e.settings.showUsage); }},
-    {"one_letter_sets_nothing", " N", [](const Engine& e) { EXPECT_TRUE(e.settings.residentMode); }},
+    {"too_short_sets_nothing", " ?", [](const Engine& e) { EXPECT_FALSE(e.settings.showUsage); }},
+    {"one_letter_sets_nothing", " N",
+     [](const Engine& e) { EXPECT_TRUE(e.settings.residentMode); }},
     {"lower_case_lpt2", " -lpt2",
      [](const Engine& e) {
        EXPECT_EQ(e.settings.printerPort, 2);
@@ -72,8 +76,7 @@ const OptionCase OptionCases[] = {
        EXPECT_EQ(e.settings.helpFileName, ".NG");
      }},
     {"f_keeps_case_on_linux", " -F/home/Ann/Guides/Perl.Ng",
-     [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "/home/Ann/Guides/Perl.Ng"); },
-     true},
+     [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "/home/Ann/Guides/Perl.Ng"); }, true},
     {"f_appends_lower_case_on_linux", " -F/tmp/Manual",
      [](const Engine& e) { EXPECT_EQ(e.settings.helpFileName, "/tmp/Manual.ng"); }, true},
     {"f_up_to_the_blank", " -Fa.ng -N",
@@ -123,16 +126,14 @@ const OptionCase OptionCases[] = {
      }},
     {"text_without_closing_quote", " -N \"tail",
      [](const Engine& e) { EXPECT_EQ(Lookup(e), "tail"); }},
-    {"text_cut_at_61",
-     " -N \"aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffXYZ\"",
+    {"text_cut_at_61", " -N \"aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffXYZ\"",
      [](const Engine& e) {
        EXPECT_EQ(Lookup(e), "aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffffx");
      }},
     {"question_mark_in_file_name", " -Fwhat?.ng",
      [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
     {"h", " -h", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
-    {"switches",
-     " -E -C -I -B3 -V -BW -O -BS",
+    {"switches", " -E -C -I -B3 -V -BW -O -BS",
      [](const Engine& e) {
        const Settings& s = e.settings;
        EXPECT_FALSE(s.exitPrompt);

@@ -33,7 +33,8 @@ inline std::optional<Record> RecordAt(const std::vector<std::uint8_t>& file, std
   const auto header = ParseRecordHeader(head);
   if (!header) return std::nullopt;
   const std::size_t end = std::min<std::size_t>(file.size(), offset + 26 + header->dataSize);
-  Record record{offset, *header, {file.begin() + offset, file.begin() + static_cast<std::ptrdiff_t>(end)}};
+  Record record{
+      offset, *header, {file.begin() + offset, file.begin() + static_cast<std::ptrdiff_t>(end)}};
   DecodeBlock(record.bytes);
   return record;
 }
@@ -52,8 +53,8 @@ inline std::vector<std::string> EntryLines(const Record& record) {
     return lines;
   }
   const std::size_t textEnd =
-      RecordHeaderSize + (record.header.seeAlsoOffset != 0 ? record.header.seeAlsoOffset
-                                                           : record.header.dataSize);
+      RecordHeaderSize +
+      (record.header.seeAlsoOffset != 0 ? record.header.seeAlsoOffset : record.header.dataSize);
   std::size_t at = RecordHeaderSize;
   for (std::size_t i = 0; i < record.header.lineCount && at < std::min(textEnd, bytes.size());
        ++i) {

@@ -107,7 +107,9 @@ TEST(GuideBuilder, WritesLongEntriesWithTextAndRelatedTopics) {
 TEST(GuideBuilder, FillsParentsAndNeighboursConsistently) {
   const auto file = Sample().Build();
   ASSERT_TRUE(file.ok()) << file.error;
-  const auto at = [&](const char* label) { return *test::RecordAt(file.bytes, file.offsets.at(label)); };
+  const auto at = [&](const char* label) {
+    return *test::RecordAt(file.bytes, file.offsets.at(label));
+  };
   const auto alpha = at("alpha");
   const auto beta = at("beta");
   const auto gamma = at("gamma");
@@ -180,12 +182,14 @@ TEST(GuideBuilder, ReportsMistakes) {
   cases.push_back({"long title", GuideBuilder{}, "title"});
   cases.back().guide.Title(std::string(41, 't'));
   cases.push_back({"six credits", GuideBuilder{}, "five credit"});
-  for (int i = 0; i < 6; ++i) cases.back().guide.Credit("c");
+  for (int i = 0; i < 6; ++i)
+    cases.back().guide.Credit("c");
   cases.push_back({"item without menu", GuideBuilder{}, "needs a menu"});
   cases.back().guide.Item("x", "y");
   cases.push_back({"oversized entry", GuideBuilder{}, "64 KB"});
   cases.back().guide.Short("s");
-  for (int i = 0; i < 700; ++i) cases.back().guide.Line(std::string(100, 'x'));
+  for (int i = 0; i < 700; ++i)
+    cases.back().guide.Line(std::string(100, 'x'));
   for (auto& c : cases) {
     const auto result = c.guide.Build();
     EXPECT_FALSE(result.ok()) << c.name;

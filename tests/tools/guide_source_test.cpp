@@ -44,7 +44,8 @@ TEST(GuideSource, CompilesEveryKindOfRecord) {
   const auto start = *test::RecordAt(file.bytes, file.offsets.at("start"));
   const auto lines = test::EntryLines(start);
   ASSERT_EQ(lines.size(), 3U);
-  EXPECT_EQ(lines[1], "\xC4\xC4\xC4\xC4\xC4 a rule \xC4\xC4\xC4\xC4\xC4") << "UTF-8 box drawing to CP437";
+  EXPECT_EQ(lines[1], "\xC4\xC4\xC4\xC4\xC4 a rule \xC4\xC4\xC4\xC4\xC4")
+      << "UTF-8 box drawing to CP437";
 
   const auto one = *test::RecordAt(file.bytes, file.offsets.at("one"));
   EXPECT_EQ(test::EntryLines(one),

@@ -142,8 +142,8 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
   std::string name;
   if (!ToPath(path, name)) return {NoHandle, DosError::PathNotFound};
   const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
-  const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY,
-                        permissions);
+  const int fd =
+      ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY, permissions);
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
   return AsHandle(fd);
 }
@@ -178,8 +178,7 @@ DosResult<std::size_t> PosixDos::Write(FileHandle handle, std::span<const std::u
   return {done};
 }
 
-DosResult<std::uint32_t> PosixDos::Seek(FileHandle handle, std::int32_t offset,
-                                        SeekOrigin origin) {
+DosResult<std::uint32_t> PosixDos::Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
   int whence = SEEK_SET;
   if (origin == SeekOrigin::Current) whence = SEEK_CUR;
   if (origin == SeekOrigin::End) whence = SEEK_END;
@@ -246,7 +245,8 @@ DosResult<bool> PosixDos::FindFirst(std::string_view pattern, FindData& found) {
   const std::string directory = slash == std::string::npos ? "." : full.substr(0, slash + 1);
   const std::string namePattern = slash == std::string::npos ? full : full.substr(slash + 1);
   std::size_t slot = 0;
-  while (slot < searches_.size() && searches_[slot].directory != nullptr) ++slot;
+  while (slot < searches_.size() && searches_[slot].directory != nullptr)
+    ++slot;
   if (slot == searches_.size()) return {false, DosError::TooManyOpenFiles};
   DIR* opened = ::opendir(directory.c_str());
   if (opened == nullptr) {

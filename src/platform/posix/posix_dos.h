@@ -18,8 +18,7 @@ class PosixDos final : public DosBackend {
   DosResult<FileHandle> Create(std::string_view path, CreateKind kind) override;
   DosResult<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> into) override;
   DosResult<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> from) override;
-  DosResult<std::uint32_t> Seek(FileHandle handle, std::int32_t offset,
-                                SeekOrigin origin) override;
+  DosResult<std::uint32_t> Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
   DosResult<bool> Close(FileHandle handle) override;
   DosResult<bool> Delete(std::string_view path) override;
   DosResult<bool> Rename(std::string_view from, std::string_view to) override;

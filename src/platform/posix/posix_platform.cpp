@@ -73,7 +73,9 @@ std::string PosixEnvironment::RuntimeDirectory() const {
   return value != nullptr && value[0] == '/' ? WithSlash(value) : std::string{};
 }
 
-std::string PosixEnvironment::SystemDataDirectory() const { return WithSlash(QX_SYSTEM_DATA_DIR); }
+std::string PosixEnvironment::SystemDataDirectory() const {
+  return WithSlash(QX_SYSTEM_DATA_DIR);
+}
 
 bool PosixEnvironment::MakePrivateDirectory(std::string_view path) {
   std::string partial;

@@ -6,7 +6,9 @@
 namespace qx {
 namespace {
 
-bool HasWriteAccess(std::uint8_t access) { return access != open_mode::ReadOnly; }
+bool HasWriteAccess(std::uint8_t access) {
+  return access != open_mode::ReadOnly;
+}
 
 }  // namespace
 
@@ -80,7 +82,9 @@ void SimDos::SetReadOnly(std::string_view path, bool readOnly) {
   if (it != files_.end()) it->second.readOnly = readOnly;
 }
 
-bool SimDos::Exists(std::string_view path) const { return files_.count(Normalise(path)) != 0; }
+bool SimDos::Exists(std::string_view path) const {
+  return files_.count(Normalise(path)) != 0;
+}
 
 std::vector<std::uint8_t> SimDos::FileBytes(std::string_view path) const {
   auto it = files_.find(Normalise(path));
@@ -163,7 +167,10 @@ DosResult<FileHandle> SimDos::Create(std::string_view path, CreateKind /*kind*/)
     it->second.bytes.clear();
     it->second.stamp = now;
   } else {
-    files_[name] = File{.stamp = now, .created = nextCreated_++};
+    File created;
+    created.stamp = now;
+    created.created = nextCreated_++;
+    files_[name] = std::move(created);
   }
   return AllocateHandle({.path = name, .access = open_mode::ReadWrite});
 }

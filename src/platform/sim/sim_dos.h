@@ -29,15 +29,14 @@ class SimDos final : public DosBackend {
   std::vector<std::uint8_t> DeviceOutput(std::string_view device) const;
   int OpenHandleCount() const;
 
-  DosDateTime now{};                     // the stamp given to files that are written
-  std::size_t diskFree = 64 * 1024 * 1024;  // bytes that writes may still add
+  DosDateTime now{};  // the stamp given to files that are written
+  std::size_t diskFree = std::size_t{64} * 1024 * 1024;  // bytes that writes may still add
 
   DosResult<FileHandle> Open(std::string_view path, std::uint8_t mode) override;
   DosResult<FileHandle> Create(std::string_view path, CreateKind kind) override;
   DosResult<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> into) override;
   DosResult<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> from) override;
-  DosResult<std::uint32_t> Seek(FileHandle handle, std::int32_t offset,
-                                SeekOrigin origin) override;
+  DosResult<std::uint32_t> Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
   DosResult<bool> Close(FileHandle handle) override;
   DosResult<bool> Delete(std::string_view path) override;
   DosResult<bool> Rename(std::string_view from, std::string_view to) override;

@@ -1,8 +1,8 @@
 #include "platform/sim/sim_platform.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qx {
 
@@ -23,11 +23,13 @@ std::uint32_t SimClock::Ticks() {
 }
 
 int SimSpeaker::ToneCount() const {
-  return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                        [](const Event& e) { return e.on; }));
+  return static_cast<int>(
+      std::count_if(events.begin(), events.end(), [](const Event& e) { return e.on; }));
 }
 
-SimVideo::SimVideo() { Resize(25, 80); }
+SimVideo::SimVideo() {
+  Resize(25, 80);
+}
 
 void SimVideo::Resize(int rows, int columns) {
   geometry.rowsByte = rows - 1;
@@ -82,8 +84,8 @@ std::uint8_t SimKernel::TakeLastPortByte() {
 }
 
 SimPlatform::SimPlatform()
-    : platform_{dos,       environment, clock,  speaker, console, DosTraits,
-                &video,    &keyboard,   &mouse, &kernel} {
+    : platform_{dos,       environment, clock,     speaker, console,
+                DosTraits, &video,      &keyboard, &mouse,  &kernel} {
   environment.dos = &disk;
   keyboard.clock = &clock;
   disk.AddDirectory(environment.programDirectory);
