@@ -6,9 +6,14 @@ qx=$1
 ngbuild=$2
 guide=$3
 failures=0
-socket="qx-e2e-$$"
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+runs=0
+socket=""
+cleanup() {
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
@@ -16,11 +21,17 @@ fail() {
 }
 
 # Runs a command in a fresh 100x30 terminal and waits until it has printed its exit code.
+# Each run has a server of its own, so no run waits for another one to shut down.
 run_in_terminal() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  tmux -L "$socket" new-session -d -x 100 -y 30 \
-    "printf 'old text that should be cleared\n'; $1; echo \"EXIT=\$?\"; sleep 60"
-  for _ in $(seq 1 100); do
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  runs=$((runs + 1))
+  socket="qx-e2e-$$-$runs"
+  if ! tmux -L "$socket" new-session -d -x 100 -y 30 \
+    "printf 'old text that should be cleared\n'; $1; echo \"EXIT=\$?\"; sleep 60"; then
+    fail "tmux did not start for: $1"
+    return 1
+  fi
+  for _ in $(seq 1 200); do
     screen=$(tmux -L "$socket" capture-pane -p)
     if grep -q '^EXIT=' <<<"$screen"; then return 0; fi
     sleep 0.05
