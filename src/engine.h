@@ -5,6 +5,8 @@
 #include "document/reader.h"
 #include "document/search_state.h"
 #include "platform/platform.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
 #include "startup/settings.h"
 
 namespace qx {
@@ -15,6 +17,8 @@ struct Engine {
   Platform& platform;
   Settings settings;
   StartupState startup;
+  TextScreen screen;
+  KeyboardState keyboard;
   HelpFile helpFile;
   SearchState search;
 };

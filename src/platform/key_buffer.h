@@ -14,6 +14,7 @@ using KeyCode = std::uint16_t;
 struct KeyBuffer {
   static constexpr int Slots = 16;
   std::array<KeyCode, Slots> keys{};
+  std::array<std::uint8_t, Slots> shifts{};  // the shift flags held when each key was typed
   int head = 0;  // next key to read
   int tail = 0;  // next free slot
 
@@ -21,15 +22,20 @@ struct KeyBuffer {
   bool Full() const { return (tail + 1) % Slots == head; }
   int Count() const { return (tail - head + Slots) % Slots; }
   // False when the buffer is full; the key is then lost, as on the PC.
-  bool Put(KeyCode key) {
+  bool Put(KeyCode key, std::uint8_t shiftFlags = 0) {
     if (Full()) return false;
     keys[static_cast<std::size_t>(tail)] = key;
+    shifts[static_cast<std::size_t>(tail)] = shiftFlags;
     tail = (tail + 1) % Slots;
     return true;
   }
   std::optional<KeyCode> Peek() const {
     if (Empty()) return std::nullopt;
     return keys[static_cast<std::size_t>(head)];
+  }
+  // The shift flags of the key at the head; none when the buffer is empty.
+  std::uint8_t HeadShifts() const {
+    return Empty() ? std::uint8_t{0} : shifts[static_cast<std::size_t>(head)];
   }
   std::optional<KeyCode> Take() {
     auto key = Peek();

@@ -30,12 +30,16 @@ class Keyboard {
 
   // Takes in whatever input has arrived and returns the buffer with it. Never blocks.
   virtual KeyBuffer& Buffer() = 0;
+  // The shift flags held with the key at the head of the buffer (a terminal reports them
+  // with each key, not when they are released).
   virtual std::uint8_t ShiftFlags() = 0;
   // The set-1 make code of the most recent key press.
   virtual std::uint8_t LastMakeCode() = 0;
   // Blocks until a key is in the buffer or the time is up; true when a key is waiting.
-  // The platform's idle wait: it uses no processor time.
+  // The platform's idle wait: it uses no processor time. The screen is presented first.
   virtual bool WaitForKey(std::uint32_t milliseconds) = 0;
+
+  static constexpr std::uint32_t Forever = UINT32_MAX;
 };
 
 }  // namespace qx

@@ -22,7 +22,8 @@ struct VideoProbe {
 };
 
 struct VideoGeometry {
-  int rowsByte = 24;   // rows minus one, as the BIOS keeps it (0x40:0x84)
+  std::uint8_t videoMode = 3;  // 0x40:0x49
+  int rowsByte = 24;           // rows minus one, as the BIOS keeps it (0x40:0x84)
   int columns = 80;    // 0x40:0x4A
   int activePage = 0;  // 0x40:0x62
   int pageStart = 0;   // byte offset of the visible page (0x40:0x4E)
@@ -39,7 +40,7 @@ class Video {
 
   virtual VideoProbe Probe() = 0;
   virtual VideoGeometry Geometry() = 0;
-  // The visible page, rows × columns cells, row by row.
+  // The visible page, row by row, at least as many cells as the geometry describes.
   virtual std::span<Cell> Page() = 0;
   virtual void SetCursorPosition(int column, int row) = 0;
   virtual std::uint16_t CursorShape() = 0;
@@ -47,6 +48,12 @@ class Video {
   // Bit 5 of the mode-control register: true while bit 7 of an attribute means blink.
   virtual bool Blink() = 0;
   virtual void SetBlink(bool on) = 0;
+  // The adapter's status port (0x3DA or 0x3BA): bit 0 during horizontal retrace, bit 7 the
+  // vertical retrace of a Hercules card.
+  virtual std::uint8_t ReadStatusPort() = 0;
+  // Waits for the start of a horizontal retrace, the moment a CGA takes a video access
+  // without snow.
+  virtual void WaitForRetrace() = 0;
   // Shows the page as it now stands; a no-op where the page is the screen itself.
   virtual void Present() = 0;
 };

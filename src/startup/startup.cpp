@@ -8,7 +8,9 @@
 #include "library/help_library.h"
 #include "options/settings_file.h"
 #include "resident/resident_copy.h"
+#include "screen/keyboard.h"
 #include "screen/sound.h"
+#include "screen/text_screen.h"
 #include "startup/command_line.h"
 #include "startup/usage_screen.h"
 
@@ -44,7 +46,21 @@ bool CopyHelpPath(Engine& engine) {
   return true;
 }
 
+// The display and keyboard initialisers of start-up.
+void PrepareScreen(Engine& engine) {
+  if (engine.platform.video == nullptr) return;
+  DetectAdapter(engine);
+  ReadGeometry(engine);
+  ApplyColorSets(engine);
+}
+
+// The application gets back the blink state it had.
+void GiveBackBlink(Engine& engine) {
+  if (engine.platform.video != nullptr) SetBlink(engine, engine.screen.savedBlinkState);
+}
+
 int RunWithoutResidentCopy(Engine& engine) {
+  if (engine.platform.keyboard != nullptr) TestEnhancedKeyboard(engine);
   // Auto-Lookup runs only for a text given with -N, whatever the settings said.
   engine.settings.autoLookup = engine.settings.lookupPending;
   engine.platform.console.Write(std::string(ViewerMissingMessage) + "\n");
@@ -56,9 +72,11 @@ int RunWithoutResidentCopy(Engine& engine) {
 int RunStartup(Engine& engine) {
   Settings& settings = engine.settings;
   ReadEnvironment(engine);
+  PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
   if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
+  if (settings.residentMode) GiveBackBlink(engine);
 
   if (settings.showUsage) {
     ShowUsage(engine);

@@ -144,6 +144,6 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits} {}
+    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits, &video_, &keyboard_} {}
 
 }  // namespace qx

@@ -5,6 +5,9 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_video.h"
+#include "platform/posix/terminal.h"
 
 namespace qx {
 
@@ -70,6 +73,9 @@ class PosixPlatform {
   PosixClock clock_;
   PosixConsole console_;
   PosixSpeaker speaker_{console_};
+  Terminal terminal_;
+  PosixVideo video_{terminal_, ChooseColorMode()};
+  PosixKeyboard keyboard_{terminal_, video_, clock_};
   Platform platform_;
 };
 

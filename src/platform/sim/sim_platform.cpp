@@ -44,11 +44,21 @@ void SimVideo::SetCursorPosition(int column, int row) {
   geometry.cursorRow = row;
 }
 
+std::uint8_t SimVideo::ReadStatusPort() {
+  ++statusReads;
+  const bool bit7 = herculesRetrace && (statusReads % 2 == 0);
+  return static_cast<std::uint8_t>((bit7 ? 0x80 : 0x00) | 0x01);
+}
+
 bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
   if (!buffer.Empty()) return true;
   if (scriptPosition < script.size()) {
     buffer.Put(script[scriptPosition++]);
     return true;
+  }
+  if (milliseconds == Forever) {
+    std::fprintf(stderr, "simulated keyboard: a read waits for a key that no test queued\n");
+    std::abort();
   }
   if (clock != nullptr) clock->Sleep(milliseconds);
   return false;

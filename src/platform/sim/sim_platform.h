@@ -77,6 +77,9 @@ class SimVideo final : public Video {
   int cursorRow = 0;
   bool blink = true;
   int presents = 0;
+  bool herculesRetrace = false;  // bit 7 of the status port changes, as on a Hercules card
+  int statusReads = 0;
+  int retraceWaits = 0;
 
   // Makes the page match the geometry (rows from the BIOS byte, as the engine reads it).
   void Resize(int rows, int columns);
@@ -89,6 +92,8 @@ class SimVideo final : public Video {
   void SetCursorShape(std::uint16_t shape) override { cursorShape = shape; }
   bool Blink() override { return blink; }
   void SetBlink(bool on) override { blink = on; }
+  std::uint8_t ReadStatusPort() override;
+  void WaitForRetrace() override { ++retraceWaits; }
   void Present() override { ++presents; }
 };
 
@@ -97,13 +102,15 @@ class SimKeyboard final : public Keyboard {
   KeyBuffer buffer;
   std::uint8_t shiftFlags = 0;
   std::uint8_t lastMakeCode = 0;
-  // Keys that arrive while the engine waits, one per wait, as if typed then.
+  // Keys that arrive while the engine waits, one per wait, as if typed then. A wait without
+  // end when the script is used up is a test error: the run aborts.
   std::vector<KeyCode> script;
   std::size_t scriptPosition = 0;
   SimClock* clock = nullptr;
 
   KeyBuffer& Buffer() override { return buffer; }
-  std::uint8_t ShiftFlags() override { return shiftFlags; }
+  // What a test holds down, and what was held with the key at the head.
+  std::uint8_t ShiftFlags() override { return shiftFlags | buffer.HeadShifts(); }
   std::uint8_t LastMakeCode() override { return lastMakeCode; }
   bool WaitForKey(std::uint32_t milliseconds) override;
 };

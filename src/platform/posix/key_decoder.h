@@ -1,0 +1,74 @@
+// Terminal input to PC keys: the bytes a terminal sends become BIOS key codes (scan code and
+// character, as an enhanced PC BIOS returns them for that key with its Shift, Ctrl and Alt
+// state), with the set-1 make code of the key and the shift flags held with it. Table-driven;
+// knows the xterm, VT220, rxvt, Linux console and Konsole variants. Time is given by the
+// caller, so an Esc is told from an Alt prefix without real waiting in tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct KeyEvent {
+  KeyCode code = 0;
+  std::uint8_t makeCode = 0;
+  std::uint8_t shifts = 0;  // shift_flags bits
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+struct MouseReport {
+  int button = 0;  // 0 left, 1 middle, 2 right, 3 none (motion or release)
+  int column = 0;  // 0-based cell
+  int row = 0;
+  bool press = false;
+  bool motion = false;
+  std::uint8_t shifts = 0;
+};
+
+struct InputEvent {
+  enum class Kind : std::uint8_t { Key, Mouse } kind = Kind::Key;
+  KeyEvent key;
+  MouseReport mouse;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr std::uint32_t DefaultEscapeTimeout = 25;  // milliseconds
+
+  explicit KeyDecoder(std::uint32_t escapeTimeout = DefaultEscapeTimeout)
+      : escapeTimeout_(escapeTimeout) {}
+
+  // Decodes bytes that arrived at time now (milliseconds); complete events are appended.
+  void Feed(std::string_view bytes, std::uint64_t now, std::vector<InputEvent>& out);
+  // Settles input that waits for more bytes once its time is up: a lone Esc becomes the Esc
+  // key, a cut sequence its keys.
+  void Expire(std::uint64_t now, std::vector<InputEvent>& out);
+  // When Expire has something to settle; 0 when nothing waits.
+  std::uint64_t Deadline() const;
+  bool Pending() const { return !pending_.empty(); }
+
+  enum class Parse : std::uint8_t { Done, NeedMore };
+
+ private:
+  Parse ParseOne(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out,
+                 bool final);
+  Parse ParsePaste(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out,
+                   bool final);
+  void Drain(std::vector<InputEvent>& out, bool final);
+
+  std::uint32_t escapeTimeout_;
+  std::string pending_;
+  std::uint64_t pendingSince_ = 0;
+  bool inPaste_ = false;
+};
+
+// The key for one ASCII character as typed (letters, digits, punctuation, control codes),
+// with extra shift flags such as Alt; nothing for bytes that are no key.
+bool KeyForCharacter(std::uint8_t character, std::uint8_t shifts, KeyEvent& key);
+
+}  // namespace qx

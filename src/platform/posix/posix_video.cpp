@@ -1,0 +1,99 @@
+#include "platform/posix/posix_video.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace qx {
+namespace {
+
+constexpr int MinimumColumns = 80;
+constexpr int MinimumRows = 25;
+constexpr int MaximumColumns = 255;
+constexpr int MaximumRows = 255;
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+ColorMode ChooseColorMode() {
+  if (Set("NO_COLOR")) return ColorMode::Monochrome;
+  const char* term = std::getenv("TERM");
+  const std::string_view type = term == nullptr ? "" : term;
+  if (type.empty() || type == "dumb" || type.starts_with("vt1") || type.starts_with("vt2") ||
+      type == "vt52") {
+    return ColorMode::Monochrome;
+  }
+  const char* colorTerm = std::getenv("COLORTERM");
+  const std::string_view depth = colorTerm == nullptr ? "" : colorTerm;
+  if (depth == "truecolor" || depth == "24bit") return ColorMode::TrueColor;
+  return ColorMode::Ansi16;
+}
+
+PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode) : terminal_(terminal), presenter_(mode) {
+  FitPage(terminal_.Size());
+}
+
+void PosixVideo::FitPage(TerminalSize size) {
+  const int columns = std::clamp(size.columns, MinimumColumns, MaximumColumns);
+  const int rows = std::clamp(size.rows, MinimumRows, MaximumRows);
+  if (columns == pageColumns_ && rows == pageRows_) return;
+  std::vector<Cell> page(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows),
+                         Cell{0x0720});
+  // What was drawn keeps its place.
+  for (int r = 0; r < std::min(rows, pageRows_); ++r) {
+    for (int c = 0; c < std::min(columns, pageColumns_); ++c) {
+      page[static_cast<std::size_t>(r * columns + c)] = page_[static_cast<std::size_t>(r * pageColumns_ + c)];
+    }
+  }
+  page_ = std::move(page);
+  pageColumns_ = columns;
+  pageRows_ = rows;
+}
+
+VideoProbe PosixVideo::Probe() {
+  VideoProbe probe;
+  // A terminal is a display of the VGA class: colour, or monochrome in mode 7.
+  const bool mono = presenter_.mode() == ColorMode::Monochrome;
+  probe.videoMode = mono ? 7 : 3;
+  probe.activeDisplayCode = mono ? 7 : 8;
+  probe.cursorShape = cursor_.shape;
+  return probe;
+}
+
+VideoGeometry PosixVideo::Geometry() {
+  const TerminalSize size = terminal_.Size();
+  FitPage(size);
+  VideoGeometry geometry;
+  geometry.videoMode = presenter_.mode() == ColorMode::Monochrome ? 7 : 3;
+  geometry.rowsByte = std::min(size.rows, MaximumRows) - 1;
+  geometry.columns = pageColumns_;
+  geometry.cursorColumn = cursor_.column;
+  geometry.cursorRow = cursor_.row;
+  return geometry;
+}
+
+void PosixVideo::SetCursorPosition(int column, int row) {
+  cursor_.column = column;
+  cursor_.row = row;
+}
+
+void PosixVideo::Present() {
+  if (!terminal_.IsTerminal()) return;
+  terminal_.Enter();
+  const TerminalSize size = terminal_.Size();
+  if (terminal_.TakeResized() || size.columns != shownSize_.columns || size.rows != shownSize_.rows) {
+    FitPage(size);
+    presenter_.Invalidate();
+    shownSize_ = size;
+  }
+  frame_.clear();
+  const Frame frame{page_, pageColumns_, pageRows_, blink_, cursor_};
+  presenter_.Render(frame, size.columns, size.rows, frame_);
+  if (!frame_.empty()) terminal_.Write(frame_);
+}
+
+}  // namespace qx

@@ -1,0 +1,47 @@
+// The video page of a terminal: a cell buffer that the presenter shows.
+#pragma once
+
+#include <vector>
+
+#include "platform/posix/presenter.h"
+#include "platform/posix/terminal.h"
+#include "platform/video.h"
+
+namespace qx {
+
+// The colours the terminal can show: NO_COLOR or a terminal without colours is monochrome,
+// COLORTERM=truecolor or 24bit gets the exact palette.
+ColorMode ChooseColorMode();
+
+class PosixVideo final : public Video {
+ public:
+  PosixVideo(Terminal& terminal, ColorMode mode);
+
+  VideoProbe Probe() override;
+  VideoGeometry Geometry() override;
+  std::span<Cell> Page() override { return page_; }
+  void SetCursorPosition(int column, int row) override;
+  std::uint16_t CursorShape() override { return cursor_.shape; }
+  void SetCursorShape(std::uint16_t shape) override { cursor_.shape = shape; }
+  bool Blink() override { return blink_; }
+  void SetBlink(bool on) override { blink_ = on; }
+  std::uint8_t ReadStatusPort() override { return 0; }
+  void WaitForRetrace() override {}
+  void Present() override;
+
+ private:
+  // The page holds at least 80 columns and 25 rows, and all of the terminal.
+  void FitPage(TerminalSize size);
+
+  Terminal& terminal_;
+  Presenter presenter_;
+  std::vector<Cell> page_;
+  int pageColumns_ = 0;
+  int pageRows_ = 0;
+  TerminalSize shownSize_;
+  CursorState cursor_;
+  bool blink_ = true;
+  std::string frame_;
+};
+
+}  // namespace qx

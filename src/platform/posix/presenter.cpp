@@ -1,0 +1,156 @@
+#include "platform/posix/presenter.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace qx {
+
+const std::array<std::uint32_t, 16> VgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+namespace {
+
+// PC colour order (blue is 1) to ANSI order (red is 1).
+constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+const std::array<std::string, 256>& Glyphs() {
+  static const std::array<std::string, 256> glyphs = [] {
+    std::array<std::string, 256> table;
+    for (int code = 0; code < 256; ++code) {
+      AppendUtf8(table[static_cast<std::size_t>(code)], Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
+void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+void AppendRgb(std::string& out, std::uint32_t rgb) {
+  AppendNumber(out, static_cast<int>((rgb >> 16) & 0xFF));
+  out += ';';
+  AppendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
+  out += ';';
+  AppendNumber(out, static_cast<int>(rgb & 0xFF));
+}
+
+void MoveTo(std::string& out, int column, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, column + 1);
+  out += 'H';
+}
+
+bool Hidden(std::uint16_t shape) { return (shape & 0x2000) != 0; }
+
+// A cursor that starts at the top line is a block; otherwise an underline.
+int CursorStyle(std::uint16_t shape) { return (shape >> 8) <= 1 ? 2 : 4; }
+
+}  // namespace
+
+std::string Presenter::AttributeSequence(ColorMode mode, std::uint8_t attribute, bool blink) {
+  const int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  const bool bit7 = (attribute & 0x80) != 0;
+  const bool blinking = bit7 && blink;
+  if (bit7 && !blink) background += 8;
+  std::string sequence = "0";
+  if (mode == ColorMode::Monochrome) {
+    // The monochrome display's rules: 7 on 0 is reverse, foreground 1 underlines, the
+    // intensity bit is bold, black on black is invisible.
+    const int plain = foreground & 0x07;
+    if ((background & 0x07) != 0 && plain == 0) {
+      sequence += ";7";
+    } else if (plain == 0) {
+      sequence += ";8";
+    } else if (plain == 1) {
+      sequence += ";4";
+    }
+    if ((foreground & 0x08) != 0) sequence += ";1";
+  } else if (mode == ColorMode::TrueColor) {
+    sequence += ";38;2;";
+    AppendRgb(sequence, VgaPalette[static_cast<std::size_t>(foreground)]);
+    sequence += ";48;2;";
+    AppendRgb(sequence, VgaPalette[static_cast<std::size_t>(background)]);
+  } else {
+    sequence += ';';
+    AppendNumber(sequence, (foreground >= 8 ? 90 : 30) + AnsiOfPc[static_cast<std::size_t>(foreground & 7)]);
+    sequence += ';';
+    AppendNumber(sequence, (background >= 8 ? 100 : 40) + AnsiOfPc[static_cast<std::size_t>(background & 7)]);
+  }
+  if (blinking) sequence += ";5";
+  return sequence;
+}
+
+void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows, std::string& out) {
+  const int columns = std::max(0, std::min(frame.columns, terminalColumns));
+  const int rows = std::max(0, std::min(frame.rows, terminalRows));
+  if (!valid_ || columns != shownColumns_ || rows != shownRows_ || frame.blink != shownBlink_) {
+    out += "\x1b[0m\x1b[2J";
+    shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    shownColumns_ = columns;
+    shownRows_ = rows;
+    shownBlink_ = frame.blink;
+    shownCursorValid_ = false;
+    valid_ = false;
+  }
+  const auto& glyphs = Glyphs();
+  const std::size_t startSize = out.size();
+  int penColumn = -1;  // where the terminal's cursor is, -1 when unknown
+  int penRow = -1;
+  int attribute = -1;  // the attribute in force, -1 when unknown
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto index = static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.columns) +
+                         static_cast<std::size_t>(column);
+      const Cell cell = index < frame.cells.size() ? frame.cells[index] : Cell{0x0720};
+      Cell& shown = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                           static_cast<std::size_t>(column)];
+      if (valid_ && shown == cell) continue;
+      if (penRow != row || penColumn != column) MoveTo(out, column, row);
+      const int cellAttribute = cell >> 8;
+      if (cellAttribute != attribute) {
+        out += "\x1b[";
+        out += AttributeSequence(mode_, static_cast<std::uint8_t>(cellAttribute), frame.blink);
+        out += 'm';
+        attribute = cellAttribute;
+      }
+      out += glyphs[cell & 0xFF];
+      shown = cell;
+      penRow = row;
+      // After the last column the terminal's cursor position depends on its wrapping rules.
+      penColumn = column + 1 < terminalColumns ? column + 1 : -1;
+    }
+  }
+  valid_ = true;
+  const bool wroteCells = out.size() != startSize;
+  if (wroteCells) out.insert(startSize, "\x1b[?25l");  // no cursor flicker while drawing
+
+  const CursorState& cursor = frame.cursor;
+  const bool visible = !Hidden(cursor.shape) && cursor.column >= 0 && cursor.row >= 0 &&
+                       cursor.column < columns && cursor.row < rows;
+  const bool shownVisible = shownCursorValid_ && !Hidden(shownCursor_.shape);
+  if (visible) {
+    if (!shownCursorValid_ || CursorStyle(shownCursor_.shape) != CursorStyle(cursor.shape) ||
+        Hidden(shownCursor_.shape)) {
+      out += "\x1b[";
+      AppendNumber(out, CursorStyle(cursor.shape));
+      out += " q";
+    }
+    if (wroteCells || !shownCursorValid_ || shownCursor_.column != cursor.column ||
+        shownCursor_.row != cursor.row) {
+      MoveTo(out, cursor.column, cursor.row);
+    }
+    if (wroteCells || !shownVisible) out += "\x1b[?25h";
+  } else if (!wroteCells && (shownVisible || !shownCursorValid_)) {
+    out += "\x1b[?25l";
+  }
+  shownCursor_ = cursor;
+  if (!visible) shownCursor_.shape = 0x2020;
+  shownCursorValid_ = true;
+}
+
+}  // namespace qx

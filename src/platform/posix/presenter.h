@@ -1,0 +1,64 @@
+// Shows the engine's cell buffer on an ANSI terminal. Only the cells that changed since the
+// last frame are written; every character goes out as the UTF-8 of its code page 437 glyph,
+// so no byte of any text reaches the terminal as a control.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
+namespace qx {
+
+enum class ColorMode : std::uint8_t {
+  Ansi16,     // the 16 ANSI colours in PC order
+  TrueColor,  // the exact VGA palette
+  Monochrome, // bold, underline, reverse and blink only
+};
+
+struct CursorState {
+  int column = 0;
+  int row = 0;
+  std::uint16_t shape = 0x0607;  // start line high, end line low; bit 5 of the start: hidden
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+struct Frame {
+  std::span<const Cell> cells;  // row by row
+  int columns = 80;             // cells per row
+  int rows = 25;
+  bool blink = true;  // bit 7 of an attribute blinks; otherwise a bright background
+  CursorState cursor;
+};
+
+class Presenter {
+ public:
+  explicit Presenter(ColorMode mode) : mode_(mode) {}
+
+  // Appends to out what turns the terminal (terminalColumns × terminalRows) from the last
+  // frame into this one. The frame is clipped to the terminal.
+  void Render(const Frame& frame, int terminalColumns, int terminalRows, std::string& out);
+  // Forgets what the terminal shows: the next frame is written whole.
+  void Invalidate() { valid_ = false; }
+  ColorMode mode() const { return mode_; }
+
+  // The escape sequence that sets an attribute, without the leading ESC [.
+  static std::string AttributeSequence(ColorMode mode, std::uint8_t attribute, bool blink);
+
+ private:
+  ColorMode mode_;
+  bool valid_ = false;
+  std::vector<Cell> shown_;
+  int shownColumns_ = 0;
+  int shownRows_ = 0;
+  bool shownBlink_ = true;
+  CursorState shownCursor_;
+  bool shownCursorValid_ = false;
+};
+
+// The VGA palette, in PC colour order, as 0xRRGGBB.
+extern const std::array<std::uint32_t, 16> VgaPalette;
+
+}  // namespace qx

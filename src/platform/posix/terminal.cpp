@@ -1,0 +1,131 @@
+#include "platform/posix/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace qx {
+
+const std::string_view TerminalRestoreSequence =
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>\x1b[?1049l";
+
+namespace {
+
+constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b=\x1b[?2004h\x1b[?25l\x1b[0m\x1b[2J";
+
+// The state the signal handlers need; set while the terminal is taken over.
+struct SavedTerminal {
+  termios modes{};
+  int inputFd = -1;
+  int outputFd = 1;
+};
+SavedTerminal saved;
+std::atomic<bool> taken{false};
+std::atomic<bool> resized{false};
+
+constexpr std::array<int, 6> FatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
+
+// Only async-signal-safe calls: write and tcsetattr.
+void RestoreNow() {
+  if (!taken.exchange(false)) return;
+  std::size_t done = 0;
+  while (done < TerminalRestoreSequence.size()) {
+    const ssize_t put = ::write(saved.outputFd, TerminalRestoreSequence.data() + done,
+                                TerminalRestoreSequence.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  ::tcsetattr(saved.inputFd, TCSAFLUSH, &saved.modes);
+}
+
+void OnFatalSignal(int signal) {
+  const int error = errno;
+  RestoreNow();
+  errno = error;
+  // The default action ends the process as the signal means it to.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnResize(int /*signal*/) { resized.store(true); }
+
+void RestoreAtExit() { RestoreNow(); }
+
+void InstallHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
+  for (const int signal : FatalSignals) ::sigaction(signal, &action, nullptr);
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  ::sigaction(SIGWINCH, &resize, nullptr);
+  std::atexit(RestoreAtExit);
+}
+
+}  // namespace
+
+Terminal::Terminal() {
+  if (::isatty(0) != 0 && ::isatty(1) != 0) {
+    inputFd_ = 0;
+    outputFd_ = 1;
+  }
+}
+
+Terminal::~Terminal() { Leave(); }
+
+void Terminal::Enter() {
+  if (entered_ || inputFd_ < 0) return;
+  termios modes{};
+  if (::tcgetattr(inputFd_, &modes) != 0) return;
+  saved.modes = modes;
+  saved.inputFd = inputFd_;
+  saved.outputFd = outputFd_;
+  InstallHandlers();
+  ::cfmakeraw(&modes);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  ::tcsetattr(inputFd_, TCSAFLUSH, &modes);
+  taken.store(true);
+  entered_ = true;
+  Write(EnterSequence);
+}
+
+void Terminal::Leave() {
+  if (!entered_) return;
+  entered_ = false;
+  RestoreNow();
+}
+
+void Terminal::Write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(outputFd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+TerminalSize Terminal::Size() const {
+  winsize size{};
+  if (inputFd_ >= 0 && ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
+    return {size.ws_col, size.ws_row};
+  }
+  return {};
+}
+
+bool Terminal::TakeResized() { return resized.exchange(false); }
+
+}  // namespace qx

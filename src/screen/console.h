@@ -1,0 +1,27 @@
+// Teletype output at the pen: the console of the text screen.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "screen/format.h"
+
+namespace qx {
+
+struct Engine;
+
+// Writes one character: carriage return, line feed, tab, backspace and bell act as on a
+// teletype; every other byte is a cell. Passing the last row scrolls the page up.
+void ConsoleWrite(Engine& engine, std::uint8_t character);
+
+void ConsolePrintList(Engine& engine, std::string_view format, std::span<const FormatArg> args);
+
+// printf at the pen; the hardware cursor follows the pen afterwards.
+template <class... Args>
+void ConsolePrint(Engine& engine, std::string_view format, const Args&... args) {
+  const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+  ConsolePrintList(engine, format, std::span<const FormatArg>(list, sizeof...(Args)));
+}
+
+}  // namespace qx

@@ -1,0 +1,71 @@
+#include "screen/keyboard.h"
+
+#include "engine.h"
+
+namespace qx {
+namespace {
+
+constexpr KeyCode EnhancedTestKey = 0x0101;
+constexpr int EnhancedTestReads = 16;
+
+KeyBuffer& BufferOf(Engine& engine) { return engine.platform.keyboard->Buffer(); }
+
+// What the standard BIOS functions make of a key of the enhanced keyboard: grey keys lose
+// their 0xE0 and keypad Enter and keypad / become their white twins.
+KeyCode StandardForm(KeyCode key) {
+  const auto scan = static_cast<std::uint8_t>(key >> 8);
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  if (scan == 0xE0) return static_cast<KeyCode>((character == '/' ? 0x3500 : 0x1C00) | character);
+  if (character == 0xE0 && scan != 0) return static_cast<KeyCode>(scan << 8);
+  return key;
+}
+
+void RefreshShiftState(Engine& engine) {
+  const std::uint8_t flags = engine.platform.keyboard->ShiftFlags();
+  std::uint16_t state = flags;
+  if ((flags & shift_flags::Ctrl) != 0) state |= 0x0100;
+  if ((flags & shift_flags::Alt) != 0) state |= 0x0200;
+  engine.keyboard.shiftState = state;
+}
+
+}  // namespace
+
+KeyCode KeyAvailable(Engine& engine) {
+  RefreshShiftState(engine);
+  const auto key = BufferOf(engine).Peek();
+  if (!key) return 0;
+  const KeyCode code = engine.keyboard.enhancedKeyboard ? *key : StandardForm(*key);
+  return code == 0 ? NullKeyWaiting : code;
+}
+
+KeyCode ReadKey(Engine& engine) {
+  while (KeyAvailable(engine) == 0) engine.platform.keyboard->WaitForKey(Keyboard::Forever);
+  const KeyCode key = *BufferOf(engine).Take();
+  return engine.keyboard.enhancedKeyboard ? key : StandardForm(key);
+}
+
+void FlushKeys(Engine& engine) {
+  while (KeyAvailable(engine) != 0) BufferOf(engine).Take();
+}
+
+int StuffKey(Engine& engine, KeyCode key) {
+  KeyBuffer& buffer = BufferOf(engine);
+  if (!buffer.Put(key)) return 0;
+  return buffer.Count();
+}
+
+void TestEnhancedKeyboard(Engine& engine) {
+  KeyBuffer& buffer = BufferOf(engine);
+  buffer.Put(EnhancedTestKey);
+  bool cameBack = false;
+  for (int removed = 0; removed < EnhancedTestReads && !cameBack; ++removed) {
+    const auto key = buffer.Take();
+    if (!key) break;
+    cameBack = *key == EnhancedTestKey;
+  }
+  engine.keyboard.enhancedKeyboard = cameBack;
+}
+
+std::uint32_t ReadTicks(Engine& engine) { return engine.platform.clock.Ticks(); }
+
+}  // namespace qx

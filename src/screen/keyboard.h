@@ -1,0 +1,34 @@
+// Reading keys the way the BIOS gives them, putting keys back into the keyboard buffer, and
+// the test for an enhanced keyboard.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct Engine;
+
+struct KeyboardState {
+  // Low byte: the BIOS shift flags; high byte: bit 0 left Ctrl, bit 1 left Alt.
+  std::uint16_t shiftState = 0;
+  bool enhancedKeyboard = false;
+  bool insertMode = false;
+};
+
+inline constexpr KeyCode NullKeyWaiting = 0xFFFF;  // how KeyAvailable reports the code 0x0000
+
+// The key waiting at the head of the buffer without taking it, 0 when none is.
+KeyCode KeyAvailable(Engine& engine);
+// Waits for a key and takes it.
+KeyCode ReadKey(Engine& engine);
+void FlushKeys(Engine& engine);
+// Appends a key as if it had been typed; 0 when the buffer was full.
+int StuffKey(Engine& engine, KeyCode key);
+// Stores a test key and reads keys until it comes back: an enhanced keyboard returns it.
+// Keys typed ahead are lost.
+void TestEnhancedKeyboard(Engine& engine);
+std::uint32_t ReadTicks(Engine& engine);
+
+}  // namespace qx

@@ -1,0 +1,25 @@
+// The one-line field editor of every text field.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct Engine;
+
+// Reads the next key for the editor; it may change the position and the text.
+struct KeyReader {
+  KeyCode (*read)(void* context, Engine& engine, std::int16_t& position);
+  void* context = nullptr;
+};
+
+// Edits buffer (width + 1 bytes) in a field of width cells at the pen, starting at position
+// (-1: the first non-blank character; beyond the field: the end of the text). Returns the key
+// that ended the edit; position and the NUL-terminated text are left for the caller.
+KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t& position,
+                 KeyReader reader);
+
+}  // namespace qx

@@ -1,0 +1,293 @@
+#include "screen/text_screen.h"
+
+#include <algorithm>
+
+#include "engine.h"
+
+namespace qx {
+namespace {
+
+// Plain access: block moves straight into the page.
+void PlainFill(Video& /*video*/, std::span<Cell> cells, Cell value) {
+  std::fill(cells.begin(), cells.end(), value);
+}
+void PlainCopy(Video& /*video*/, std::span<const Cell> from, std::span<Cell> into) {
+  std::copy_n(from.begin(), std::min(from.size(), into.size()), into.begin());
+}
+Cell PlainRead(Video& /*video*/, const Cell& cell) { return cell; }
+void PlainWrite(Video& /*video*/, Cell& cell, Cell value) { cell = value; }
+void PlainWriteAttribute(Video& /*video*/, Cell& cell, std::uint8_t attribute) {
+  cell = static_cast<Cell>((cell & 0x00FF) | (attribute << 8));
+}
+void PlainMove(Video& /*video*/, std::span<Cell> page, std::size_t to, std::size_t from,
+               std::size_t count) {
+  std::copy_n(page.begin() + static_cast<std::ptrdiff_t>(from), count,
+              page.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Snow-guarded access: every single access waits for the start of a retrace.
+void GuardedFill(Video& video, std::span<Cell> cells, Cell value) {
+  for (auto& cell : cells) {
+    video.WaitForRetrace();
+    cell = value;
+  }
+}
+void GuardedCopy(Video& video, std::span<const Cell> from, std::span<Cell> into) {
+  const std::size_t count = std::min(from.size(), into.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    video.WaitForRetrace();
+    into[i] = from[i];
+  }
+}
+Cell GuardedRead(Video& video, const Cell& cell) {
+  video.WaitForRetrace();
+  return cell;
+}
+void GuardedWrite(Video& video, Cell& cell, Cell value) {
+  video.WaitForRetrace();
+  cell = value;
+}
+void GuardedWriteAttribute(Video& video, Cell& cell, std::uint8_t attribute) {
+  video.WaitForRetrace();
+  cell = static_cast<Cell>((cell & 0x00FF) | (attribute << 8));
+}
+void GuardedMove(Video& video, std::span<Cell> page, std::size_t to, std::size_t from,
+                 std::size_t count) {
+  // Video to video: one wait before the read and one before the write.
+  for (std::size_t i = 0; i < count; ++i) {
+    video.WaitForRetrace();
+    const Cell cell = page[from + i];
+    video.WaitForRetrace();
+    page[to + i] = cell;
+  }
+}
+
+Video& VideoOf(Engine& engine) { return *engine.platform.video; }
+
+// The page as far as the geometry reaches and the platform provides it.
+std::span<Cell> PageOf(Engine& engine) {
+  const std::span<Cell> page = VideoOf(engine).Page();
+  const auto cells = static_cast<std::size_t>(std::max(engine.screen.cellCount, 0));
+  return page.first(std::min(page.size(), cells));
+}
+
+// A run of count cells from a linear cell index, clipped to the page.
+std::span<Cell> RunAt(Engine& engine, long long index, long long count) {
+  const std::span<Cell> page = PageOf(engine);
+  if (count <= 0) return {};
+  if (index < 0) {
+    count += index;
+    index = 0;
+  }
+  const auto size = static_cast<long long>(page.size());
+  if (count <= 0 || index >= size) return {};
+  return page.subspan(static_cast<std::size_t>(index),
+                      static_cast<std::size_t>(std::min(count, size - index)));
+}
+
+long long CellIndex(const TextScreen& screen, int column, int row) {
+  return static_cast<long long>(row) * screen.columns + column;
+}
+
+long long PenIndex(const TextScreen& screen) {
+  return CellIndex(screen, screen.writeColumn, screen.writeRow);
+}
+
+Cell MakeCell(std::uint8_t character, std::uint8_t attribute) {
+  return static_cast<Cell>((attribute << 8) | character);
+}
+
+void FillCellsAt(Engine& engine, long long index, int count, std::uint8_t character) {
+  const auto run = RunAt(engine, index, count);
+  engine.screen.access->fill(VideoOf(engine), run,
+                             MakeCell(character, engine.screen.currentAttribute));
+}
+
+void FillRectAt(Engine& engine, int column, int row, int width, int height,
+                std::uint8_t character) {
+  if (width <= 0 || height <= 0) return;
+  for (int r = 0; r < height; ++r) {
+    FillCellsAt(engine, CellIndex(engine.screen, column, row + r), width, character);
+  }
+}
+
+void WriteCellAt(Engine& engine, long long index, std::uint8_t character) {
+  const auto run = RunAt(engine, index, 1);
+  if (run.empty()) return;
+  engine.screen.access->write(VideoOf(engine), run[0],
+                              MakeCell(character, engine.screen.currentAttribute));
+}
+
+void VerticalAt(Engine& engine, int column, int row, std::uint8_t character, int count) {
+  for (int i = 0; i < count; ++i) {
+    WriteCellAt(engine, CellIndex(engine.screen, column, row + i), character);
+  }
+}
+
+BoxStyle ResolveStyle(std::uint16_t style, const BoxStyle* custom) {
+  const int kind = style >> 8;
+  const auto low = static_cast<std::uint8_t>(style & 0xFF);
+  if (kind == 0) return {low, low, low, low, low, low, low, low};
+  if (kind == 2 && custom != nullptr) return *custom;
+  // An unknown style number or a missing custom style draws single lines.
+  if (kind == 1 && low < BoxStyles.size()) return BoxStyles[low];
+  return BoxStyles[0];
+}
+
+}  // namespace
+
+const CellAccess PlainAccess{PlainFill,  PlainCopy,           PlainCopy, PlainRead,
+                             PlainWrite, PlainWriteAttribute, PlainMove};
+const CellAccess SnowGuardedAccess{GuardedFill,  GuardedCopy,           GuardedCopy, GuardedRead,
+                                   GuardedWrite, GuardedWriteAttribute, GuardedMove};
+
+void PutString(Engine& engine, std::string_view text) {
+  TextScreen& screen = engine.screen;
+  const std::size_t end = std::min(text.find('\0'), text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    WriteCellAt(engine, PenIndex(screen) + static_cast<long long>(i),
+                static_cast<std::uint8_t>(text[i]));
+  }
+  screen.writeColumn += static_cast<int>(end);
+}
+
+void PutChar(Engine& engine, std::uint8_t character) {
+  WriteCellAt(engine, PenIndex(engine.screen), character);
+  ++engine.screen.writeColumn;
+}
+
+void RepeatHorizontal(Engine& engine, std::uint8_t character, int count) {
+  if (count <= 0) return;
+  FillCellsAt(engine, PenIndex(engine.screen), count, character);
+  engine.screen.writeColumn += count;
+}
+
+void RepeatVertical(Engine& engine, std::uint8_t character, int count) {
+  if (count <= 0) return;
+  VerticalAt(engine, engine.screen.writeColumn, engine.screen.writeRow, character, count);
+  engine.screen.writeRow += count;
+}
+
+void FillAttribute(Engine& engine, int count) {
+  for (auto& cell : RunAt(engine, PenIndex(engine.screen), count)) {
+    engine.screen.access->writeAttribute(VideoOf(engine), cell, engine.screen.currentAttribute);
+  }
+}
+
+void ClearScreen(Engine& engine, std::uint8_t character) {
+  engine.screen.access->fill(VideoOf(engine), PageOf(engine),
+                             MakeCell(character, engine.screen.currentAttribute));
+}
+
+void FillRect(Engine& engine, int width, int height, std::uint8_t character) {
+  FillRectAt(engine, engine.screen.writeColumn, engine.screen.writeRow, width, height, character);
+}
+
+void ClearRect(Engine& engine, int left, int top, int right, int bottom) {
+  FillRectAt(engine, left, top, right - left + 1, bottom - top + 1, ' ');
+}
+
+void GetBlock(Engine& engine, int width, int height, std::span<Cell> block) {
+  const TextScreen& screen = engine.screen;
+  if (width <= 0 || height <= 0) return;
+  for (int r = 0; r < height; ++r) {
+    const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+    if (at >= block.size()) return;
+    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    screen.access->copyOut(VideoOf(engine), run, block.subspan(at));
+  }
+}
+
+void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block) {
+  const TextScreen& screen = engine.screen;
+  if (width <= 0 || height <= 0) return;
+  for (int r = 0; r < height; ++r) {
+    const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+    if (at >= block.size()) return;
+    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    const auto from = block.subspan(at, std::min(block.size() - at, static_cast<std::size_t>(width)));
+    screen.access->copyIn(VideoOf(engine), from, run);
+  }
+}
+
+Cell ReadCell(Engine& engine, int byteOffset) {
+  const auto run = RunAt(engine, byteOffset / 2, 1);
+  if (byteOffset < 0 || run.empty()) return MakeCell(' ', 0x07);
+  return engine.screen.access->read(VideoOf(engine), run[0]);
+}
+
+void DrawBox(Engine& engine, int width, int height, std::uint16_t style, const BoxStyle* custom) {
+  if (width < 2 || height < 2) return;
+  const BoxStyle box = ResolveStyle(style, custom);
+  const TextScreen& screen = engine.screen;
+  const int c = screen.writeColumn;
+  const int r = screen.writeRow;
+  const int right = c + width - 1;
+  const int bottom = r + height - 1;
+  WriteCellAt(engine, CellIndex(screen, c, r), box[0]);
+  FillCellsAt(engine, CellIndex(screen, c + 1, r), width - 2, box[4]);
+  WriteCellAt(engine, CellIndex(screen, right, r), box[1]);
+  VerticalAt(engine, c, r + 1, box[6], height - 2);
+  WriteCellAt(engine, CellIndex(screen, c, bottom), box[3]);
+  FillCellsAt(engine, CellIndex(screen, c + 1, bottom), width - 2, box[5]);
+  VerticalAt(engine, right, r + 1, box[7], height - 2);
+  WriteCellAt(engine, CellIndex(screen, right, bottom), box[2]);
+}
+
+void DrawShadow(Engine& engine, int left, int top, int right, int bottom) {
+  for (int row = top; row <= bottom; ++row) {
+    for (auto& cell : RunAt(engine, CellIndex(engine.screen, left, row), right - left + 1)) {
+      engine.screen.access->writeAttribute(VideoOf(engine), cell, ShadowAttribute);
+    }
+  }
+  engine.screen.currentAttribute = ShadowAttribute;
+}
+
+void DrawFrame(Engine& engine, int top, int height, int left, int width, std::uint16_t style,
+               std::uint8_t attribute, bool shadow) {
+  TextScreen& screen = engine.screen;
+  screen.writeColumn = left;
+  screen.writeRow = top;
+  if (screen.colorDisplay && shadow) DrawShadow(engine, left + 1, top + 1, left + width, top + height);
+  screen.currentAttribute = attribute;
+  DrawBox(engine, width, height, style);
+  ClearRect(engine, left + 1, top + 1, left + width - 2, top + height - 2);
+}
+
+void SetWritePosition(Engine& engine, int column, int row) {
+  engine.screen.writeColumn = column - 1;
+  engine.screen.writeRow = row - 1;
+  SetCursorToPen(engine);
+}
+
+void SetCursor(Engine& engine, int column, int row) {
+  VideoOf(engine).SetCursorPosition(column, row);
+}
+
+void SetCursorToPen(Engine& engine) {
+  SetCursor(engine, engine.screen.writeColumn, engine.screen.writeRow);
+}
+
+void SetCursorShape(Engine& engine, std::uint16_t shape) { VideoOf(engine).SetCursorShape(shape); }
+
+void HideCursor(Engine& engine) { SetCursorShape(engine, HiddenCursorShape); }
+
+void SaveCursor(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  if (++screen.cursorSaveDepth != 0) return;
+  Video& video = VideoOf(engine);
+  const VideoGeometry geometry = video.Geometry();
+  screen.savedCursorShape = video.CursorShape();
+  screen.savedCursorColumn = geometry.cursorColumn;
+  screen.savedCursorRow = geometry.cursorRow;
+}
+
+void RestoreCursor(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  if (screen.cursorSaveDepth < 0) return;
+  if (--screen.cursorSaveDepth >= 0) return;
+  SetCursorShape(engine, screen.savedCursorShape);
+  SetCursor(engine, screen.savedCursorColumn, screen.savedCursorRow);
+}
+
+}  // namespace qx

@@ -1,0 +1,135 @@
+// The text screen: character cells of the video page, drawn with a pen (a write position and
+// the current attribute), boxes and framed dialogs, blocks, the hardware cursor, the adapter
+// classification and the five colour groups of the user interface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace qx {
+
+struct Engine;
+
+enum class AdapterClass : std::uint8_t { Mda, Hercules, CgaSnow, Cga, Ega, Vga, Mcga };
+
+struct ColorSet {
+  std::uint8_t normal = 0x1F;
+  std::uint8_t highlight = 0x4F;
+  std::uint8_t bold = 0x1E;
+  std::uint8_t underline = 0x1D;
+  std::uint8_t menu = 0x3F;
+  friend bool operator==(const ColorSet&, const ColorSet&) = default;
+};
+
+inline constexpr ColorSet ColorDefaults{0x1F, 0x4F, 0x1E, 0x1D, 0x3F};
+inline constexpr ColorSet MonoDefaults{0x07, 0x70, 0x0F, 0x01, 0x07};
+
+// Top-left, top-right, bottom-right, bottom-left, top, bottom, left and right edge.
+using BoxStyle = std::array<std::uint8_t, 8>;
+
+inline constexpr std::array<BoxStyle, 6> BoxStyles = {{
+    {0xDA, 0xBF, 0xD9, 0xC0, 0xC4, 0xC4, 0xB3, 0xB3},  // single line
+    {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xCD, 0xBA, 0xBA},  // double line
+    {0xDC, 0xDC, 0xDF, 0xDF, 0xDC, 0xDF, 0xDB, 0xDB},  // half blocks
+    {0xDB, 0xDB, 0xDB, 0xDB, 0xDF, 0xDC, 0xDB, 0xDB},  // full blocks, thin top and bottom
+    {0xDC, 0xDC, 0xDB, 0xDB, 0xDC, 0xDC, 0xDB, 0xDB},  // lower half top
+    {0xDB, 0xDB, 0xDF, 0xDF, 0xDF, 0xDF, 0xDB, 0xDB},  // upper half bottom
+}};
+
+// The style word of DrawBox and DrawFrame: high byte 0, every border cell the character in
+// the low byte; 1, predefined style number; 2, the characters of a BoxStyle argument.
+inline constexpr std::uint16_t SingleLine = 0x100;
+inline constexpr std::uint16_t DoubleLine = 0x101;
+inline constexpr std::uint16_t CustomStyle = 0x200;
+
+inline constexpr std::uint16_t HiddenCursorShape = 0x2020;
+inline constexpr std::uint8_t ShadowAttribute = 0x07;
+
+// The primitives that touch video memory. DetectAdapter binds one set once: plain block
+// moves, or the set that waits for the retrace before every access (CGA snow).
+struct CellAccess {
+  void (*fill)(Video&, std::span<Cell> cells, Cell value);
+  void (*copyOut)(Video&, std::span<const Cell> from, std::span<Cell> into);
+  void (*copyIn)(Video&, std::span<const Cell> from, std::span<Cell> into);
+  Cell (*read)(Video&, const Cell& cell);
+  void (*write)(Video&, Cell& cell, Cell value);
+  void (*writeAttribute)(Video&, Cell& cell, std::uint8_t attribute);
+  // Copies inside the page, towards lower addresses (scrolling up).
+  void (*move)(Video&, std::span<Cell> page, std::size_t to, std::size_t from, std::size_t count);
+};
+
+extern const CellAccess PlainAccess;
+extern const CellAccess SnowGuardedAccess;
+
+struct TextScreen {
+  int rows = 25;
+  int columns = 80;
+  int cellCount = 25 * 80;
+  int pageBytes = 2 * 25 * 80;
+  int rowBytes = 160;
+  std::uint8_t videoMode = 3;
+  int activePage = 0;
+  int pageStart = 0;
+  int statusPort = 0x3DA;
+  int cursorColumn = 0;  // the application's cursor when the geometry was read
+  int cursorRow = 0;
+  AdapterClass adapterClass = AdapterClass::Vga;
+  bool colorDisplay = true;
+  bool snowGuard = false;
+  std::uint16_t insertCursorShape = 0x0007;
+  std::uint16_t overwriteCursorShape = 0x0607;
+  int writeColumn = 0;  // the pen
+  int writeRow = 0;
+  std::uint8_t currentAttribute = 0x07;
+  int cursorSaveDepth = -1;
+  std::uint16_t savedCursorShape = 0;
+  int savedCursorColumn = 0;
+  int savedCursorRow = 0;
+  ColorSet colorColors = ColorDefaults;
+  ColorSet monoColors = MonoDefaults;
+  ColorSet activeColors = ColorDefaults;
+  bool savedBlinkState = true;
+  const CellAccess* access = &PlainAccess;
+};
+
+// Start-up and pop-up.
+void DetectAdapter(Engine& engine);
+void ReadGeometry(Engine& engine);
+void ApplyColorSets(Engine& engine);
+bool SetBlink(Engine& engine, bool on);
+
+// Drawing at the pen in the current attribute. Runs that pass the last column go on at the
+// start of the next row; whatever passes the end of the page is not drawn.
+void PutString(Engine& engine, std::string_view text);  // up to a NUL inside, if any
+void PutChar(Engine& engine, std::uint8_t character);
+void RepeatHorizontal(Engine& engine, std::uint8_t character, int count);
+void RepeatVertical(Engine& engine, std::uint8_t character, int count);
+void FillAttribute(Engine& engine, int count);
+void ClearScreen(Engine& engine, std::uint8_t character = ' ');
+void FillRect(Engine& engine, int width, int height, std::uint8_t character);
+void ClearRect(Engine& engine, int left, int top, int right, int bottom);
+// A block of width × height cells, row by row, in the caller's buffer (which must hold them).
+void GetBlock(Engine& engine, int width, int height, std::span<Cell> block);
+void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block);
+Cell ReadCell(Engine& engine, int byteOffset);
+void DrawBox(Engine& engine, int width, int height, std::uint16_t style,
+             const BoxStyle* custom = nullptr);
+void DrawShadow(Engine& engine, int left, int top, int right, int bottom);
+void DrawFrame(Engine& engine, int top, int height, int left, int width, std::uint16_t style,
+               std::uint8_t attribute, bool shadow);
+// The pen from 1-based column and row; the hardware cursor follows.
+void SetWritePosition(Engine& engine, int column, int row);
+
+// The hardware cursor.
+void SetCursor(Engine& engine, int column, int row);
+void SetCursorToPen(Engine& engine);
+void HideCursor(Engine& engine);
+void SetCursorShape(Engine& engine, std::uint16_t shape);
+void SaveCursor(Engine& engine);
+void RestoreCursor(Engine& engine);
+
+}  // namespace qx
