@@ -1,0 +1,344 @@
+#include "screen/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/screen_text.h"
+
+namespace qx {
+namespace {
+
+using test::AttributeAt;
+using test::CellAt;
+using test::RowText;
+using test::ScreenMachine;
+
+TEST(ReadGeometry, TakesNineToSeventyRowsAndCountsAnythingElseAs25) {
+  struct Case {
+    int rowsByte;
+    int rows;
+  };
+  for (const Case c : {Case{7, 25}, Case{8, 9}, Case{24, 25}, Case{42, 43}, Case{49, 50},
+                       Case{69, 70}, Case{70, 25}, Case{0, 25}, Case{-1, 25}}) {
+    ScreenMachine s;
+    s.machine.video.geometry.rowsByte = c.rowsByte;
+    ReadGeometry(s.engine);
+    EXPECT_EQ(s.engine.screen.rows, c.rows) << "BIOS byte " << c.rowsByte;
+    EXPECT_EQ(s.engine.screen.cellCount, c.rows * 80);
+    EXPECT_EQ(s.engine.screen.rowBytes, 160);
+  }
+}
+
+TEST(DetectAdapter, ClassifiesFromWhatTheBiosReports) {
+  struct Case {
+    const char* name;
+    VideoProbe probe;
+    bool hercules;
+    AdapterClass expected;
+    bool color;
+    bool snow;
+  };
+  auto probe = [](std::uint8_t mode, bool ega, bool combination, std::uint8_t code,
+                  std::uint8_t model = 0xFC, bool compaq = false) {
+    VideoProbe p;
+    p.videoMode = mode;
+    p.egaInformation = ega;
+    p.displayCombination = combination;
+    p.activeDisplayCode = code;
+    p.machineModel = model;
+    p.romSaysCompaqMono = compaq;
+    return p;
+  };
+  const Case cases[] = {
+      {"vga colour", probe(3, true, true, 8), false, AdapterClass::Vga, true, false},
+      {"vga mono display", probe(3, true, true, 7), false, AdapterClass::Vga, false, false},
+      {"mcga", probe(3, true, true, 0x0C), false, AdapterClass::Mcga, true, false},
+      {"ega", probe(3, true, false, 0), false, AdapterClass::Ega, true, false},
+      {"ega with mda active", probe(3, true, true, 1), false, AdapterClass::Mda, false, false},
+      {"cga", probe(3, false, false, 0), false, AdapterClass::Cga, true, false},
+      {"cga on an ibm pc", probe(3, false, false, 0, 0xFF), false, AdapterClass::CgaSnow, true,
+       true},
+      {"cga on a compaq", probe(3, false, false, 0, 0xFF, true), false, AdapterClass::Cga, false,
+       false},
+      {"model fa is ega class", probe(3, false, true, 8, 0xFA), false, AdapterClass::Vga, true,
+       false},
+      {"mode 7 vga", probe(7, true, true, 7), false, AdapterClass::Vga, false, false},
+      {"mode 7 ega", probe(7, true, true, 5), false, AdapterClass::Ega, false, false},
+      {"mode 7 mda", probe(7, false, false, 0), false, AdapterClass::Mda, false, false},
+      {"mode 7 hercules", probe(7, false, false, 0), true, AdapterClass::Hercules, false, false},
+  };
+  for (const auto& c : cases) {
+    SimPlatform machine;
+    Engine engine(machine.platform());
+    machine.video.probe = c.probe;
+    machine.video.herculesRetrace = c.hercules;
+    DetectAdapter(engine);
+    EXPECT_EQ(engine.screen.adapterClass, c.expected) << c.name;
+    EXPECT_EQ(engine.screen.colorDisplay, c.color) << c.name;
+    EXPECT_EQ(engine.screen.snowGuard, c.snow) << c.name;
+    EXPECT_EQ(engine.screen.access, c.snow ? &SnowGuardedAccess : &PlainAccess) << c.name;
+    const bool mono = c.probe.videoMode == 7;
+    EXPECT_EQ(engine.screen.statusPort, mono ? 0x3BA : 0x3DA) << c.name;
+    EXPECT_EQ(engine.screen.overwriteCursorShape, mono ? 0x0B0C : 0x0607) << c.name;
+  }
+}
+
+TEST(DetectAdapter, GivesUpTheHerculesTestAfterAFewTicks) {
+  SimPlatform machine;
+  Engine engine(machine.platform());
+  machine.video.probe.videoMode = 7;
+  machine.video.probe.egaInformation = false;
+  machine.video.probe.displayCombination = false;
+  DetectAdapter(engine);
+  EXPECT_EQ(engine.screen.adapterClass, AdapterClass::Mda);
+  EXPECT_LE(machine.video.statusReads, 8193);
+}
+
+TEST(DetectAdapter, ResetsAnOddCursorAndPutsThePenAtTheCursor) {
+  struct Case {
+    std::uint16_t shape;
+    std::uint16_t expected;
+  };
+  for (const Case c : {Case{0x0000, 0x0607}, Case{0x2020, 0x0607}, Case{0x000F, 0x0607},
+                       Case{0x0D0E, 0x0D0E}, Case{0x0607, 0x0607}, Case{0x0007, 0x0007}}) {
+    SimPlatform machine;
+    Engine engine(machine.platform());
+    machine.video.cursorShape = c.shape;
+    machine.video.SetCursorPosition(12, 7);
+    DetectAdapter(engine);
+    EXPECT_EQ(machine.video.cursorShape, c.expected) << std::hex << c.shape;
+    EXPECT_EQ(engine.screen.writeColumn, 12);
+    EXPECT_EQ(engine.screen.writeRow, 7);
+  }
+}
+
+TEST(SnowGuard, WaitsForTheRetraceOnlyWhereBound) {
+  for (const bool snow : {false, true}) {
+    SimPlatform machine;
+    Engine engine(machine.platform());
+    machine.video.probe.egaInformation = false;
+    machine.video.probe.machineModel = snow ? 0xFF : 0xFC;
+    DetectAdapter(engine);
+    machine.video.retraceWaits = 0;
+    engine.screen.writeColumn = 0;
+    engine.screen.writeRow = 0;
+    PutString(engine, "abc");
+    RepeatHorizontal(engine, '-', 5);
+    EXPECT_EQ(machine.video.retraceWaits, snow ? 8 : 0);
+    EXPECT_EQ(RowText(machine, 0, 0, 8), "abc-----");
+  }
+}
+
+TEST(Drawing, PutStringAndRepeatsAdvanceThePen) {
+  ScreenMachine s;
+  TextScreen& screen = s.engine.screen;
+  screen.writeColumn = 78;
+  screen.writeRow = 0;
+  screen.currentAttribute = 0x1E;
+  PutString(s.engine, std::string_view("wrap\0ignored", 12));
+  EXPECT_EQ(screen.writeColumn, 82);
+  EXPECT_EQ(RowText(s.machine, 0, 78, 2), "wr");
+  EXPECT_EQ(RowText(s.machine, 1, 0, 2), "ap") << "a run goes on at the next row";
+  EXPECT_EQ(AttributeAt(s.machine, 1, 1), 0x1E);
+  screen.writeColumn = 5;
+  screen.writeRow = 3;
+  RepeatVertical(s.engine, '|', 3);
+  EXPECT_EQ(screen.writeRow, 6);
+  EXPECT_EQ(CellAt(s.machine, 5, 5) & 0xFF, '|');
+  RepeatHorizontal(s.engine, 'x', 0);
+  EXPECT_EQ(screen.writeColumn, 5) << "a count of 0 does nothing";
+  screen.currentAttribute = 0x4F;
+  FillAttribute(s.engine, 3);
+  EXPECT_EQ(AttributeAt(s.machine, 7, 6), 0x4F);
+  EXPECT_EQ(CellAt(s.machine, 7, 6) & 0xFF, ' ') << "characters stay";
+  EXPECT_EQ(screen.writeColumn, 5) << "FillAttribute leaves the pen";
+}
+
+TEST(Drawing, RunsStopAtThePageEnd) {
+  ScreenMachine s;
+  // The simulated page has room behind the geometry to show that nothing is written there.
+  s.machine.video.page.resize(25 * 80 + 10, Cell{0x0B0B});
+  s.engine.screen.writeColumn = 75;
+  s.engine.screen.writeRow = 24;
+  RepeatHorizontal(s.engine, '#', 20);
+  EXPECT_EQ(RowText(s.machine, 24, 75, 5), "#####");
+  EXPECT_EQ(s.machine.video.page[25 * 80], Cell{0x0B0B});
+  s.engine.screen.writeRow = 200;
+  PutString(s.engine, "far away");
+  FillRect(s.engine, 10, 10, '*');
+  EXPECT_EQ(s.machine.video.page.back(), Cell{0x0B0B});
+  EXPECT_EQ(ReadCell(s.engine, 2 * 25 * 80), Cell{0x0720}) << "a read past the page is a blank";
+}
+
+TEST(Drawing, FillRectAndClearRect) {
+  ScreenMachine s;
+  s.engine.screen.writeColumn = 2;
+  s.engine.screen.writeRow = 1;
+  s.engine.screen.currentAttribute = 0x3F;
+  FillRect(s.engine, 0, 5, '*');
+  FillRect(s.engine, 5, 0, '*');
+  EXPECT_EQ(RowText(s.machine, 1, 0, 10), std::string(10, ' ')) << "no width or no height";
+  FillRect(s.engine, 3, 2, '*');
+  EXPECT_EQ(RowText(s.machine, 1, 0, 6), "  *** ");
+  EXPECT_EQ(RowText(s.machine, 2, 0, 6), "  *** ");
+  EXPECT_EQ(RowText(s.machine, 3, 0, 6), "      ");
+  ClearRect(s.engine, 3, 1, 3, 2);
+  EXPECT_EQ(RowText(s.machine, 2, 0, 6), "  * * ");
+  EXPECT_EQ(AttributeAt(s.machine, 3, 2), 0x3F);
+  EXPECT_EQ(s.engine.screen.writeColumn, 2);
+}
+
+TEST(Drawing, BlocksComeBackAsTheyWere) {
+  ScreenMachine s;
+  s.engine.screen.writeColumn = 10;
+  s.engine.screen.writeRow = 4;
+  PutString(s.engine, "hello");
+  s.engine.screen.writeColumn = 10;
+  std::vector<Cell> block(5 * 2);
+  GetBlock(s.engine, 5, 2, block);
+  ClearScreen(s.engine, 'z');
+  PutBlock(s.engine, 5, 2, block);
+  EXPECT_EQ(RowText(s.machine, 4, 9, 7), "zhelloz");
+  EXPECT_EQ(RowText(s.machine, 5, 10, 5), "     ");
+  std::vector<Cell> tooSmall(3);
+  GetBlock(s.engine, 5, 2, tooSmall);  // a block smaller than asked is filled, not overrun
+  EXPECT_EQ(tooSmall[2] & 0xFF, 'l');
+}
+
+struct BoxCase {
+  const char* name;
+  int width;
+  int height;
+  std::uint16_t style;
+  std::vector<std::string> rows;  // from the pen, width + 1 columns
+};
+
+TEST(DrawBox, DrawsTheBorderOnly) {
+  const std::string tl1 = "\xC9", tr1 = "\xBB", br1 = "\xBC", bl1 = "\xC8", h1 = "\xCD",
+                    v1 = "\xBA";
+  const std::vector<BoxCase> cases = {
+      {"double", 4, 3, DoubleLine, {tl1 + h1 + h1 + tr1 + ".", v1 + ".." + v1 + ".", bl1 + h1 + h1 + br1 + "."}},
+      {"single", 3, 2, SingleLine, {"\xDA\xC4\xBF.", "\xC0\xC4\xD9."}},
+      {"width two: corners only", 2, 2, SingleLine, {"\xDA\xBF.", "\xC0\xD9."}},
+      {"one character", 3, 3, 0x002A, {"***.", "*.*.", "***."}},
+      {"width one draws nothing", 1, 3, DoubleLine, {"..", "..", ".."}},
+      {"height one draws nothing", 4, 1, DoubleLine, {"....."}},
+      {"unknown style is single", 3, 2, 0x0109, {"\xDA\xC4\xBF.", "\xC0\xC4\xD9."}},
+  };
+  for (const auto& c : cases) {
+    ScreenMachine s;
+    ClearScreen(s.engine, '.');
+    s.engine.screen.writeColumn = 3;
+    s.engine.screen.writeRow = 2;
+    s.engine.screen.currentAttribute = 0x1F;
+    DrawBox(s.engine, c.width, c.height, c.style);
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      EXPECT_EQ(RowText(s.machine, 2 + static_cast<int>(r), 3, static_cast<int>(c.rows[r].size())),
+                c.rows[r])
+          << c.name << " row " << r;
+    }
+    EXPECT_EQ(s.engine.screen.writeColumn, 3) << c.name;
+    EXPECT_EQ(s.engine.screen.writeRow, 2) << c.name;
+  }
+}
+
+TEST(DrawBox, TakesACustomStyle) {
+  ScreenMachine s;
+  const BoxStyle custom = {'1', '2', '3', '4', 't', 'b', 'l', 'r'};
+  s.engine.screen.writeColumn = 0;
+  s.engine.screen.writeRow = 0;
+  DrawBox(s.engine, 4, 3, CustomStyle, &custom);
+  EXPECT_EQ(RowText(s.machine, 0, 0, 4), "1tt2");
+  EXPECT_EQ(RowText(s.machine, 1, 0, 4), "l  r");
+  EXPECT_EQ(RowText(s.machine, 2, 0, 4), "4bb3");
+}
+
+TEST(DrawFrame, ShadowsOnlyOnAColourDisplayWhenAsked) {
+  struct Case {
+    bool color;
+    bool shadow;
+    bool shadowed;
+  };
+  for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    ScreenMachine s;
+    s.engine.screen.colorDisplay = c.color;
+    s.engine.screen.currentAttribute = 0x5A;
+    ClearScreen(s.engine, '.');
+    DrawFrame(s.engine, 2, 4, 10, 6, DoubleLine, 0x3F, c.shadow);
+    EXPECT_EQ(RowText(s.machine, 2, 10, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(RowText(s.machine, 3, 10, 6), "\xBA    \xBA") << "the interior is cleared";
+    EXPECT_EQ(AttributeAt(s.machine, 12, 3), 0x3F);
+    // The column right of the box and the row below it.
+    const std::uint8_t expected = c.shadowed ? ShadowAttribute : 0x5A;
+    EXPECT_EQ(AttributeAt(s.machine, 16, 3), expected);
+    EXPECT_EQ(AttributeAt(s.machine, 11, 6), expected);
+    EXPECT_EQ(AttributeAt(s.machine, 16, 6), expected);
+    EXPECT_EQ(CellAt(s.machine, 16, 3) & 0xFF, '.') << "a shadow keeps the characters";
+    EXPECT_EQ(AttributeAt(s.machine, 10, 6), 0x5A) << "the corner below-left stays";
+    EXPECT_EQ(s.engine.screen.writeColumn, 10);
+    EXPECT_EQ(s.engine.screen.writeRow, 2);
+  }
+}
+
+TEST(Cursor, OnlyTheOutermostSaveAndRestoreTouchTheCursor) {
+  ScreenMachine s;
+  SimVideo& video = s.machine.video;
+  video.cursorShape = 0x0607;
+  SetCursor(s.engine, 4, 5);
+  SaveCursor(s.engine);  // depth 0: saved
+  HideCursor(s.engine);
+  SetCursor(s.engine, 30, 10);
+  SaveCursor(s.engine);  // depth 1: nothing
+  SetCursorShape(s.engine, 0x0007);
+  RestoreCursor(s.engine);  // back to depth 0: nothing
+  EXPECT_EQ(video.cursorShape, 0x0007);
+  EXPECT_EQ(video.cursorColumn, 30);
+  RestoreCursor(s.engine);  // below 0: written back
+  EXPECT_EQ(video.cursorShape, 0x0607);
+  EXPECT_EQ(video.cursorColumn, 4);
+  EXPECT_EQ(video.cursorRow, 5);
+  RestoreCursor(s.engine);  // one too many does nothing
+  EXPECT_EQ(s.engine.screen.cursorSaveDepth, -1);
+  SetWritePosition(s.engine, 1, 1);
+  EXPECT_EQ(video.cursorColumn, 0) << "1-based position, the cursor follows";
+  EXPECT_EQ(s.engine.screen.writeRow, 0);
+}
+
+TEST(ApplyColorSets, ChoosesTheSetAndHandlesBlink) {
+  {
+    ScreenMachine s;
+    EXPECT_EQ(s.engine.screen.activeColors, ColorDefaults);
+  }
+  {
+    // Monochrome forces the defaults of the monochrome set, whatever was stored.
+    ScreenMachine s;
+    s.engine.screen.monoColors = {1, 2, 3, 4, 5};
+    s.engine.settings.monochrome = true;
+    ApplyColorSets(s.engine);
+    EXPECT_FALSE(s.engine.screen.colorDisplay);
+    EXPECT_EQ(s.engine.screen.activeColors, MonoDefaults);
+  }
+  {
+    // An application that chose bright backgrounds keeps them even with blinking wanted.
+    ScreenMachine s;
+    s.machine.video.blink = false;
+    ApplyColorSets(s.engine);
+    EXPECT_FALSE(s.machine.video.blink);
+    EXPECT_FALSE(s.engine.screen.savedBlinkState);
+  }
+  {
+    // -I forces bright backgrounds; the application's state is kept to give back.
+    ScreenMachine s;
+    s.machine.video.blink = true;
+    s.engine.settings.blinkEnabled = false;
+    ApplyColorSets(s.engine);
+    EXPECT_FALSE(s.machine.video.blink);
+    EXPECT_TRUE(s.engine.screen.savedBlinkState);
+    EXPECT_FALSE(SetBlink(s.engine, s.engine.screen.savedBlinkState));
+    EXPECT_TRUE(s.machine.video.blink);
+  }
+}
+
+}  // namespace
+}  // namespace qx
