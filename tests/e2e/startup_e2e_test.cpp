@@ -1,0 +1,76 @@
+// The real qx and ngbuild in a real terminal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/support/tmux.h"
+
+namespace qx {
+namespace {
+
+using test::TmuxSession;
+
+std::string InTerminal(const std::string& command) {
+  // Old text on the screen shows whether it is cleared; the exit code is printed after.
+  return "printf 'old text\\n'; " + command + "; echo \"EXIT=$?\"; sleep 60";
+}
+
+TEST(QxInATerminal, RefusesUnloadWithoutMemoryScan) {
+  TmuxSession terminal(InTerminal(std::string(QX_BINARY) + " -U -S"), 100, 30);
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.WaitFor("EXIT="));
+  const std::string screen = terminal.Capture();
+  EXPECT_NE(screen.find("\n-U with -S not allowed. PopUp QX and use ALT U instead.\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("old text"), std::string::npos) << "the screen was cleared";
+  EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
+}
+
+TEST(QxInATerminal, ReportsThatNothingIsLoadedAndLeavesTheTerminalUsable) {
+  TmuxSession terminal("sh", 100, 30);
+  ASSERT_TRUE(terminal.started());
+  terminal.SendKeys({std::string(QX_BINARY) + " -U; echo EXIT=$?"}, true);
+  terminal.SendKeys({"Enter"});
+  ASSERT_TRUE(terminal.WaitFor("EXIT="));
+  const std::string screen = terminal.Capture();
+  EXPECT_NE(screen.find("\nQuexa is already unloaded from memory.\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
+  terminal.SendKeys({"echo still; echo usable"}, true);
+  terminal.SendKeys({"Enter"});
+  EXPECT_TRUE(terminal.WaitFor("still\nusable")) << terminal.Capture();
+}
+
+TEST(QxInATerminal, ShowsTheUsageScreen) {
+  TmuxSession terminal(InTerminal(std::string(QX_BINARY) + " -H"), 100, 30);
+  ASSERT_TRUE(terminal.WaitFor("EXIT="));
+  const std::string screen = terminal.Capture();
+  EXPECT_NE(screen.find("Command Line Usage: QX <parameters>"), std::string::npos);
+  EXPECT_NE(screen.find("\u2500\u2500\u2500\u2500\u2500\u2500"), std::string::npos)
+      << "the rule is drawn with box characters";
+  EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
+}
+
+TEST(Ngbuild, BuildsAHelpFileAndRejectsBadSources) {
+  const std::string source = testing::TempDir() + "e2e.ngs";
+  const std::string output = testing::TempDir() + "e2e.ng";
+  std::ofstream(source) << "title E2E\nlong a\n|hello\n";
+  int exitCode = -1;
+  test::RunCommand({QX_NGBUILD, source, output}, &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  std::ifstream built(output, std::ios::binary);
+  std::string magic(2, '\0');
+  built.read(magic.data(), 2);
+  EXPECT_EQ(magic, "NG");
+  test::RunCommand({QX_NGBUILD, "/nonexistent.ngs", output}, &exitCode);
+  EXPECT_EQ(exitCode, 1);
+  std::ofstream(source) << "bogus line\n";
+  test::RunCommand({QX_NGBUILD, source, output + ".bad"}, &exitCode);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_FALSE(std::ifstream(output + ".bad").good()) << "no output from a failed build";
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,88 @@
+#include "tests/support/tmux.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace qx::test {
+
+std::string RunCommand(const std::vector<std::string>& arguments, int* exitCode) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return RunCommand(all);
+}
+
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
+  static std::atomic<int> sessions{0};
+  socket_ = "qx-test-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
+  int exitCode = -1;
+  RunCommand({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
+              std::to_string(columns), "-y", std::to_string(rows), command},
+             &exitCode);
+  started_ = exitCode == 0;
+  // The pane keeps its screen when the program ends, so a test can read the last words.
+  if (started_) Tmux({"set-option", "-g", "remain-on-exit", "on"});
+}
+
+TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "0"};
+  if (literal) arguments.emplace_back("-l");
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  Tmux(arguments);
+}
+
+std::string TmuxSession::Capture(bool attributes) {
+  if (attributes) return Tmux({"capture-pane", "-p", "-e", "-t", "0"});
+  return Tmux({"capture-pane", "-p", "-t", "0"});
+}
+
+bool TmuxSession::WaitFor(const std::string& text, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int TmuxSession::PanePid() {
+  const std::string out = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
+  return std::atoi(out.c_str());
+}
+
+}  // namespace qx::test

@@ -1,0 +1,38 @@
+// Runs a program in a real terminal (a tmux server of the test's own), types keys into it and
+// reads the screen back: what a user sees, tested where the user sees it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qx::test {
+
+class TmuxSession {
+ public:
+  // Starts command (run by the shell) in a terminal of the given size.
+  TmuxSession(const std::string& command, int columns = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+  // Keys in tmux's notation ("F1", "S-F1", "Enter", "C-c") or literal text with literal.
+  void SendKeys(const std::vector<std::string>& keys, bool literal = false);
+  // The screen as text, one line per row; with attributes, including the SGR sequences.
+  std::string Capture(bool attributes = false);
+  // Waits until the screen shows text; false after the time is up.
+  bool WaitFor(const std::string& text, int milliseconds = 5000);
+  // The pid of the program in the pane.
+  int PanePid();
+
+ private:
+  std::string Tmux(const std::vector<std::string>& arguments);
+
+  std::string socket_;
+  bool started_ = false;
+};
+
+// Runs a program with arguments and returns what it wrote on standard output.
+std::string RunCommand(const std::vector<std::string>& arguments, int* exitCode = nullptr);
+
+}  // namespace qx::test
