@@ -15,8 +15,8 @@ struct KeyBuffer {
   static constexpr int Slots = 16;
   std::array<KeyCode, Slots> keys{};
   std::array<std::uint8_t, Slots> shifts{};  // the shift flags held when each key was typed
-  int head = 0;  // next key to read
-  int tail = 0;  // next free slot
+  int head = 0;                              // next key to read
+  int tail = 0;                              // next free slot
 
   bool Empty() const { return head == tail; }
   bool Full() const { return (tail + 1) % Slots == head; }

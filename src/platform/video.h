@@ -24,9 +24,9 @@ struct VideoProbe {
 struct VideoGeometry {
   std::uint8_t videoMode = 3;  // 0x40:0x49
   int rowsByte = 24;           // rows minus one, as the BIOS keeps it (0x40:0x84)
-  int columns = 80;    // 0x40:0x4A
-  int activePage = 0;  // 0x40:0x62
-  int pageStart = 0;   // byte offset of the visible page (0x40:0x4E)
+  int columns = 80;            // 0x40:0x4A
+  int activePage = 0;          // 0x40:0x62
+  int pageStart = 0;           // byte offset of the visible page (0x40:0x4E)
   int cursorColumn = 0;
   int cursorRow = 0;
 };

@@ -60,9 +60,11 @@ void ConsoleWrite(Engine& engine, std::uint8_t character) {
 }
 
 void ConsolePrintList(Engine& engine, std::string_view format, std::span<const FormatArg> args) {
-  FormatTo([](void* context, char c) {
-    ConsoleWrite(*static_cast<Engine*>(context), static_cast<std::uint8_t>(c));
-  }, &engine, format, args);
+  FormatTo(
+      [](void* context, char c) {
+        ConsoleWrite(*static_cast<Engine*>(context), static_cast<std::uint8_t>(c));
+      },
+      &engine, format, args);
   SetCursorToPen(engine);
 }
 

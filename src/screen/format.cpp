@@ -25,10 +25,12 @@ class Writer {
     ++written_;
   }
   void Repeat(char c, int count) {
-    for (int i = 0; i < count; ++i) Put(c);
+    for (int i = 0; i < count; ++i)
+      Put(c);
   }
   void Text(std::string_view text) {
-    for (const char c : text) Put(c);
+    for (const char c : text)
+      Put(c);
   }
   int written() const { return written_; }
 
@@ -52,7 +54,9 @@ class Arguments {
   std::size_t next_ = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits, saturating instead of overflowing.
 int ReadNumber(std::string_view format, std::size_t& at) {
@@ -97,7 +101,8 @@ void PutInteger(Writer& out, const Spec& spec, std::uint64_t bits) {
   std::string prefix;
   if (isSigned) {
     const std::int64_t value = SignedValue(bits, spec.size);
-    magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (value < 0) {
       prefix = "-";
     } else if (spec.plus) {
@@ -112,12 +117,14 @@ void PutInteger(Writer& out, const Spec& spec, std::uint64_t bits) {
   const char* symbols = c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   std::array<char, 24> buffer{};
   std::size_t length = 0;
-  for (std::uint64_t v = magnitude; v != 0; v /= base) buffer[length++] = symbols[v % base];
+  for (std::uint64_t v = magnitude; v != 0; v /= base)
+    buffer[length++] = symbols[v % base];
   // Zero with precision 0 has no digits; otherwise at least one.
   if (magnitude == 0 && spec.precision != 0) buffer[length++] = '0';
   std::string digits(buffer.rbegin() + static_cast<std::ptrdiff_t>(buffer.size() - length),
                      buffer.rend());
-  int precisionZeros = spec.precision > static_cast<int>(length) ? spec.precision - static_cast<int>(length) : 0;
+  int precisionZeros =
+      spec.precision > static_cast<int>(length) ? spec.precision - static_cast<int>(length) : 0;
   if (spec.alternate && c == 'o' && precisionZeros == 0 && (digits.empty() || digits[0] != '0')) {
     precisionZeros = 1;
   }
@@ -129,7 +136,8 @@ void PutText(Writer& out, const Spec& spec, std::string_view text) {
   if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
     text = text.substr(0, static_cast<std::size_t>(spec.precision));
   }
-  const int padding = spec.width > static_cast<int>(text.size()) ? spec.width - static_cast<int>(text.size()) : 0;
+  const int padding =
+      spec.width > static_cast<int>(text.size()) ? spec.width - static_cast<int>(text.size()) : 0;
   if (!spec.left) out.Repeat(' ', padding);
   out.Text(text);
   if (spec.left) out.Repeat(' ', padding);
@@ -208,8 +216,9 @@ int FormatTo(FormatSink sink, void* context, std::string_view format,
       }
       case 's': {
         const FormatArg* arg = args.Next();
-        PutText(out, spec,
-                arg != nullptr && arg->kind == FormatArg::Kind::Text ? arg->text : std::string_view{});
+        PutText(
+            out, spec,
+            arg != nullptr && arg->kind == FormatArg::Kind::Text ? arg->text : std::string_view{});
         break;
       }
       case 'n': {

@@ -15,17 +15,17 @@ struct FormatArg {
   enum class Kind : std::uint8_t { Integer, Text, Count };
 
   // Integers keep their bits sign-extended to 64, so each size prefix can take its share.
-  FormatArg(int v) : bits(Extend(v)) {}                 // NOLINT: arguments convert implicitly
-  FormatArg(long v) : bits(Extend(v)) {}                // NOLINT
-  FormatArg(long long v) : bits(Extend(v)) {}           // NOLINT
-  FormatArg(short v) : bits(Extend(v)) {}               // NOLINT
+  FormatArg(int v) : bits(Extend(v)) {}        // NOLINT: arguments convert implicitly
+  FormatArg(long v) : bits(Extend(v)) {}       // NOLINT
+  FormatArg(long long v) : bits(Extend(v)) {}  // NOLINT
+  FormatArg(short v) : bits(Extend(v)) {}      // NOLINT
   FormatArg(char v) : bits(static_cast<unsigned char>(v)) {}  // NOLINT
-  FormatArg(unsigned v) : bits(v) {}                    // NOLINT
-  FormatArg(unsigned long v) : bits(v) {}               // NOLINT
-  FormatArg(unsigned long long v) : bits(v) {}          // NOLINT
-  FormatArg(unsigned short v) : bits(v) {}              // NOLINT
-  FormatArg(unsigned char v) : bits(v) {}               // NOLINT
-  FormatArg(const char* v)                              // NOLINT
+  FormatArg(unsigned v) : bits(v) {}                          // NOLINT
+  FormatArg(unsigned long v) : bits(v) {}                     // NOLINT
+  FormatArg(unsigned long long v) : bits(v) {}                // NOLINT
+  FormatArg(unsigned short v) : bits(v) {}                    // NOLINT
+  FormatArg(unsigned char v) : bits(v) {}                     // NOLINT
+  FormatArg(const char* v)                                    // NOLINT
       : kind(Kind::Text), text(v == nullptr ? std::string_view("(null)") : std::string_view(v)) {}
   FormatArg(std::string_view v) : kind(Kind::Text), text(v) {}  // NOLINT
   FormatArg(int* v) : kind(Kind::Count), count(v) {}            // NOLINT

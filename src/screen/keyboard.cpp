@@ -8,7 +8,9 @@ namespace {
 constexpr KeyCode EnhancedTestKey = 0x0101;
 constexpr int EnhancedTestReads = 16;
 
-KeyBuffer& BufferOf(Engine& engine) { return engine.platform.keyboard->Buffer(); }
+KeyBuffer& BufferOf(Engine& engine) {
+  return engine.platform.keyboard->Buffer();
+}
 
 // What the standard BIOS functions make of a key of the enhanced keyboard: grey keys lose
 // their 0xE0 and keypad Enter and keypad / become their white twins.
@@ -39,13 +41,15 @@ KeyCode KeyAvailable(Engine& engine) {
 }
 
 KeyCode ReadKey(Engine& engine) {
-  while (KeyAvailable(engine) == 0) engine.platform.keyboard->WaitForKey(Keyboard::Forever);
+  while (KeyAvailable(engine) == 0)
+    engine.platform.keyboard->WaitForKey(Keyboard::Forever);
   const KeyCode key = *BufferOf(engine).Take();
   return engine.keyboard.enhancedKeyboard ? key : StandardForm(key);
 }
 
 void FlushKeys(Engine& engine) {
-  while (KeyAvailable(engine) != 0) BufferOf(engine).Take();
+  while (KeyAvailable(engine) != 0)
+    BufferOf(engine).Take();
 }
 
 int StuffKey(Engine& engine, KeyCode key) {
@@ -66,6 +70,8 @@ void TestEnhancedKeyboard(Engine& engine) {
   engine.keyboard.enhancedKeyboard = cameBack;
 }
 
-std::uint32_t ReadTicks(Engine& engine) { return engine.platform.clock.Ticks(); }
+std::uint32_t ReadTicks(Engine& engine) {
+  return engine.platform.clock.Ticks();
+}
 
 }  // namespace qx

@@ -78,9 +78,10 @@ bool EndsEdit(KeyCode key) {
 void Redraw(Engine& engine, const Field& field, int startColumn, std::int16_t position) {
   TextScreen& screen = engine.screen;
   SetCursor(engine, startColumn + position, screen.writeRow);
-  SetCursorShape(engine, engine.keyboard.insertMode ? screen.insertCursorShape
-                                                    : screen.overwriteCursorShape);
-  for (const char c : field.text) PutChar(engine, static_cast<std::uint8_t>(c));
+  SetCursorShape(
+      engine, engine.keyboard.insertMode ? screen.insertCursorShape : screen.overwriteCursorShape);
+  for (const char c : field.text)
+    PutChar(engine, static_cast<std::uint8_t>(c));
   screen.writeColumn = startColumn;
 }
 
@@ -122,7 +123,9 @@ KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t
     } else if (key == key::End) {
       position = static_cast<std::int16_t>(position < end ? end : width - 1);
     } else if (key == key::Tab) {
-      position = static_cast<std::int16_t>(position < first ? first : position < end ? end : width - 1);
+      position = static_cast<std::int16_t>(position < first ? first
+                                           : position < end ? end
+                                                            : width - 1);
     } else if (key == key::ShiftTab) {
       position = static_cast<std::int16_t>(position > end ? end : position > first ? first : 0);
     } else if (EndsEdit(key)) {

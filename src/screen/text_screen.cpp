@@ -14,8 +14,12 @@ void PlainFill(Video& /*video*/, std::span<Cell> cells, Cell value) {
 void PlainCopy(Video& /*video*/, std::span<const Cell> from, std::span<Cell> into) {
   std::copy_n(from.begin(), std::min(from.size(), into.size()), into.begin());
 }
-Cell PlainRead(Video& /*video*/, const Cell& cell) { return cell; }
-void PlainWrite(Video& /*video*/, Cell& cell, Cell value) { cell = value; }
+Cell PlainRead(Video& /*video*/, const Cell& cell) {
+  return cell;
+}
+void PlainWrite(Video& /*video*/, Cell& cell, Cell value) {
+  cell = value;
+}
 void PlainWriteAttribute(Video& /*video*/, Cell& cell, std::uint8_t attribute) {
   cell = static_cast<Cell>((cell & 0x00FF) | (attribute << 8));
 }
@@ -62,7 +66,9 @@ void GuardedMove(Video& video, std::span<Cell> page, std::size_t to, std::size_t
   }
 }
 
-Video& VideoOf(Engine& engine) { return *engine.platform.video; }
+Video& VideoOf(Engine& engine) {
+  return *engine.platform.video;
+}
 
 // The page as far as the geometry reaches and the platform provides it.
 std::span<Cell> PageOf(Engine& engine) {
@@ -193,7 +199,8 @@ void GetBlock(Engine& engine, int width, int height, std::span<Cell> block) {
   for (int r = 0; r < height; ++r) {
     const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
     if (at >= block.size()) return;
-    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    const auto run =
+        RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
     screen.access->copyOut(VideoOf(engine), run, block.subspan(at));
   }
 }
@@ -204,8 +211,10 @@ void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block
   for (int r = 0; r < height; ++r) {
     const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
     if (at >= block.size()) return;
-    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
-    const auto from = block.subspan(at, std::min(block.size() - at, static_cast<std::size_t>(width)));
+    const auto run =
+        RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    const auto from =
+        block.subspan(at, std::min(block.size() - at, static_cast<std::size_t>(width)));
     screen.access->copyIn(VideoOf(engine), from, run);
   }
 }
@@ -248,7 +257,8 @@ void DrawFrame(Engine& engine, int top, int height, int left, int width, std::ui
   TextScreen& screen = engine.screen;
   screen.writeColumn = left;
   screen.writeRow = top;
-  if (screen.colorDisplay && shadow) DrawShadow(engine, left + 1, top + 1, left + width, top + height);
+  if (screen.colorDisplay && shadow)
+    DrawShadow(engine, left + 1, top + 1, left + width, top + height);
   screen.currentAttribute = attribute;
   DrawBox(engine, width, height, style);
   ClearRect(engine, left + 1, top + 1, left + width - 2, top + height - 2);
@@ -268,9 +278,13 @@ void SetCursorToPen(Engine& engine) {
   SetCursor(engine, engine.screen.writeColumn, engine.screen.writeRow);
 }
 
-void SetCursorShape(Engine& engine, std::uint16_t shape) { VideoOf(engine).SetCursorShape(shape); }
+void SetCursorShape(Engine& engine, std::uint16_t shape) {
+  VideoOf(engine).SetCursorShape(shape);
+}
 
-void HideCursor(Engine& engine) { SetCursorShape(engine, HiddenCursorShape); }
+void HideCursor(Engine& engine) {
+  SetCursorShape(engine, HiddenCursorShape);
+}
 
 void SaveCursor(Engine& engine) {
   TextScreen& screen = engine.screen;

@@ -21,7 +21,9 @@ struct Probe {
   }
   // The shell's terminal modes as stty reports them, one "mode:" line each.
   std::string Modes() {
-    terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|icrnl|opost)' | sed 's/^/mode:/'"}, true);
+    terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- "
+                       "'-?(icanon|echo|icrnl|opost)' | sed 's/^/mode:/'"},
+                      true);
     terminal.SendKeys({"Enter"});
     terminal.WaitFor("mode:", 3000);
     return terminal.Capture();
@@ -29,7 +31,8 @@ struct Probe {
   // Cooked mode with echo, as a shell needs it.
   static void ExpectUsable(const std::string& modes) {
     for (const char* mode : {"icanon", "echo", "icrnl", "opost"}) {
-      EXPECT_NE(modes.find(std::string("mode:") + mode + "\n"), std::string::npos) << mode << "\n" << modes;
+      EXPECT_NE(modes.find(std::string("mode:") + mode + "\n"), std::string::npos) << mode << "\n"
+                                                                                   << modes;
     }
   }
 };
@@ -45,10 +48,12 @@ TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
     const char* shown;
   };
   const Case cases[] = {
-      {"F1", "key 3B00 shifts 00"},  {"S-F1", "key 5400 shifts 02"}, {"Up", "key 48E0 shifts 00"},
-      {"S-Up", "key 48E0 shifts 02"}, {"PageDown", "key 51E0"},      {"Enter", "key 1C0D"},
-      {"M-x", "key 2D00 shifts 08"}, {"C-e", "key 1205 shifts 04"},  {"Escape", "key 011B"},
-      {"+", "key 4E2B"},             {"F10", "key 4400"},
+      {"F1", "key 3B00 shifts 00"},  {"S-F1", "key 5400 shifts 02"},
+      {"Up", "key 48E0 shifts 00"},  {"S-Up", "key 48E0 shifts 02"},
+      {"PageDown", "key 51E0"},      {"Enter", "key 1C0D"},
+      {"M-x", "key 2D00 shifts 08"}, {"C-e", "key 1205 shifts 04"},
+      {"Escape", "key 011B"},        {"+", "key 4E2B"},
+      {"F10", "key 4400"},
   };
   int count = 0;
   for (const auto& c : cases) {
@@ -56,9 +61,11 @@ TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
     ++count;
     // The count shows that this key, not an earlier one, is on the screen.
     ASSERT_TRUE(probe.terminal.WaitFor("count " + std::to_string(count) + "\n", 3000))
-        << c.key << ":\n" << probe.terminal.Capture();
+        << c.key << ":\n"
+        << probe.terminal.Capture();
     EXPECT_NE(probe.terminal.Capture().find(c.shown), std::string::npos)
-        << c.key << ":\n" << probe.terminal.Capture();
+        << c.key << ":\n"
+        << probe.terminal.Capture();
   }
   const std::string colours = probe.terminal.Capture(true);
   // White on blue (attribute 1F) in ANSI colours; tmux writes them as two sequences.
@@ -79,7 +86,8 @@ TEST(TerminalLayer, GivesTheTerminalBackAfterASignal) {
         test::RunCommand({"pgrep", "-P", std::to_string(probe.terminal.PanePid())});
     ASSERT_FALSE(pids.empty());
     ::kill(std::atoi(pids.c_str()), signal);
-    ASSERT_TRUE(probe.terminal.WaitFor("EXIT=" + std::to_string(128 + signal))) << probe.terminal.Capture();
+    ASSERT_TRUE(probe.terminal.WaitFor("EXIT=" + std::to_string(128 + signal)))
+        << probe.terminal.Capture();
     Probe::ExpectUsable(probe.Modes());
   }
 }

@@ -45,7 +45,9 @@ struct DecodeCase {
   std::vector<KeyEvent> expected;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Decode : public testing::TestWithParam<DecodeCase> {};
 
@@ -66,7 +68,9 @@ const DecodeCase TypewriterCases[] = {
     {"tab", "\t", {{0x0F09, 0x0F, 0}}},
     {"backspace as DEL", "\x7f", {{0x0E08, 0x0E, 0}}},
     {"backspace as BS", "\x08", {{0x0E08, 0x0E, 0}}},
-    {"ctrl letters are keys", "\x03\x05\x18\x1a", {{0x2E03, 0x2E, C}, {0x1205, 0x12, C}, {0x2D18, 0x2D, C}, {0x2C1A, 0x2C, C}}},
+    {"ctrl letters are keys",
+     "\x03\x05\x18\x1a",
+     {{0x2E03, 0x2E, C}, {0x1205, 0x12, C}, {0x2D18, 0x2D, C}, {0x2C1A, 0x2C, C}}},
     {"ctrl g", "\x07", {{0x2207, 0x22, C}}},
     {"ctrl space", std::string(1, '\0'), {{0x0300, 0x03, C}}},
     {"ctrl backslash", "\x1c", {{0x2B1C, 0x2B, C}}},
@@ -75,9 +79,18 @@ const DecodeCase TypewriterCases[] = {
 const DecodeCase EscapeCases[] = {
     {"lone esc after the timeout", "\x1b", {{0x011B, 0x01, 0}}},
     {"esc esc", "\x1b\x1b", {{0x011B, 0x01, 0}, {0x011B, 0x01, 0}}},
-    {"alt letter", "\x1b" "d", {{0x2000, 0x20, A}}},
-    {"alt capital", "\x1b" "D", {{0x2000, 0x20, A | S}}},
-    {"alt digit", "\x1b" "1", {{0x7800, 0x02, A}}},
+    {"alt letter",
+     "\x1b"
+     "d",
+     {{0x2000, 0x20, A}}},
+    {"alt capital",
+     "\x1b"
+     "D",
+     {{0x2000, 0x20, A | S}}},
+    {"alt digit",
+     "\x1b"
+     "1",
+     {{0x7800, 0x02, A}}},
     {"alt equals", "\x1b=", {{0x8300, 0x0D, A}}},
     {"alt enter", "\x1b\r", {{0x1C00, 0x1C, A}}},
     {"alt backspace", "\x1b\x7f", {{0x0E00, 0x0E, A}}},
@@ -86,19 +99,33 @@ const DecodeCase EscapeCases[] = {
 };
 
 const DecodeCase XtermCases[] = {
-    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0x48E0, 0x48, 0}, {0x50E0, 0x50, 0}, {0x4DE0, 0x4D, 0}, {0x4BE0, 0x4B, 0}}},
+    {"arrows",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {{0x48E0, 0x48, 0}, {0x50E0, 0x50, 0}, {0x4DE0, 0x4D, 0}, {0x4BE0, 0x4B, 0}}},
     {"home end", "\x1b[H\x1b[F", {{0x47E0, 0x47, 0}, {0x4FE0, 0x4F, 0}}},
     {"application cursor", "\x1bOA\x1bOH", {{0x48E0, 0x48, 0}, {0x47E0, 0x47, 0}}},
     {"shift up", "\x1b[1;2A", {{0x48E0, 0x48, S}}},
     {"ctrl right", "\x1b[1;5C", {{0x74E0, 0x4D, C}}},
     {"alt down", "\x1b[1;3B", {{0xA000, 0x50, A}}},
-    {"f1 to f4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
+    {"f1 to f4",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
     {"shift f1, the default hot key", "\x1b[1;2P", {{0x5400, 0x3B, S}}},
     {"ctrl f1 alt f1", "\x1b[1;5P\x1b[1;3P", {{0x5E00, 0x3B, C}, {0x6800, 0x3B, A}}},
-    {"f5 to f12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-     {{0x3F00, 0x3F, 0}, {0x4000, 0x40, 0}, {0x4100, 0x41, 0}, {0x4200, 0x42, 0}, {0x4300, 0x43, 0}, {0x4400, 0x44, 0}, {0x8500, 0x57, 0}, {0x8600, 0x58, 0}}},
+    {"f5 to f12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     {{0x3F00, 0x3F, 0},
+      {0x4000, 0x40, 0},
+      {0x4100, 0x41, 0},
+      {0x4200, 0x42, 0},
+      {0x4300, 0x43, 0},
+      {0x4400, 0x44, 0},
+      {0x8500, 0x57, 0},
+      {0x8600, 0x58, 0}}},
     {"shift f10", "\x1b[21;2~", {{0x5D00, 0x44, S}}},
-    {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {{0x52E0, 0x52, 0}, {0x53E0, 0x53, 0}, {0x49E0, 0x49, 0}, {0x51E0, 0x51, 0}}},
+    {"editing keys",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {{0x52E0, 0x52, 0}, {0x53E0, 0x53, 0}, {0x49E0, 0x49, 0}, {0x51E0, 0x51, 0}}},
     {"shift tab", "\x1b[Z", {{0x0F00, 0x0F, S}}},
     {"keypad enter", "\x1bOM", {{0xE00D, 0x1C, 0}}},
     {"keypad plus minus", "\x1bOk\x1bOm", {{0x4E2B, 0x4E, 0}, {0x4A2D, 0x4A, 0}}},
@@ -110,7 +137,9 @@ const DecodeCase XtermCases[] = {
 
 const DecodeCase OtherTerminalCases[] = {
     {"vt220 home end", "\x1b[1~\x1b[4~", {{0x47E0, 0x47, 0}, {0x4FE0, 0x4F, 0}}},
-    {"putty f1 to f4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
+    {"putty f1 to f4",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
     {"rxvt home end", "\x1b[7~\x1b[8~", {{0x47E0, 0x47, 0}, {0x4FE0, 0x4F, 0}}},
     {"rxvt shift up", "\x1b[a", {{0x48E0, 0x48, S}}},
     {"rxvt ctrl up", "\x1bOa", {{0x8DE0, 0x48, C}}},
@@ -122,10 +151,22 @@ const DecodeCase OtherTerminalCases[] = {
 
 const DecodeCase TextCases[] = {
     {"utf-8 in code page 437", "\xc3\xa9\xc3\x86", {{0x0082, 0, 0}, {0x0092, 0, 0}}},
-    {"utf-8 outside it is dropped", "\xe2\x82\xac" "a", {{0x1E61, 0x1E, 0}}},
-    {"malformed utf-8 is dropped", "\xff\xc3" "b", {{0x3062, 0x30, 0}}},
-    {"bracketed paste", "\x1b[200~a\x1b" "b\nc\x1b[201~d",
-     {{0x1E61, 0x1E, 0}, {0x3062, 0x30, 0}, {0x1C0D, 0x1C, 0}, {0x2E63, 0x2E, 0}, {0x2064, 0x20, 0}}},
+    {"utf-8 outside it is dropped",
+     "\xe2\x82\xac"
+     "a",
+     {{0x1E61, 0x1E, 0}}},
+    {"malformed utf-8 is dropped",
+     "\xff\xc3"
+     "b",
+     {{0x3062, 0x30, 0}}},
+    {"bracketed paste",
+     "\x1b[200~a\x1b"
+     "b\nc\x1b[201~d",
+     {{0x1E61, 0x1E, 0},
+      {0x3062, 0x30, 0},
+      {0x1C0D, 0x1C, 0},
+      {0x2E63, 0x2E, 0},
+      {0x2064, 0x20, 0}}},
     {"wheel scrolls", "\x1b[<64;10;5M\x1b[<65;10;5M", {{0x48E0, 0x48, 0}, {0x50E0, 0x50, 0}}},
     {"clicks are no keys", "\x1b[<0;10;5M\x1b[<0;10;5m", {}},
 };
@@ -185,7 +226,8 @@ TEST(KeyDecoder, ArbitraryBytesNeverHangOrGrow) {
     const int length = static_cast<int>(random() % 64);
     for (int i = 0; i < length; ++i) {
       // Mostly the bytes sequences are made of, so the parser's paths are taken.
-      static constexpr std::string_view Alphabet = "\x1b[O;0123456789~<Mm$^@ABCDHPZabk\x80\xc3\xe2\xff";
+      static constexpr std::string_view Alphabet =
+          "\x1b[O;0123456789~<Mm$^@ABCDHPZabk\x80\xc3\xe2\xff";
       bytes.push_back(random() % 4 == 0 ? static_cast<char>(random() % 256)
                                         : Alphabet[random() % Alphabet.size()]);
     }

@@ -25,7 +25,8 @@ struct Emulator {
     vterm_screen_reset(screen, 1);
     static VTermScreenCallbacks callbacks{};
     callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
       return 1;
     };
     vterm_screen_set_callbacks(screen, &callbacks, this);
@@ -57,7 +58,9 @@ std::uint32_t RgbOf(const VTermColor& color) {
          (static_cast<std::uint32_t>(color.rgb.green) << 8) | color.rgb.blue;
 }
 
-int AnsiIndex(int pcColor) { return (pcColor >= 8 ? 8 : 0) + AnsiOfPc[static_cast<std::size_t>(pcColor & 7)]; }
+int AnsiIndex(int pcColor) {
+  return (pcColor >= 8 ? 8 : 0) + AnsiOfPc[static_cast<std::size_t>(pcColor & 7)];
+}
 
 // Compares every cell of the emulator with the frame; returns the first difference.
 std::string Compare(const Emulator& emulator, const std::vector<Cell>& cells, int columns, int rows,
@@ -80,11 +83,15 @@ std::string Compare(const Emulator& emulator, const std::vector<Cell>& cells, in
       const int background = ((attribute >> 4) & 7) + (bit7 && !blink ? 8 : 0);
       if (shown.attrs.blink != (bit7 && blink)) return where + "blink";
       if (mode == ColorMode::Ansi16) {
-        if (IndexOf(shown.fg) != AnsiIndex(foreground)) return where + "foreground " + std::to_string(IndexOf(shown.fg));
-        if (IndexOf(shown.bg) != AnsiIndex(background)) return where + "background " + std::to_string(IndexOf(shown.bg));
+        if (IndexOf(shown.fg) != AnsiIndex(foreground))
+          return where + "foreground " + std::to_string(IndexOf(shown.fg));
+        if (IndexOf(shown.bg) != AnsiIndex(background))
+          return where + "background " + std::to_string(IndexOf(shown.bg));
       } else if (mode == ColorMode::TrueColor) {
-        if (RgbOf(shown.fg) != VgaPalette[static_cast<std::size_t>(foreground)]) return where + "foreground rgb";
-        if (RgbOf(shown.bg) != VgaPalette[static_cast<std::size_t>(background)]) return where + "background rgb";
+        if (RgbOf(shown.fg) != VgaPalette[static_cast<std::size_t>(foreground)])
+          return where + "foreground rgb";
+        if (RgbOf(shown.bg) != VgaPalette[static_cast<std::size_t>(background)])
+          return where + "background rgb";
       } else {
         const int plain = foreground & 7;
         const bool reverse = (background & 7) != 0 && plain == 0;
@@ -129,7 +136,8 @@ TEST_P(PresenterModes, ShowsEveryCharacterWithEveryAttribute) {
     presenter.Render({cells, Columns, Rows, blink, {0, 0, 0x2020}}, Columns, Rows, out);
     for (const char c : out) {
       const auto byte = static_cast<unsigned char>(c);
-      ASSERT_TRUE(byte >= 0x20 || byte == 0x1B) << "control byte " << int{byte} << " in frame " << frameNumber;
+      ASSERT_TRUE(byte >= 0x20 || byte == 0x1B)
+          << "control byte " << int{byte} << " in frame " << frameNumber;
     }
     emulator.Feed(out);
     const std::string difference = Compare(emulator, cells, Columns, Rows, mode, blink);
@@ -157,7 +165,8 @@ TEST(Presenter, WritesOnlyWhatChanged) {
   std::string same;
   presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, same);
   EXPECT_TRUE(same.empty()) << "an unchanged frame writes nothing";
-  for (int c = 0; c < Columns; ++c) cells[static_cast<std::size_t>(12 * Columns + c)] = 0x4E42;
+  for (int c = 0; c < Columns; ++c)
+    cells[static_cast<std::size_t>(12 * Columns + c)] = 0x4E42;
   std::string row;
   presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, row);
   emulator.Feed(row);
@@ -174,7 +183,8 @@ TEST(Presenter, ClipsToANarrowTerminal) {
   constexpr int Columns = 80;
   constexpr int Rows = 25;
   std::vector<Cell> cells(Columns * Rows);
-  for (int i = 0; i < Columns * Rows; ++i) cells[static_cast<std::size_t>(i)] = static_cast<Cell>(0x0700 | ('A' + (i % 26)));
+  for (int i = 0; i < Columns * Rows; ++i)
+    cells[static_cast<std::size_t>(i)] = static_cast<Cell>(0x0700 | ('A' + (i % 26)));
   Emulator emulator(10, 50);
   Presenter presenter(ColorMode::Ansi16);
   std::string out;
@@ -183,7 +193,8 @@ TEST(Presenter, ClipsToANarrowTerminal) {
   for (int row = 0; row < 10; ++row) {
     for (int column = 0; column < 50; ++column) {
       ASSERT_EQ(emulator.Cell(column, row).chars[0],
-                static_cast<std::uint32_t>(cells[static_cast<std::size_t>(row * Columns + column)] & 0xFF))
+                static_cast<std::uint32_t>(cells[static_cast<std::size_t>(row * Columns + column)] &
+                                           0xFF))
           << column << "," << row;
     }
   }

@@ -12,7 +12,8 @@ using test::RowText;
 using test::ScreenMachine;
 
 void Write(Engine& engine, std::string_view text) {
-  for (const char c : text) ConsoleWrite(engine, static_cast<std::uint8_t>(c));
+  for (const char c : text)
+    ConsoleWrite(engine, static_cast<std::uint8_t>(c));
 }
 
 TEST(ConsoleWrite, ActsOnTeletypeControls) {

@@ -25,8 +25,8 @@ TEST(KeyAvailable, RefreshesTheShiftState) {
   s.machine.keyboard.buffer.Put(0x4800, shift_flags::LeftShift);
   s.machine.keyboard.shiftFlags = shift_flags::Ctrl | shift_flags::Alt;
   KeyAvailable(s.engine);
-  EXPECT_EQ(s.engine.keyboard.shiftState, 0x0300 | shift_flags::LeftShift | shift_flags::Ctrl |
-                                              shift_flags::Alt);
+  EXPECT_EQ(s.engine.keyboard.shiftState,
+            0x0300 | shift_flags::LeftShift | shift_flags::Ctrl | shift_flags::Alt);
 }
 
 TEST(ReadKey, StandardReadsGiveGreyKeysAsTheirWhiteTwins) {
@@ -35,9 +35,9 @@ TEST(ReadKey, StandardReadsGiveGreyKeysAsTheirWhiteTwins) {
     bool enhanced;
     KeyCode read;
   };
-  for (const Case c : {Case{0x48E0, true, 0x48E0}, Case{0x48E0, false, 0x4800},
-                       Case{0xE00D, false, 0x1C0D}, Case{0xE02F, false, 0x352F},
-                       Case{0xE00D, true, 0xE00D}, Case{0x1E61, false, 0x1E61}}) {
+  for (const Case c :
+       {Case{0x48E0, true, 0x48E0}, Case{0x48E0, false, 0x4800}, Case{0xE00D, false, 0x1C0D},
+        Case{0xE02F, false, 0x352F}, Case{0xE00D, true, 0xE00D}, Case{0x1E61, false, 0x1E61}}) {
     ScreenMachine s;
     s.engine.keyboard.enhancedKeyboard = c.enhanced;
     s.machine.keyboard.buffer.Put(c.stored);
@@ -53,7 +53,8 @@ TEST(ReadKey, WaitsForTheNextTypedKey) {
 
 TEST(StuffKey, FifteenKeysFillTheBuffer) {
   ScreenMachine s;
-  for (int i = 0; i < 14; ++i) ASSERT_NE(StuffKey(s.engine, static_cast<KeyCode>(0x1E61 + i)), 0);
+  for (int i = 0; i < 14; ++i)
+    ASSERT_NE(StuffKey(s.engine, static_cast<KeyCode>(0x1E61 + i)), 0);
   EXPECT_NE(StuffKey(s.engine, 0x2000), 0) << "the 15th key fits";
   EXPECT_EQ(StuffKey(s.engine, 0x2100), 0) << "a 16th does not";
   EXPECT_EQ(s.machine.keyboard.buffer.Count(), 15);
@@ -72,7 +73,8 @@ TEST(TestEnhancedKeyboard, FindsTheTestKeyAndLosesTypedAheadKeys) {
   EXPECT_TRUE(s.machine.keyboard.buffer.Empty());
 
   ScreenMachine full;
-  for (int i = 0; i < 15; ++i) StuffKey(full.engine, 0x1E61);
+  for (int i = 0; i < 15; ++i)
+    StuffKey(full.engine, 0x1E61);
   TestEnhancedKeyboard(full.engine);
   EXPECT_FALSE(full.engine.keyboard.enhancedKeyboard) << "no room for the test key";
 }
@@ -82,7 +84,8 @@ TEST(Sound, ToneDivisorsAndTheStandardBeep) {
     int frequency;
     std::uint16_t divisor;
   };
-  for (const Case c : {Case{440, 2711}, Case{10, 0}, Case{18, 0}, Case{19, 62799}, Case{1000, 1193}}) {
+  for (const Case c :
+       {Case{440, 2711}, Case{10, 0}, Case{18, 0}, Case{19, 62799}, Case{1000, 1193}}) {
     ScreenMachine s;
     Tone(s.engine, c.frequency);
     EXPECT_EQ(s.machine.speaker.events.back().divisor, c.divisor) << c.frequency;

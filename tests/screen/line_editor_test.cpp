@@ -21,7 +21,9 @@ constexpr KeyCode Right = 0x4D00, Left = 0x4B00, Backspace = 0x0E08, Del = 0x530
                   Up = 0x4800;
 }  // namespace key
 
-KeyCode Char(char c) { return static_cast<KeyCode>(0x1E00 | static_cast<std::uint8_t>(c)); }
+KeyCode Char(char c) {
+  return static_cast<KeyCode>(0x1E00 | static_cast<std::uint8_t>(c));
+}
 
 struct Script {
   std::vector<KeyCode> keys;
@@ -48,7 +50,9 @@ struct EditCase {
   std::vector<int> positions = {};  // positions seen by the reader, when checked
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EditLineCases : public testing::TestWithParam<EditCase> {};
 
@@ -75,36 +79,118 @@ TEST_P(EditLineCases, EditsAsTheKeyTableSays) {
 
 const EditCase EditCases[] = {
     {"full field unchanged", "abcdefghij", 10, 0, {key::Enter}, "abcdefghij", 0, key::Enter},
-    {"minus one starts on the first letter", "   abc", 10, -1, {key::End, key::End, key::Enter},
-     "   abc", 6, key::Enter, false, {3, 6, 9}},
+    {"minus one starts on the first letter",
+     "   abc",
+     10,
+     -1,
+     {key::End, key::End, key::Enter},
+     "   abc",
+     6,
+     key::Enter,
+     false,
+     {3, 6, 9}},
     {"end cuts after the last letter", "abc", 10, 9, {key::Enter}, "abc", 3, key::Enter},
     {"large position means the end", "abc", 10, 40, {key::Esc}, "abc", 3, key::Esc, false, {3}},
     {"typing overwrites", "abc", 10, 0, {Char('X'), Char('Y'), key::Enter}, "XYc", 2, key::Enter},
     {"typing inserts", "abc", 10, 1, {Char('X'), key::Enter}, "aXbc", 2, key::Enter, true},
-    {"insert drops the last cell", "abcdefghij", 10, 0, {Char('X'), key::Enter}, "Xabcdefghi", 1,
-     key::Enter, true},
-    {"typing at the last cell shifts left", " bcdefghij", 10, 9, {Char('X'), key::Enter},
-     "bcdefghiX", 9, key::Enter},
-    {"right stops at the last cell", "abcdefghij", 10, 9, {key::Right, key::Enter}, "abcdefghij", 9,
+    {"insert drops the last cell",
+     "abcdefghij",
+     10,
+     0,
+     {Char('X'), key::Enter},
+     "Xabcdefghi",
+     1,
+     key::Enter,
+     true},
+    {"typing at the last cell shifts left",
+     " bcdefghij",
+     10,
+     9,
+     {Char('X'), key::Enter},
+     "bcdefghiX",
+     9,
      key::Enter},
-    {"right at the end shifts a leading blank", " bc", 10, 9, {key::Right, key::Enter}, "bc", 2,
+    {"right stops at the last cell",
+     "abcdefghij",
+     10,
+     9,
+     {key::Right, key::Enter},
+     "abcdefghij",
+     9,
      key::Enter},
-    {"left at 0 shifts right into a trailing blank", "abc", 10, 0, {key::Left, key::Enter}, " abc", 0,
+    {"right at the end shifts a leading blank",
+     " bc",
+     10,
+     9,
+     {key::Right, key::Enter},
+     "bc",
+     2,
      key::Enter},
-    {"left at 0 of a full field does nothing", "abcdefghij", 10, 0, {key::Left, key::Enter},
-     "abcdefghij", 0, key::Enter},
-    {"backspace at 0 does nothing", "abc", 10, 0, {key::Backspace, key::Enter}, "abc", 0, key::Enter},
+    {"left at 0 shifts right into a trailing blank",
+     "abc",
+     10,
+     0,
+     {key::Left, key::Enter},
+     " abc",
+     0,
+     key::Enter},
+    {"left at 0 of a full field does nothing",
+     "abcdefghij",
+     10,
+     0,
+     {key::Left, key::Enter},
+     "abcdefghij",
+     0,
+     key::Enter},
+    {"backspace at 0 does nothing",
+     "abc",
+     10,
+     0,
+     {key::Backspace, key::Enter},
+     "abc",
+     0,
+     key::Enter},
     {"backspace deletes before", "abc", 10, 2, {key::Backspace, key::Enter}, "ac", 1, key::Enter},
     {"del deletes here", "abc", 10, 0, {key::Del, key::Enter}, "bc", 0, key::Enter},
     {"del on a blank field", "", 10, 0, {key::Del, key::Enter}, "", 0, key::Enter},
-    {"home goes to the first letter, then 0", "  ab", 10, 3, {key::Home, key::Home, key::Enter}, "  ab",
-     0, key::Enter, false, {3, 2, 0}},
-    {"tab steps first, end, last", "  ab", 10, 0, {key::Tab, key::Tab, key::Tab, key::Enter}, "  ab", 4,
-     key::Enter, false, {0, 2, 4, 9}},
-    {"shift tab steps end, first, 0", "  ab", 10, 9,
-     {key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter}, "  ab", 0, key::Enter, false,
+    {"home goes to the first letter, then 0",
+     "  ab",
+     10,
+     3,
+     {key::Home, key::Home, key::Enter},
+     "  ab",
+     0,
+     key::Enter,
+     false,
+     {3, 2, 0}},
+    {"tab steps first, end, last",
+     "  ab",
+     10,
+     0,
+     {key::Tab, key::Tab, key::Tab, key::Enter},
+     "  ab",
+     4,
+     key::Enter,
+     false,
+     {0, 2, 4, 9}},
+    {"shift tab steps end, first, 0",
+     "  ab",
+     10,
+     9,
+     {key::ShiftTab, key::ShiftTab, key::ShiftTab, key::Enter},
+     "  ab",
+     0,
+     key::Enter,
+     false,
      {9, 4, 2, 0}},
-    {"ins toggles insert mode", "abc", 10, 0, {key::Ins, Char('X'), key::Enter}, "Xabc", 1, key::Enter},
+    {"ins toggles insert mode",
+     "abc",
+     10,
+     0,
+     {key::Ins, Char('X'), key::Enter},
+     "Xabc",
+     1,
+     key::Enter},
     {"f2 ends and is returned", "abc", 10, 1, {key::F2}, "abc", 1, key::F2},
     {"keypad enter ends", "abc", 10, 1, {key::KeypadEnter}, "abc", 1, key::KeypadEnter},
     {"up ends", "abc", 10, 1, {key::Up}, "abc", 1, key::Up},
@@ -113,14 +199,13 @@ const EditCase EditCases[] = {
     {"blank field gives an empty text", "   ", 10, 5, {key::Enter}, "", 0, key::Enter},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditLineCases, testing::ValuesIn(EditCases),
-                         [](const auto& test) {
-                           std::string name = test.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EditLineCases, testing::ValuesIn(EditCases), [](const auto& test) {
+  std::string name = test.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
 
 TEST(EditLine, DrawsTheFieldAndPlacesTheCursor) {
   ScreenMachine s;

@@ -218,7 +218,11 @@ TEST(DrawBox, DrawsTheBorderOnly) {
   const std::string tl1 = "\xC9", tr1 = "\xBB", br1 = "\xBC", bl1 = "\xC8", h1 = "\xCD",
                     v1 = "\xBA";
   const std::vector<BoxCase> cases = {
-      {"double", 4, 3, DoubleLine, {tl1 + h1 + h1 + tr1 + ".", v1 + ".." + v1 + ".", bl1 + h1 + h1 + br1 + "."}},
+      {"double",
+       4,
+       3,
+       DoubleLine,
+       {tl1 + h1 + h1 + tr1 + ".", v1 + ".." + v1 + ".", bl1 + h1 + h1 + br1 + "."}},
       {"single", 3, 2, SingleLine, {"\xDA\xC4\xBF.", "\xC0\xC4\xD9."}},
       {"width two: corners only", 2, 2, SingleLine, {"\xDA\xBF.", "\xC0\xD9."}},
       {"one character", 3, 3, 0x002A, {"***.", "*.*.", "***."}},
@@ -260,7 +264,8 @@ TEST(DrawFrame, ShadowsOnlyOnAColourDisplayWhenAsked) {
     bool shadow;
     bool shadowed;
   };
-  for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+  for (const Case c :
+       {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
     ScreenMachine s;
     s.engine.screen.colorDisplay = c.color;
     s.engine.screen.currentAttribute = 0x5A;

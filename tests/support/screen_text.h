@@ -10,7 +10,8 @@
 namespace qx::test {
 
 inline Cell CellAt(const SimPlatform& machine, int column, int row) {
-  return machine.video.page[static_cast<std::size_t>(row * machine.video.geometry.columns + column)];
+  return machine.video
+      .page[static_cast<std::size_t>(row * machine.video.geometry.columns + column)];
 }
 
 // The characters of a row from a column, count cells long.

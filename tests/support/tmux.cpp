@@ -21,7 +21,8 @@ std::string RunCommand(const std::vector<std::string>& arguments, int* exitCode)
     ::close(pipeFds[1]);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -57,7 +58,9 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
   if (started_) Tmux({"set-option", "-g", "remain-on-exit", "on"});
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+}
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) {
   std::vector<std::string> arguments = {"send-keys", "-t", "0"};

@@ -22,15 +22,15 @@ struct CharacterKey {
 
 // The PC's US layout: which key gives which character, without and with Shift.
 constexpr std::array<CharacterKey, 48> CharacterKeys = {{
-    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'},  {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'},  {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'},  {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'},  {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'},  {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'},  {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'},  {0x27, ';', ':'}, {0x28, '\'', '"'},
-    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'},  {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'},  {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
     {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
 }};
 
@@ -39,8 +39,8 @@ struct ControlKey {
   std::uint8_t scan;
   std::uint8_t character;
 };
-constexpr std::array<ControlKey, 6> ControlPunctuation = {{
-    {0x03, 0x00}, {0x07, 0x1E}, {0x0C, 0x1F}, {0x1A, 0x1B}, {0x1B, 0x1D}, {0x2B, 0x1C}}};
+constexpr std::array<ControlKey, 6> ControlPunctuation = {
+    {{0x03, 0x00}, {0x07, 0x1E}, {0x0C, 0x1F}, {0x1A, 0x1B}, {0x1B, 0x1D}, {0x2B, 0x1C}}};
 
 KeyCode Code(std::uint8_t scan, std::uint8_t character) {
   return static_cast<KeyCode>((scan << 8) | character);
@@ -68,10 +68,37 @@ const CharacterKey* FindCharacterKey(char c, bool& shifted) {
 // ---------------------------------------------------------------- the other keys
 
 enum class Special : std::uint8_t {
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  KeypadEnter, GreyPlus, GreyMinus, KeypadStar, KeypadSlash,
-  Tab, Backspace, Enter, Escape,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  KeypadEnter,
+  GreyPlus,
+  GreyMinus,
+  KeypadStar,
+  KeypadSlash,
+  Tab,
+  Backspace,
+  Enter,
+  Escape,
 };
 
 struct SpecialKey {
@@ -148,20 +175,22 @@ void PushKey(std::vector<InputEvent>& out, KeyEvent key) {
 // ---------------------------------------------------------------- sequences
 
 struct Csi {
-  char prefix = 0;                // '<', '?', '>' or '=' before the parameters
-  std::array<int, 4> params{};    // missing ones are 0
+  char prefix = 0;              // '<', '?', '>' or '=' before the parameters
+  std::array<int, 4> params{};  // missing ones are 0
   int paramCount = 0;
   char intermediate = 0;
   char final = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads "ESC [" ... final from the start of bytes. NeedMore while the final byte is missing.
 std::optional<std::size_t> ReadCsi(std::string_view bytes, Csi& csi) {
   std::size_t at = 2;
-  if (at < bytes.size() && (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' ||
-                            bytes[at] == '=')) {
+  if (at < bytes.size() &&
+      (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' || bytes[at] == '=')) {
     csi.prefix = bytes[at++];
   }
   int value = 0;
@@ -174,13 +203,15 @@ std::optional<std::size_t> ReadCsi(std::string_view bytes, Csi& csi) {
       continue;
     }
     if (c == ';' || c == ':') {
-      if (csi.paramCount < static_cast<int>(csi.params.size())) csi.params[csi.paramCount++] = value;
+      if (csi.paramCount < static_cast<int>(csi.params.size()))
+        csi.params[csi.paramCount++] = value;
       value = 0;
       any = false;
       continue;
     }
     if (any || csi.paramCount > 0) {
-      if (csi.paramCount < static_cast<int>(csi.params.size())) csi.params[csi.paramCount++] = value;
+      if (csi.paramCount < static_cast<int>(csi.params.size()))
+        csi.params[csi.paramCount++] = value;
     }
     // rxvt ends a shifted key with '$', which is otherwise an intermediate byte.
     if (c == '$' && (any || csi.paramCount > 0)) {
@@ -201,54 +232,92 @@ std::optional<std::size_t> ReadCsi(std::string_view bytes, Csi& csi) {
 
 std::optional<Special> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Special::Home;
-    case 2: return Special::Ins;
-    case 3: return Special::Del;
-    case 4: case 8: return Special::End;
-    case 5: return Special::PgUp;
-    case 6: return Special::PgDn;
-    case 11: return Special::F1;
-    case 12: return Special::F2;
-    case 13: return Special::F3;
-    case 14: return Special::F4;
-    case 15: return Special::F5;
-    case 17: return Special::F6;
-    case 18: return Special::F7;
-    case 19: return Special::F8;
-    case 20: return Special::F9;
-    case 21: return Special::F10;
-    case 23: return Special::F11;
-    case 24: return Special::F12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Special::Home;
+    case 2:
+      return Special::Ins;
+    case 3:
+      return Special::Del;
+    case 4:
+    case 8:
+      return Special::End;
+    case 5:
+      return Special::PgUp;
+    case 6:
+      return Special::PgDn;
+    case 11:
+      return Special::F1;
+    case 12:
+      return Special::F2;
+    case 13:
+      return Special::F3;
+    case 14:
+      return Special::F4;
+    case 15:
+      return Special::F5;
+    case 17:
+      return Special::F6;
+    case 18:
+      return Special::F7;
+    case 19:
+      return Special::F8;
+    case 20:
+      return Special::F9;
+    case 21:
+      return Special::F10;
+    case 23:
+      return Special::F11;
+    case 24:
+      return Special::F12;
+    default:
+      return std::nullopt;
   }
 }
 
 // The letter that ends a cursor or function key sequence (CSI or SS3).
 std::optional<Special> LetterKey(char final) {
   switch (final) {
-    case 'A': return Special::Up;
-    case 'B': return Special::Down;
-    case 'C': return Special::Right;
-    case 'D': return Special::Left;
-    case 'H': return Special::Home;
-    case 'F': return Special::End;
-    case 'P': return Special::F1;
-    case 'Q': return Special::F2;
-    case 'R': return Special::F3;
-    case 'S': return Special::F4;
-    default: return std::nullopt;
+    case 'A':
+      return Special::Up;
+    case 'B':
+      return Special::Down;
+    case 'C':
+      return Special::Right;
+    case 'D':
+      return Special::Left;
+    case 'H':
+      return Special::Home;
+    case 'F':
+      return Special::End;
+    case 'P':
+      return Special::F1;
+    case 'Q':
+      return Special::F2;
+    case 'R':
+      return Special::F3;
+    case 'S':
+      return Special::F4;
+    default:
+      return std::nullopt;
   }
 }
 
 // Keys of the keypad in application mode (SS3 and a letter).
 std::optional<Special> KeypadKey(char final) {
   switch (final) {
-    case 'M': return Special::KeypadEnter;
-    case 'k': return Special::GreyPlus;
-    case 'm': return Special::GreyMinus;
-    case 'j': return Special::KeypadStar;
-    case 'o': return Special::KeypadSlash;
-    default: return std::nullopt;
+    case 'M':
+      return Special::KeypadEnter;
+    case 'k':
+      return Special::GreyPlus;
+    case 'm':
+      return Special::GreyMinus;
+    case 'j':
+      return Special::KeypadStar;
+    case 'o':
+      return Special::KeypadSlash;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -335,7 +404,8 @@ void CsiEvent(const Csi& csi, std::vector<InputEvent>& out) {
       return;
     }
     default:
-      if (const auto special = LetterKey(csi.final)) PushKey(out, SpecialEvent(*special, modifiers));
+      if (const auto special = LetterKey(csi.final))
+        PushKey(out, SpecialEvent(*special, modifiers));
       return;
   }
 }
@@ -486,7 +556,9 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
       } else {
         used = 4;
         if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-          PushKey(out, SpecialEvent(static_cast<Special>(static_cast<int>(Special::F1) + bytes[3] - 'A'), 0));
+          PushKey(out,
+                  SpecialEvent(static_cast<Special>(static_cast<int>(Special::F1) + bytes[3] - 'A'),
+                               0));
         }
         return Parse::Done;
       }
@@ -516,7 +588,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
     // SS3, with Konsole's modifier digit in front of the letter.
     std::size_t at = 2;
     int modifier = 0;
-    while (at < bytes.size() && IsDigit(bytes[at]) && at < 6) modifier = modifier * 10 + (bytes[at++] - '0');
+    while (at < bytes.size() && IsDigit(bytes[at]) && at < 6)
+      modifier = modifier * 10 + (bytes[at++] - '0');
     if (at >= bytes.size()) {
       if (!final) return Parse::NeedMore;
       used = 1;
@@ -534,7 +607,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
       PushKey(out, key);
     } else if (letter >= 'a' && letter <= 'd') {
       // rxvt's Ctrl with the cursor keys.
-      PushKey(out, SpecialEvent(*LetterKey(static_cast<char>(letter - 'a' + 'A')), shift_flags::Ctrl));
+      PushKey(out,
+              SpecialEvent(*LetterKey(static_cast<char>(letter - 'a' + 'A')), shift_flags::Ctrl));
     }
     return Parse::Done;
   }

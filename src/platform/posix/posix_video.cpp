@@ -44,9 +44,11 @@ void PosixVideo::FitPage(TerminalSize size) {
   std::vector<Cell> page(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows),
                          Cell{0x0720});
   // What was drawn keeps its place.
-  for (int r = 0; r < std::min(rows, pageRows_); ++r) {
-    for (int c = 0; c < std::min(columns, pageColumns_); ++c) {
-      page[static_cast<std::size_t>(r * columns + c)] = page_[static_cast<std::size_t>(r * pageColumns_ + c)];
+  const auto newColumns = static_cast<std::size_t>(columns);
+  const auto oldColumns = static_cast<std::size_t>(pageColumns_);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(std::min(rows, pageRows_)); ++r) {
+    for (std::size_t c = 0; c < std::min(newColumns, oldColumns); ++c) {
+      page[r * newColumns + c] = page_[r * oldColumns + c];
     }
   }
   page_ = std::move(page);
@@ -85,7 +87,8 @@ void PosixVideo::Present() {
   if (!terminal_.IsTerminal()) return;
   terminal_.Enter();
   const TerminalSize size = terminal_.Size();
-  if (terminal_.TakeResized() || size.columns != shownSize_.columns || size.rows != shownSize_.rows) {
+  if (terminal_.TakeResized() || size.columns != shownSize_.columns ||
+      size.rows != shownSize_.rows) {
     FitPage(size);
     presenter_.Invalidate();
     shownSize_ = size;

@@ -19,14 +19,17 @@ const std::array<std::string, 256>& Glyphs() {
   static const std::array<std::string, 256> glyphs = [] {
     std::array<std::string, 256> table;
     for (int code = 0; code < 256; ++code) {
-      AppendUtf8(table[static_cast<std::size_t>(code)], Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      AppendUtf8(table[static_cast<std::size_t>(code)],
+                 Cp437ToUnicode(static_cast<std::uint8_t>(code)));
     }
     return table;
   }();
   return glyphs;
 }
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+void AppendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
 
 void AppendRgb(std::string& out, std::uint32_t rgb) {
   AppendNumber(out, static_cast<int>((rgb >> 16) & 0xFF));
@@ -44,10 +47,14 @@ void MoveTo(std::string& out, int column, int row) {
   out += 'H';
 }
 
-bool Hidden(std::uint16_t shape) { return (shape & 0x2000) != 0; }
+bool Hidden(std::uint16_t shape) {
+  return (shape & 0x2000) != 0;
+}
 
 // A cursor that starts at the top line is a block; otherwise an underline.
-int CursorStyle(std::uint16_t shape) { return (shape >> 8) <= 1 ? 2 : 4; }
+int CursorStyle(std::uint16_t shape) {
+  return (shape >> 8) <= 1 ? 2 : 4;
+}
 
 }  // namespace
 
@@ -77,15 +84,18 @@ std::string Presenter::AttributeSequence(ColorMode mode, std::uint8_t attribute,
     AppendRgb(sequence, VgaPalette[static_cast<std::size_t>(background)]);
   } else {
     sequence += ';';
-    AppendNumber(sequence, (foreground >= 8 ? 90 : 30) + AnsiOfPc[static_cast<std::size_t>(foreground & 7)]);
+    AppendNumber(sequence,
+                 (foreground >= 8 ? 90 : 30) + AnsiOfPc[static_cast<std::size_t>(foreground & 7)]);
     sequence += ';';
-    AppendNumber(sequence, (background >= 8 ? 100 : 40) + AnsiOfPc[static_cast<std::size_t>(background & 7)]);
+    AppendNumber(sequence,
+                 (background >= 8 ? 100 : 40) + AnsiOfPc[static_cast<std::size_t>(background & 7)]);
   }
   if (blinking) sequence += ";5";
   return sequence;
 }
 
-void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows, std::string& out) {
+void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows,
+                       std::string& out) {
   const int columns = std::max(0, std::min(frame.columns, terminalColumns));
   const int rows = std::max(0, std::min(frame.rows, terminalRows));
   if (!valid_ || columns != shownColumns_ || rows != shownRows_ || frame.blink != shownBlink_) {

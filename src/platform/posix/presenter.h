@@ -13,9 +13,9 @@
 namespace qx {
 
 enum class ColorMode : std::uint8_t {
-  Ansi16,     // the 16 ANSI colours in PC order
-  TrueColor,  // the exact VGA palette
-  Monochrome, // bold, underline, reverse and blink only
+  Ansi16,      // the 16 ANSI colours in PC order
+  TrueColor,   // the exact VGA palette
+  Monochrome,  // bold, underline, reverse and blink only
 };
 
 struct CursorState {

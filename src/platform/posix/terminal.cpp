@@ -54,9 +54,13 @@ void OnFatalSignal(int signal) {
   std::raise(signal);
 }
 
-void OnResize(int /*signal*/) { resized.store(true); }
+void OnResize(int /*signal*/) {
+  resized.store(true);
+}
 
-void RestoreAtExit() { RestoreNow(); }
+void RestoreAtExit() {
+  RestoreNow();
+}
 
 void InstallHandlers() {
   static bool installed = false;
@@ -66,7 +70,8 @@ void InstallHandlers() {
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = static_cast<int>(SA_RESETHAND);
-  for (const int signal : FatalSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : FatalSignals)
+    ::sigaction(signal, &action, nullptr);
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
@@ -83,7 +88,9 @@ Terminal::Terminal() {
   }
 }
 
-Terminal::~Terminal() { Leave(); }
+Terminal::~Terminal() {
+  Leave();
+}
 
 void Terminal::Enter() {
   if (entered_ || inputFd_ < 0) return;
@@ -126,6 +133,8 @@ TerminalSize Terminal::Size() const {
   return {};
 }
 
-bool Terminal::TakeResized() { return resized.exchange(false); }
+bool Terminal::TakeResized() {
+  return resized.exchange(false);
+}
 
 }  // namespace qx
