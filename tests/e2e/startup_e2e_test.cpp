@@ -34,10 +34,10 @@ TEST(QxInATerminal, ReportsThatNothingIsLoadedAndLeavesTheTerminalUsable) {
   ASSERT_TRUE(terminal.started());
   terminal.SendKeys({std::string(QX_BINARY) + " -U; echo EXIT=$?"}, true);
   terminal.SendKeys({"Enter"});
-  ASSERT_TRUE(terminal.WaitFor("EXIT="));
+  // The typed line reads "EXIT=$?"; only the run prints the code itself.
+  ASSERT_TRUE(terminal.WaitFor("EXIT=0")) << terminal.Capture();
   const std::string screen = terminal.Capture();
   EXPECT_NE(screen.find("\nQuexa is already unloaded from memory.\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
   terminal.SendKeys({"echo still; echo usable"}, true);
   terminal.SendKeys({"Enter"});
   EXPECT_TRUE(terminal.WaitFor("still\nusable")) << terminal.Capture();

@@ -2,8 +2,11 @@
 // it leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/tmux.h"
 
@@ -77,6 +80,30 @@ TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
   EXPECT_EQ(modes.find("probe ready"), std::string::npos) << "the alternate screen was left";
 }
 
+// Processor time of a process in clock ticks, from /proc.
+long CpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  long total = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14 || i == 15) total += std::atol(field.c_str());
+  }
+  return total;
+}
+
+TEST(TerminalLayer, WaitingForAKeyUsesNoProcessor) {
+  Probe probe;
+  ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
+  const int pid = std::atoi(
+      test::RunCommand({"pgrep", "-P", std::to_string(probe.terminal.PanePid())}).c_str());
+  ASSERT_GT(pid, 0);
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // A busy loop would take about 100 ticks in this second.
+  EXPECT_LE(CpuTicks(pid) - before, 2);
+  probe.terminal.SendKeys({"q"});
+}
+
 TEST(TerminalLayer, GivesTheTerminalBackAfterASignal) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     Probe probe;
@@ -96,7 +123,8 @@ TEST(TerminalLayer, GivesTheTerminalBackAfterACrash) {
   Probe probe;
   ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
   probe.terminal.SendKeys({"c"});
-  ASSERT_TRUE(probe.terminal.WaitFor("EXIT=")) << probe.terminal.Capture();
+  ASSERT_TRUE(probe.terminal.WaitFor("EXIT=" + std::to_string(128 + SIGSEGV)))
+      << probe.terminal.Capture();
   Probe::ExpectUsable(probe.Modes());
 }
 
