@@ -2,7 +2,9 @@
 // Operations are free functions that take the engine first.
 #pragma once
 
-#include "document/reader.h"
+#include "document/document_model.h"
+#include "document/entry_window.h"
+#include "document/hooks.h"
 #include "document/search_state.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
@@ -20,7 +22,17 @@ struct Engine {
   TextScreen screen;
   KeyboardState keyboard;
   HelpFile helpFile;
+  ReadBuffer readBuffer;
+  MenuTable menus;
+  MenuItems menuItems;
+  Entry entry;
+  RelatedTopics related;
+  Navigation navigation;
+  MenuBarState menuBar;
+  WindowLayout window;
+  EntryWindow entryWindow;
   SearchState search;
+  DocumentHooks hooks;
 };
 
 }  // namespace qx

@@ -119,6 +119,11 @@ GuideBuilder& GuideBuilder::Text(std::string line) {
   return *this;
 }
 
+GuideBuilder& GuideBuilder::RawText(std::string line) {
+  if (auto* entry = Current(true)) entry->lines.push_back({std::move(line), {}, true});
+  return *this;
+}
+
 GuideBuilder& GuideBuilder::SeeAlso(std::string text, Target target) {
   if (auto* entry = Current(true)) entry->seeAlso.push_back({std::move(text), std::move(target)});
   return *this;
@@ -389,7 +394,7 @@ BuildResult GuideBuilder::Build() const {
     std::vector<std::string> lines;
     std::size_t textSize = 0;
     for (const auto& line : entry.lines) {
-      lines.push_back(EncodeLine(line.text));
+      lines.push_back(line.raw ? line.text : EncodeLine(line.text));
       textSize += lines.back().size() + 1;
     }
     const std::size_t itemsSize = entry.isLong ? 0 : 6 * lines.size();

@@ -62,6 +62,8 @@ class GuideBuilder {
 
   GuideBuilder& Long(std::string label);
   GuideBuilder& Text(std::string line);
+  // A line stored exactly as given: no blank runs made, no bytes escaped (malformed fixtures).
+  GuideBuilder& RawText(std::string line);
   GuideBuilder& SeeAlso(std::string text, Target target);
   GuideBuilder& Previous(Target target);
   GuideBuilder& Next(Target target);
@@ -79,6 +81,7 @@ class GuideBuilder {
   struct Link {
     std::string text;
     Target target;
+    bool raw = false;
   };
   struct MenuRecord {
     std::string title;

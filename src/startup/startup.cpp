@@ -31,10 +31,13 @@ void ReadEnvironment(Engine& engine) {
   engine.startup.programDirectory = environment.ProgramDirectory();
 }
 
-// The file is opened once to take its time stamp (and its menus, once they are read); a
-// file that does not open leaves the viewer to offer another.
+// The file is opened once for its time stamp and its menus; a file that does not open leaves
+// the viewer to offer another.
 void ReadStartingHelpFile(Engine& engine) {
-  if (OpenHelpFile(engine, true)) CloseHelpFile(engine);
+  if (!OpenHelpFile(engine, true)) return;
+  LoadMenus(engine);
+  LayoutMenuBar(engine);
+  CloseHelpFile(engine);
 }
 
 bool CopyHelpPath(Engine& engine) {

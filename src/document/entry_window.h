@@ -1,0 +1,46 @@
+// The entry window: the text rows of the viewer's window, the light bar, scrolling and the
+// position indicator. One command interpreter, ScrollEntry, moves the light bar.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/video.h"
+
+namespace qx {
+
+struct Engine;
+
+// Where the viewer's window lies on the screen (kept by the viewer, read here).
+struct WindowLayout {
+  int windowTop = 0;
+  int textRows = 21;  // the window is textRows + 4 rows high
+};
+
+struct EntryWindow {
+  std::int16_t currentLine = 0;  // L, the line under the light bar
+  std::int16_t barRow = 3;       // B, relative to windowTop; absolute for the file list
+  std::array<Cell, 78> barSave{};
+  bool searchHit = false;
+};
+
+enum class ScrollCommand : int {
+  Init = 0,
+  LineUp = 1,
+  LineDown = 2,
+  PageUp = 3,
+  PageDown = 4,
+  First = 5,
+  Last = 6,
+  Center = -1,
+  Redraw = 99,
+};
+
+int ScrollEntry(Engine& engine, ScrollCommand command, int line);
+void DrawEntryLines(Engine& engine, int top);
+void DrawLightBar(Engine& engine);
+void RemoveLightBar(Engine& engine);
+void DrawPosition(Engine& engine);
+void DrawRelatedMarker(Engine& engine);
+
+}  // namespace qx
