@@ -1,0 +1,119 @@
+// The reader and the entry window on real files: opening a help file and showing its first
+// entry, for a small and a large file, and paging through an entry of 2000 lines.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "document/entry_window.h"
+#include "document/reader.h"
+#include "engine.h"
+#include "platform/posix/posix_dos.h"
+#include "platform/sim/sim_platform.h"
+#include "screen/text_screen.h"
+#include "tools/guide_builder.h"
+
+namespace {
+
+// Real file services under the simulated screen.
+struct Machine {
+  qx::SimPlatform sim;
+  qx::PosixDos disk;
+  qx::Dos dos{disk};
+  qx::Platform platform{dos,         sim.environment, sim.clock,  sim.speaker,
+                        sim.console, qx::LinuxTraits, &sim.video, &sim.keyboard,
+                        &sim.mouse,  &sim.kernel};
+  qx::Engine engine{platform};
+
+  explicit Machine(const std::string& path) {
+    qx::DetectAdapter(engine);
+    qx::ApplyColorSets(engine);
+    std::snprintf(engine.helpFile.path.data(), engine.helpFile.path.size(), "%s", path.c_str());
+  }
+};
+
+// A guide of entries of about 50 KB each, as many as make the size asked for.
+std::string WriteGuide(std::size_t bytes, const std::string& name) {
+  qx::build::GuideBuilder guide;
+  guide.Title("Benchmark").Menu("Entries");
+  const std::size_t entries = std::max<std::size_t>(1, bytes / 50000);
+  for (std::size_t e = 0; e < std::min<std::size_t>(entries, 8); ++e)
+    guide.Item("Entry", "e" + std::to_string(e));
+  for (std::size_t e = 0; e < entries; ++e) {
+    guide.Long("e" + std::to_string(e));
+    const std::size_t lines = bytes < 50000 ? bytes / 70 : 700;
+    for (std::size_t l = 0; l < lines; ++l) {
+      guide.Text("^BLine^B " + std::to_string(l) + " of entry " + std::to_string(e) +
+                 ": text that fills a row of the window, more or less.");
+    }
+  }
+  const auto file = guide.Build();
+  if (!file.ok()) std::fprintf(stderr, "%s\n", file.error.c_str());
+  const std::string path = "/tmp/qx-bench-" + name + ".ng";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.bytes.data()),
+             static_cast<std::streamsize>(file.bytes.size()));
+  return path;
+}
+
+void OpenAndShowFirstEntry(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::string path = WriteGuide(size, std::to_string(size));
+  Machine m(path);
+  for (auto _ : state) {
+    qx::OpenHelpFile(m.engine, true);
+    qx::LoadMenus(m.engine);
+    qx::LayoutMenuBar(m.engine);
+    const std::uint16_t type = qx::OpenRecord(m.engine, m.engine.menus.itemTargets[0][0]);
+    m.engine.entry.viewMode = qx::ViewMode::LongMode;
+    if (type == 1) qx::ReadLongEntry(m.engine);
+    qx::ScrollEntry(m.engine, qx::ScrollCommand::Init, 0);
+    qx::CloseHelpFile(m.engine);
+  }
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  state.counters["file_bytes"] = static_cast<double>(file.tellg());
+  std::remove(path.c_str());
+}
+
+void PageThrough2000Lines(benchmark::State& state) {
+  qx::build::GuideBuilder guide;
+  guide.Long("long");
+  for (int l = 0; l < 2000; ++l)
+    guide.Text("Line " + std::to_string(l) + " ^Bof^B a long entry.");
+  const auto file = guide.Build();
+  if (!file.ok()) {
+    state.SkipWithError(file.error.c_str());
+    return;
+  }
+  const std::string path = "/tmp/qx-bench-2000.ng";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.bytes.data()),
+             static_cast<std::streamsize>(file.bytes.size()));
+  Machine m(path);
+  qx::OpenHelpFile(m.engine, true);
+  qx::OpenRecord(m.engine, 378);
+  qx::ReadLongEntry(m.engine);
+  m.engine.entry.viewMode = qx::ViewMode::LongMode;
+  int pages = 0;
+  for (auto _ : state) {
+    qx::ScrollEntry(m.engine, qx::ScrollCommand::Init, 0);
+    for (int page = 0; page < 200 && m.engine.entryWindow.currentLine < 1999; ++page) {
+      qx::ScrollEntry(m.engine, qx::ScrollCommand::PageDown, 0);
+      ++pages;
+    }
+  }
+  state.counters["lines"] = m.engine.entry.lineCount;
+  state.counters["pages_per_pass"] =
+      static_cast<double>(pages) / static_cast<double>(state.iterations());
+  qx::CloseHelpFile(m.engine);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(OpenAndShowFirstEntry)
+    ->Arg(10 * 1024)
+    ->Arg(10 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageThrough2000Lines)->Unit(benchmark::kMicrosecond);
