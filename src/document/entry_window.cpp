@@ -139,7 +139,7 @@ void DrawEntryLines(Engine& engine, int top) {
     // A chunk: at least one whole line and at most a buffer full, unless its first line alone
     // is longer (then the buffer holds as much of it as fits).
     const int first = line;
-    std::size_t total = static_cast<std::size_t>(LineLength(entry, line++));
+    auto total = static_cast<std::size_t>(LineLength(entry, line++));
     while (line <= last &&
            total + static_cast<std::size_t>(LineLength(entry, line)) <= ReadBufferSize) {
       total += static_cast<std::size_t>(LineLength(entry, line++));
