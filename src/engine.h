@@ -10,6 +10,8 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "startup/settings.h"
+#include "viewer/swap_file.h"
+#include "viewer/viewer.h"
 
 namespace qx {
 
@@ -33,6 +35,8 @@ struct Engine {
   EntryWindow entryWindow;
   SearchState search;
   DocumentHooks hooks;
+  ViewerState viewer;
+  SwapFile swapFile;
 };
 
 }  // namespace qx

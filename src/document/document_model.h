@@ -101,11 +101,13 @@ struct Navigation {
   bool startPending = true;
 };
 
-// The menu bar's highlight and open pull-down, which a reload resets.
+// The menu bar's highlight and open pull-down, which a reload resets, and the title shown.
 struct MenuBarState {
   int highlightedSlot = 0;
   int highlightedItem = 0;
-  int openSlot = 0;
+  int openSlot = 0;  // 0: no pull-down
+  int targetItem = 0;
+  std::array<char, 41> titleText{};
 };
 
 }  // namespace qx

@@ -56,6 +56,11 @@ class Video {
   virtual void WaitForRetrace() = 0;
   // Shows the page as it now stands; a no-op where the page is the screen itself.
   virtual void Present() = 0;
+  // False where there is no screen to show the page on (output to a file or pipe).
+  virtual bool Available() = 0;
+  // Gives the screen back at the end of a run; with keepImage what was shown last stays
+  // visible for the user.
+  virtual void Release(bool keepImage) = 0;
 };
 
 }  // namespace qx

@@ -47,6 +47,8 @@ struct StartupState {
   std::string originalTail;
   // The program's directory, ending in the separator; empty when unknown.
   std::string programDirectory;
+  // Where the engine keeps its own files, ending in the separator.
+  std::string settingsDirectory;
   // The raw values of the two environment variables the engine reads.
   std::string qxIniValue;
   std::string qxFilesValue;

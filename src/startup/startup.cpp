@@ -13,6 +13,8 @@
 #include "screen/text_screen.h"
 #include "startup/command_line.h"
 #include "startup/usage_screen.h"
+#include "viewer/swap_file.h"
+#include "viewer/viewer.h"
 
 namespace qx {
 namespace {
@@ -63,10 +65,31 @@ void GiveBackBlink(Engine& engine) {
 }
 
 int RunWithoutResidentCopy(Engine& engine) {
-  if (engine.platform.keyboard != nullptr) TestEnhancedKeyboard(engine);
+  Video* video = engine.platform.video;
+  if (video == nullptr || engine.platform.keyboard == nullptr || !video->Available()) {
+    engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
+    return 0;
+  }
+  TestEnhancedKeyboard(engine);
   // Auto-Lookup runs only for a text given with -N, whatever the settings said.
   engine.settings.autoLookup = engine.settings.lookupPending;
-  engine.platform.console.Write(std::string(ViewerMissingMessage) + "\n");
+  SaveCursor(engine);
+  HideCursor(engine);
+  CreateSwapFile(engine);
+  SaveScreen(engine, 1);
+  ApplyColorSets(engine);
+  OpenHelpFile(engine, false);
+  RunViewer(engine);
+  CloseHelpFile(engine);
+  const bool keepImage = engine.viewer.leaveImage;
+  if (!keepImage) {
+    GiveBackBlink(engine);
+    engine.screen.currentAttribute = 0x07;
+    RestoreScreen(engine, 1);
+  }
+  DeleteSwapFile(engine);
+  RestoreCursor(engine);
+  video->Release(keepImage);
   return 0;
 }
 
@@ -75,6 +98,7 @@ int RunWithoutResidentCopy(Engine& engine) {
 int RunStartup(Engine& engine) {
   Settings& settings = engine.settings;
   ReadEnvironment(engine);
+  ReadSettingsEnvironment(engine);
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);

@@ -17,8 +17,8 @@ inline constexpr std::string_view AlreadyLoadedMessage =
 inline constexpr std::string_view AlreadyUnloadedMessage = "Quexa is already unloaded from memory.";
 inline constexpr std::string_view PathTooLongMessage =
     "Help file path too long (at most 79 characters): ";
-inline constexpr std::string_view ViewerMissingMessage =
-    "Quexa: this build has no viewer yet, so there is nothing to show.";
+inline constexpr std::string_view NoTerminalMessage =
+    "Quexa shows its window in a terminal; run it from one.";
 inline constexpr std::string_view ResidentMissingMessage =
     "Quexa: this build cannot stay resident yet; run qx -N for the viewer.";
 

@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "platform/sim/sim_platform.h"
 #include "startup/usage_screen.h"
+#include "tests/support/screen_text.h"
 #include "tools/guide_builder.h"
 
 namespace qx {
@@ -15,7 +16,9 @@ struct StartupRun {
   Engine engine{machine.platform()};
   int exitCode = -1;
 
-  explicit StartupRun(const char* tail, bool withGuide = true) {
+  explicit StartupRun(const char* tail, bool withGuide = true,
+                      std::vector<KeyCode> keys = {0x4400}) {
+    machine.keyboard.script = std::move(keys);
     if (withGuide) {
       build::GuideBuilder guide;
       guide.Title("Bundled").Long("a").Text("text");
@@ -68,8 +71,13 @@ TEST(Startup, NonResidentRunOpensTheBundledGuideAndForcesAutoLookup) {
   EXPECT_TRUE(run.engine.helpFile.helpFileClosed) << "the file is closed again";
   EXPECT_EQ(run.machine.disk.OpenHandleCount(), 0);
   EXPECT_FALSE(run.engine.settings.autoLookup);
-  EXPECT_EQ(run.machine.console.text, std::string(ViewerMissingMessage) + "\n");
-  EXPECT_EQ(run.machine.console.clears, 0);
+  EXPECT_EQ(run.machine.console.text, "");
+  EXPECT_TRUE(run.engine.viewer.exitRequested) << "F10 ended the viewer";
+  EXPECT_TRUE(run.machine.video.released);
+  EXPECT_FALSE(run.machine.video.keptImage);
+  EXPECT_FALSE(run.machine.disk.Exists(run.engine.startup.settingsDirectory + "QX.SCR"))
+      << "the swap file is gone";
+  EXPECT_EQ(test::RowText(run.machine, 0, 0, 1), " ") << "the screen as it was before";
 }
 
 TEST(Startup, LookupTextTurnsAutoLookupOn) {
@@ -83,7 +91,7 @@ TEST(Startup, AMissingHelpFileIsNoStartUpError) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(std::string(run.engine.helpFile.path.data()), "NOTHERE.NG");
   EXPECT_EQ(run.engine.helpFile.loadedStamp, (DosDateTime{0xFFFF, 0xFFFF}));
-  EXPECT_EQ(run.machine.console.text, std::string(ViewerMissingMessage) + "\n");
+  EXPECT_TRUE(run.engine.viewer.exitRequested) << "the open error, then no file to show";
 }
 
 TEST(Startup, APathLongerThanItsFieldIsReportedNotCut) {
@@ -92,6 +100,13 @@ TEST(Startup, APathLongerThanItsFieldIsReportedNotCut) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.machine.console.text.find(PathTooLongMessage), std::string::npos);
   EXPECT_EQ(run.engine.helpFile.path[0], '\0');
+}
+
+TEST(Startup, LeaveImageKeepsTheWindow) {
+  StartupRun run(" -N", true, {0x3F00});
+  EXPECT_TRUE(run.engine.viewer.leaveImage);
+  EXPECT_TRUE(run.machine.video.keptImage);
+  EXPECT_EQ(test::RowText(run.machine, 0, 0, 1), "\xC9") << "the window stays on the screen";
 }
 
 TEST(Startup, ResidentStartSaysItCannotStayResident) {

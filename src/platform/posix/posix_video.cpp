@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace qx {
 namespace {
 
@@ -81,6 +83,34 @@ VideoGeometry PosixVideo::Geometry() {
 void PosixVideo::SetCursorPosition(int column, int row) {
   cursor_.column = column;
   cursor_.row = row;
+}
+
+void PosixVideo::Release(bool keepImage) {
+  if (!terminal_.Entered()) return;
+  Present();
+  terminal_.Leave();
+  if (!keepImage) return;
+  // The last screen is written into the user's own screen, row by row, where it stays.
+  const TerminalSize size = terminal_.Size();
+  const int rows = std::min(size.rows, pageRows_);
+  const int columns = std::min(size.columns, pageColumns_);
+  std::string out;
+  for (int row = 0; row < rows; ++row) {
+    int attribute = -1;
+    for (int column = 0; column < columns; ++column) {
+      const Cell cell = page_[static_cast<std::size_t>(row * pageColumns_ + column)];
+      if ((cell >> 8) != attribute) {
+        attribute = cell >> 8;
+        out += "\x1b[" +
+               Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(attribute),
+                                            blink_) +
+               "m";
+      }
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xFF)));
+    }
+    out += "\x1b[0m\r\n";
+  }
+  terminal_.Write(out);
 }
 
 void PosixVideo::Present() {

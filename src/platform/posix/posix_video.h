@@ -28,6 +28,8 @@ class PosixVideo final : public Video {
   std::uint8_t ReadStatusPort() override { return 0; }
   void WaitForRetrace() override {}
   void Present() override;
+  bool Available() override { return terminal_.IsTerminal(); }
+  void Release(bool keepImage) override;
 
  private:
   // The page holds at least 80 columns and 25 rows, and all of the terminal.

@@ -95,6 +95,13 @@ class SimVideo final : public Video {
   std::uint8_t ReadStatusPort() override;
   void WaitForRetrace() override { ++retraceWaits; }
   void Present() override { ++presents; }
+  bool Available() override { return true; }
+  void Release(bool keepImage) override {
+    released = true;
+    keptImage = keepImage;
+  }
+  bool released = false;
+  bool keptImage = false;
 };
 
 class SimKeyboard final : public Keyboard {

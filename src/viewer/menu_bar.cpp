@@ -1,0 +1,303 @@
+#include "viewer/menu_bar.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "document/reader.h"
+#include "engine.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+constexpr int WindowWidth = 80;
+constexpr KeyCode Enter = 0x1C0D;
+constexpr KeyCode Right = 0x4D00;
+
+int BottomRow(const Engine& engine) {
+  return engine.window.windowTop + engine.window.textRows + 3;
+}
+
+void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
+  engine.screen.writeColumn = column;
+  engine.screen.writeRow = row;
+  engine.screen.currentAttribute = attribute;
+  PutString(engine, text);
+}
+
+// Recolours the bar title of a slot.
+void PaintSlot(Engine& engine, int slot, std::uint8_t attribute) {
+  const MenuTable& menus = engine.menus;
+  if (slot < 0 || slot > menus.menuCount) return;
+  const auto s = static_cast<std::size_t>(slot);
+  engine.screen.writeColumn = menus.menuColumns[s] - 1;
+  engine.screen.writeRow = engine.window.windowTop + 1;
+  engine.screen.currentAttribute = attribute;
+  FillAttribute(engine, static_cast<int>(std::strlen(menus.menuTitles[s].data())) + 2);
+}
+
+int PullDownLeft(const Engine& engine, int slot) {
+  const int width = engine.menuItems.pullDownWidth;
+  int x = engine.menus.menuColumns[static_cast<std::size_t>(slot)] - 2;
+  if (x + width > 77) x = 77 - width;
+  return std::max(x, 0);
+}
+
+void PaintItem(Engine& engine, int item, std::uint8_t attribute) {
+  const int slot = engine.menuBar.openSlot;
+  engine.screen.writeColumn = PullDownLeft(engine, slot) + 1;
+  engine.screen.writeRow = engine.window.windowTop + 3 + item;
+  engine.screen.currentAttribute = attribute;
+  FillAttribute(engine, engine.menuItems.pullDownWidth - 2);
+}
+
+// A key as a character for first-letter matching: upper-case letters, scan code + 0x100 for
+// keys without a character.
+int LetterOf(KeyCode key) {
+  const int character = key & 0xFF;
+  if (character == 0) return (key >> 8) + 0x100;
+  if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
+  return character;
+}
+
+int LetterOf(std::string_view text) {
+  if (text.empty()) return -1;
+  const auto c = static_cast<unsigned char>(text[0]);
+  return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+void KeyLegend(Engine& engine) {
+  const ColorSet& colors = engine.screen.activeColors;
+  const int row = BottomRow(engine);
+  WriteAt(engine, 14, row, colors.normal, " ");
+  DrawAutoLookupMark(engine);
+  WriteAt(engine, 16, row, colors.bold, ":Auto-Lookup");
+  engine.screen.currentAttribute = colors.normal;
+  PutString(engine, " \xCD\xCD ");
+  engine.screen.currentAttribute = colors.highlight;
+  PutString(engine, "F1");
+  engine.screen.currentAttribute = colors.bold;
+  PutString(engine, " Options / Help ");
+  engine.screen.currentAttribute = colors.normal;
+  PutString(engine, "\xCD\xCD ");
+  engine.screen.currentAttribute = colors.highlight;
+  PutString(engine, "F10");
+  engine.screen.currentAttribute = colors.bold;
+  PutString(engine, " Exit ");
+  engine.screen.writeColumn = 70;
+  RepeatHorizontal(engine, ' ', 9);
+}
+
+}  // namespace
+
+bool PullDownOpen(const Engine& engine) {
+  const int slot = engine.menuBar.openSlot;
+  return engine.entry.viewMode == ViewMode::ShortMode && slot > 0 &&
+         slot <= engine.menus.menuCount &&
+         engine.menus.lastItem[static_cast<std::size_t>(slot)] >= 0;
+}
+
+void DrawAutoLookupMark(Engine& engine) {
+  WriteAt(engine, 15, BottomRow(engine), engine.screen.activeColors.highlight,
+          engine.settings.autoLookup ? "\xFB" : " ");
+}
+
+void DrawWindow(Engine& engine, bool rereadTitle) {
+  TextScreen& screen = engine.screen;
+  const ColorSet& colors = screen.activeColors;
+  const int top = engine.window.windowTop;
+  const int height = engine.window.textRows + 4;
+  screen.writeColumn = 0;
+  screen.writeRow = top;
+  screen.currentAttribute = colors.normal;
+  DrawBox(engine, WindowWidth, height, DoubleLine);
+  KeyLegend(engine);
+  screen.currentAttribute = colors.normal;
+  ClearRect(engine, 1, top + 1, 78, top + height - 2);
+  WriteAt(engine, 0, top + 2, colors.normal, "\xC7");
+  RepeatHorizontal(engine, 0xC4, 78);
+  PutChar(engine, 0xB6);
+  DrawTitleRow(engine, rereadTitle);
+  if (engine.entry.viewMode == ViewMode::ShortMode) {
+    engine.menuBar.highlightedSlot = 0;
+    engine.menuBar.openSlot = 0;
+    DrawMenuBar(engine);
+  } else if (engine.entry.viewMode == ViewMode::LongMode) {
+    DrawRelatedMarker(engine);
+  }
+}
+
+void DrawTitleRow(Engine& engine, bool rereadTitle) {
+  MenuBarState& bar = engine.menuBar;
+  if (rereadTitle && !engine.helpFile.helpFileClosed) {
+    ReadBlock(engine, 8, 40);
+    std::memcpy(bar.titleText.data(), engine.readBuffer.bytes.data(), 40);
+    bar.titleText[40] = '\0';
+  }
+  TextScreen& screen = engine.screen;
+  const std::string_view title = bar.titleText.data();
+  const int T = static_cast<int>(title.size());
+  const int menu = static_cast<std::int16_t>(engine.entry.parentMenu);
+  const int item = static_cast<std::int16_t>(engine.entry.parentItem);
+  const bool hasMenu = menu >= 0 && menu < engine.menus.menuCount;
+  screen.currentAttribute = screen.activeColors.normal;
+  screen.writeRow = engine.window.windowTop;
+  if (!hasMenu) {
+    screen.writeColumn = (80 - (T + 3)) / 2;
+    PutString(engine, " ");
+    PutString(engine, title);
+    PutString(engine, " ");
+    return;
+  }
+  const std::string_view menuTitle =
+      engine.menus.menuTitles[static_cast<std::size_t>(menu + 1)].data();
+  const int M = static_cast<int>(menuTitle.size());
+  const bool hasItem =
+      item >= 0 && item <= engine.menus.lastItem[static_cast<std::size_t>(menu + 1)];
+  if (!hasItem) {
+    const int total = T + 3 + M + 3;
+    screen.writeColumn = total > 78 ? 2 : (80 - total) / 2;
+    PutString(engine, " ");
+    PutString(engine, title);
+    PutString(engine, " \xAF ");  // a blank, the », a blank
+    for (const char c : menuTitle) {
+      if (total > 78 && screen.writeColumn >= 79) break;
+      PutChar(engine, static_cast<std::uint8_t>(c));
+    }
+    return;
+  }
+  LoadMenuItems(engine, menu);
+  const std::string_view itemText =
+      engine.menuItems.itemTexts[static_cast<std::size_t>(item)].data();
+  const int I = static_cast<int>(itemText.size());
+  const int total = T + 3 + M + I + 6;
+  screen.writeColumn = total > 78 ? 2 : (80 - total) / 2;
+  PutString(engine, " ");
+  PutString(engine, title);
+  PutString(engine, " \xAF ");
+  PutString(engine,
+            T + M + 7 <= 78
+                ? menuTitle
+                : menuTitle.substr(0, static_cast<std::size_t>(std::max((78 - (T + 3)) / 2, 0))));
+  PutString(engine, " \xAF ");
+  for (const char c : itemText) {
+    if (screen.writeColumn >= 77) break;
+    PutChar(engine, static_cast<std::uint8_t>(c));
+  }
+  PutChar(engine, ' ');
+}
+
+void DrawMenuBar(Engine& engine) {
+  if (engine.entry.viewMode == ViewMode::LongMode) return;
+  const MenuTable& menus = engine.menus;
+  for (int slot = 0; slot <= menus.menuCount; ++slot) {
+    WriteAt(engine, menus.menuColumns[static_cast<std::size_t>(slot)], engine.window.windowTop + 1,
+            engine.screen.activeColors.bold,
+            menus.menuTitles[static_cast<std::size_t>(slot)].data());
+  }
+  PaintSlot(engine, 0, engine.screen.activeColors.highlight);
+}
+
+void MoveBarHighlight(Engine& engine) {
+  MenuBarState& bar = engine.menuBar;
+  PaintSlot(engine, bar.highlightedSlot, engine.screen.activeColors.bold);
+  PaintSlot(engine, bar.openSlot, engine.screen.activeColors.highlight);
+  bar.highlightedSlot = bar.openSlot;
+}
+
+void StepMenu(Engine& engine, int direction) {
+  MenuBarState& bar = engine.menuBar;
+  const int n = engine.menus.menuCount;
+  if (bar.openSlot > 0) RestoreTextArea(engine);
+  bar.openSlot += direction;
+  if (bar.openSlot > n) bar.openSlot = 0;
+  if (bar.openSlot < 0) bar.openSlot = n;
+  MoveBarHighlight(engine);
+  if (bar.openSlot > 0 && engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)] >= 0)
+    OpenPullDown(engine);
+}
+
+void OpenPullDown(Engine& engine) {
+  MenuBarState& bar = engine.menuBar;
+  const MenuTable& menus = engine.menus;
+  const int m = bar.openSlot;
+  bar.highlightedItem = 0;
+  bar.targetItem = 0;
+  LoadMenuItems(engine, m - 1);
+  const int x = PullDownLeft(engine, m);
+  const int last = menus.lastItem[static_cast<std::size_t>(m)];
+  const std::uint8_t menuColor = engine.screen.activeColors.menu;
+  DrawFrame(engine, engine.window.windowTop + 2, last + 3, x, engine.menuItems.pullDownWidth,
+            SingleLine, menuColor, true);
+  for (int i = 0; i <= last; ++i) {
+    const int row = engine.window.windowTop + 3 + i;
+    if (menus.checkMarkMenu == m && menus.checkMarkItem == i) {
+      WriteAt(engine, x + 1, row, menuColor, "\xFB");  // the check mark
+    }
+    WriteAt(engine, x + 3, row, menuColor,
+            engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data());
+  }
+  PaintItem(engine, 0, engine.screen.activeColors.highlight);
+}
+
+void MoveItemHighlight(Engine& engine) {
+  MenuBarState& bar = engine.menuBar;
+  PaintItem(engine, bar.highlightedItem, engine.screen.activeColors.menu);
+  PaintItem(engine, bar.targetItem, engine.screen.activeColors.highlight);
+  bar.highlightedItem = bar.targetItem;
+}
+
+void ClosePullDown(Engine& engine) {
+  engine.menuBar.openSlot = 0;
+  MoveBarHighlight(engine);
+  RestoreTextArea(engine);
+}
+
+void StepItem(Engine& engine, int direction) {
+  MenuBarState& bar = engine.menuBar;
+  const int last = engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)];
+  bar.targetItem = bar.highlightedItem + direction;
+  if (bar.targetItem < 0) bar.targetItem = last;
+  if (bar.targetItem > last) bar.targetItem = 0;
+  MoveItemHighlight(engine);
+}
+
+void FirstOrLastItem(Engine& engine, bool last) {
+  MenuBarState& bar = engine.menuBar;
+  bar.targetItem = last ? engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)] : 0;
+  MoveItemHighlight(engine);
+}
+
+void FirstLetter(Engine& engine, KeyCode key) {
+  const int letter = LetterOf(key);
+  MenuBarState& bar = engine.menuBar;
+  const MenuTable& menus = engine.menus;
+  if (engine.entry.viewMode != ViewMode::ShortMode)
+    return;  // long entries: the Related Topics list
+  if (PullDownOpen(engine)) {
+    for (int i = 0; i <= menus.lastItem[static_cast<std::size_t>(bar.openSlot)]; ++i) {
+      if (LetterOf(engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data()) != letter)
+        continue;
+      bar.targetItem = i;
+      MoveItemHighlight(engine);
+      StuffKey(engine, Enter);
+      return;
+    }
+    return;
+  }
+  if (letter == 'E') {
+    StuffKey(engine, Enter);
+    return;
+  }
+  for (int slot = 1; slot <= menus.menuCount; ++slot) {
+    if (LetterOf(menus.menuTitles[static_cast<std::size_t>(slot)].data()) != letter) continue;
+    bar.openSlot = slot - 1;
+    StuffKey(engine, Right);
+    return;
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,114 @@
+#include "viewer/swap_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine.h"
+#include "options/settings_file.h"
+#include "screen/text_screen.h"
+
+namespace qx {
+namespace {
+
+constexpr int Columns = 80;
+
+int ImageRows(const Engine& engine) {
+  return std::min(engine.screen.rows, SwapMaxRows);
+}
+
+// Rows of the screen as the swap file stores them: character byte, then attribute byte.
+void PackRows(Engine& engine, int firstRow, int rows, std::span<std::uint8_t> out) {
+  std::span<const Cell> page = engine.platform.video->Page();
+  const int columns = engine.screen.columns;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      const auto index = static_cast<std::size_t>((firstRow + r) * columns + c);
+      const Cell cell = index < page.size() ? page[index] : Cell{0x0720};
+      const auto at = static_cast<std::size_t>(r * SwapRowBytes + 2 * c);
+      out[at] = static_cast<std::uint8_t>(cell & 0xFF);
+      out[at + 1] = static_cast<std::uint8_t>(cell >> 8);
+    }
+  }
+}
+
+void UnpackRows(Engine& engine, int firstRow, int rows, std::span<const std::uint8_t> in) {
+  std::span<Cell> page = engine.platform.video->Page();
+  const int columns = engine.screen.columns;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < Columns; ++c) {
+      const auto index = static_cast<std::size_t>((firstRow + r) * columns + c);
+      if (index >= page.size()) return;
+      const auto at = static_cast<std::size_t>(r * SwapRowBytes + 2 * c);
+      page[index] = static_cast<Cell>(in[at] | (in[at + 1] << 8));
+    }
+  }
+}
+
+}  // namespace
+
+void CreateSwapFile(Engine& engine) {
+  SwapFile& swap = engine.swapFile;
+  Dos& dos = engine.platform.dos;
+  const std::string path = SettingsPath(engine, "QX.SCR");
+  const FileHandle created = dos.Create(path, CreateKind::Private);
+  if (created != NoHandle) dos.Close(created);
+  // Only the final open decides whether there is a swap file.
+  swap.handle = dos.Open(path, open_mode::ReadWriteExclusive);
+  swap.swapFileMissing = dos.lastError() != DosError::None;
+  swap.secondImage = 0;
+}
+
+void DeleteSwapFile(Engine& engine) {
+  SwapFile& swap = engine.swapFile;
+  if (swap.swapFileMissing) return;
+  engine.platform.dos.Close(swap.handle);
+  engine.platform.dos.Delete(SettingsPath(engine, "QX.SCR"));
+  swap.handle = NoHandle;
+  swap.swapFileMissing = true;
+}
+
+void SaveScreen(Engine& engine, int image) {
+  SwapFile& swap = engine.swapFile;
+  if (swap.swapFileMissing) return;
+  Dos& dos = engine.platform.dos;
+  dos.Seek(swap.handle, image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0,
+           SeekOrigin::Start);
+  std::array<std::uint8_t, TransferRows * SwapRowBytes> transfer{};
+  const int rows = ImageRows(engine);
+  for (int row = 0; row < rows; row += TransferRows) {
+    const int count = std::min(rows - row, TransferRows);
+    PackRows(engine, row, count, transfer);
+    dos.Write(swap.handle,
+              std::span(transfer).first(static_cast<std::size_t>(count * SwapRowBytes)));
+  }
+  if (image == 1) swap.secondImage = dos.Seek(swap.handle, 0, SeekOrigin::End);
+}
+
+void RestoreScreen(Engine& engine, int image) {
+  SwapFile& swap = engine.swapFile;
+  if (swap.swapFileMissing) return;
+  Dos& dos = engine.platform.dos;
+  dos.Seek(swap.handle, image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0,
+           SeekOrigin::Start);
+  std::array<std::uint8_t, TransferRows * SwapRowBytes> transfer{};
+  const int rows = ImageRows(engine);
+  for (int row = 0; row < rows; row += TransferRows) {
+    const int count = std::min(rows - row, TransferRows);
+    const auto bytes = static_cast<std::size_t>(count * SwapRowBytes);
+    if (dos.Read(swap.handle, std::span(transfer).first(bytes)) < bytes) return;
+    UnpackRows(engine, row, count, transfer);
+  }
+}
+
+bool RestoreScreenRow(Engine& engine, int row) {
+  SwapFile& swap = engine.swapFile;
+  if (swap.swapFileMissing || row < 0 || row >= ImageRows(engine)) return false;
+  Dos& dos = engine.platform.dos;
+  std::array<std::uint8_t, SwapRowBytes> transfer{};
+  dos.Seek(swap.handle, row * SwapRowBytes, SeekOrigin::Start);
+  if (dos.Read(swap.handle, transfer) < transfer.size()) return false;
+  UnpackRows(engine, row, 1, transfer);
+  return true;
+}
+
+}  // namespace qx

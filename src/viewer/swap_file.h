@@ -1,0 +1,30 @@
+// The screen swap file: up to two images of the screen, rows of 80 cells, the application's
+// screen first and a screen the viewer saves second.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace qx {
+
+struct Engine;
+
+inline constexpr int SwapRowBytes = 160;
+inline constexpr int SwapMaxRows = 60;
+inline constexpr int TransferRows = 30;
+
+struct SwapFile {
+  FileHandle handle = NoHandle;
+  bool swapFileMissing = true;
+  std::uint32_t secondImage = 0;
+};
+
+void CreateSwapFile(Engine& engine);
+void DeleteSwapFile(Engine& engine);
+void SaveScreen(Engine& engine, int image);
+void RestoreScreen(Engine& engine, int image);
+// One row of image 1 back onto the screen; false without a swap file.
+bool RestoreScreenRow(Engine& engine, int row);
+
+}  // namespace qx
