@@ -12,9 +12,14 @@ namespace {
 
 using test::TmuxSession;
 
+// The program keeps its files in a directory of the test's, never in the user's home.
+std::string Settings() {
+  return "QXINI=" + testing::TempDir() + " ";
+}
+
 std::string InTerminal(const std::string& command) {
   // Old text on the screen shows whether it is cleared; the exit code is printed after.
-  return "printf 'old text\\n'; " + command + "; echo \"EXIT=$?\"; sleep 60";
+  return "printf 'old text\\n'; " + Settings() + command + "; echo \"EXIT=$?\"; sleep 60";
 }
 
 TEST(QxInATerminal, RefusesUnloadWithoutMemoryScan) {
@@ -32,7 +37,7 @@ TEST(QxInATerminal, RefusesUnloadWithoutMemoryScan) {
 TEST(QxInATerminal, ReportsThatNothingIsLoadedAndLeavesTheTerminalUsable) {
   TmuxSession terminal("sh", 100, 30);
   ASSERT_TRUE(terminal.started());
-  terminal.SendKeys({std::string(QX_BINARY) + " -U; echo EXIT=$?"}, true);
+  terminal.SendKeys({Settings() + std::string(QX_BINARY) + " -U; echo EXIT=$?"}, true);
   terminal.SendKeys({"Enter"});
   // The typed line reads "EXIT=$?"; only the run prints the code itself.
   ASSERT_TRUE(terminal.WaitFor("EXIT=0")) << terminal.Capture();

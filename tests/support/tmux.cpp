@@ -83,6 +83,15 @@ bool TmuxSession::WaitFor(const std::string& text, int milliseconds) {
   return false;
 }
 
+bool TmuxSession::WaitForGone(const std::string& text, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 int TmuxSession::PanePid() {
   const std::string out = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
   return std::atoi(out.c_str());

@@ -22,6 +22,8 @@ class TmuxSession {
   std::string Capture(bool attributes = false);
   // Waits until the screen shows text; false after the time is up.
   bool WaitFor(const std::string& text, int milliseconds = 5000);
+  // Waits until the screen no longer shows text.
+  bool WaitForGone(const std::string& text, int milliseconds = 5000);
   // The pid of the program in the pane.
   int PanePid();
 

@@ -92,8 +92,15 @@ void PosixVideo::Release(bool keepImage) {
   if (!keepImage) return;
   // The last screen is written into the user's own screen, row by row, where it stays.
   const TerminalSize size = terminal_.Size();
-  const int rows = std::min(size.rows, pageRows_);
+  int rows = std::min(size.rows, pageRows_);
   const int columns = std::min(size.columns, pageColumns_);
+  // Blank rows below the last drawn one are left out, so the window is not scrolled away.
+  const auto blankRow = [&](int row) {
+    const auto begin = page_.begin() + static_cast<std::ptrdiff_t>(row * pageColumns_);
+    return std::all_of(begin, begin + columns, [](Cell c) { return c == Cell{0x0720}; });
+  };
+  while (rows > 0 && blankRow(rows - 1))
+    --rows;
   std::string out;
   for (int row = 0; row < rows; ++row) {
     int attribute = -1;
