@@ -1,4 +1,6 @@
 // The real qx and ngbuild in a real terminal.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,8 +61,9 @@ TEST(QxInATerminal, ShowsTheUsageScreen) {
 }
 
 TEST(Ngbuild, BuildsAHelpFileAndRejectsBadSources) {
-  const std::string source = testing::TempDir() + "e2e.ngs";
-  const std::string output = testing::TempDir() + "e2e.ng";
+  const std::string base = testing::TempDir() + "ngbuild-" + std::to_string(::getpid());
+  const std::string source = base + ".ngs";
+  const std::string output = base + ".ng";
   std::ofstream(source) << "title E2E\nlong a\n|hello\n";
   int exitCode = -1;
   test::RunCommand({QX_NGBUILD, source, output}, &exitCode);

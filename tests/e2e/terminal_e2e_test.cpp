@@ -25,10 +25,11 @@ struct Probe {
   // The shell's terminal modes as stty reports them, one "mode:" line each.
   std::string Modes() {
     terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- "
-                       "'-?(icanon|echo|icrnl|opost)' | sed 's/^/mode:/'"},
+                       "'-?(icanon|echo|icrnl|opost)' | sed 's/^/mode:/'; echo modes-done"},
                       true);
     terminal.SendKeys({"Enter"});
-    terminal.WaitFor("mode:", 3000);
+    // The typed line holds "echo modes-done"; only the output has it at a line start.
+    terminal.WaitFor("\nmodes-done", 3000);
     return terminal.Capture();
   }
   // Cooked mode with echo, as a shell needs it.

@@ -54,11 +54,12 @@ struct Qx {
   bool Exited(int code = 0) { return terminal.WaitFor("EXIT=" + std::to_string(code)); }
   // The shell's terminal modes after qx has ended: cooked, with echo.
   void ExpectTerminalUsable() {
-    terminal.SendKeys(
-        {"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | sed 's/^/mode:/'"},
-        true);
+    terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | sed "
+                       "'s/^/mode:/'; echo modes-done"},
+                      true);
     terminal.SendKeys({"Enter"});
-    ASSERT_TRUE(terminal.WaitFor("mode:", 3000));
+    // The typed line holds "echo modes-done"; only the output has it at a line start.
+    ASSERT_TRUE(terminal.WaitFor("\nmodes-done", 3000)) << terminal.Capture();
     const std::string modes = terminal.Capture();
     EXPECT_NE(modes.find("mode:icanon\n"), std::string::npos) << modes;
     EXPECT_NE(modes.find("mode:echo\n"), std::string::npos) << modes;
