@@ -165,6 +165,7 @@ TEST(ViewerInATerminal, MovesTheWindowAndGoesFullScreen) {
   EXPECT_EQ(qx.Row(24), "");
   qx.Keys({"F10"});
   EXPECT_TRUE(qx.Exited());
+  qx.ExpectTerminalUsable();
 }
 
 TEST(ViewerInATerminal, LeaveImageKeepsTheWindowInTheTerminal) {
