@@ -99,44 +99,48 @@ void FollowMenuItem(Engine& engine, int slot, int item) {
   ShowFromFirstLine(engine);
 }
 
+namespace {
+
+// Shows the entry's parent short entry with the line that leads back centred; a parent that
+// is not a short entry changes nothing.
+void ShowParent(Engine& engine) {
+  Entry& entry = engine.entry;
+  Navigation& navigation = engine.navigation;
+  const std::uint32_t shown = entry.entryOffset;
+  const int line = entry.parentLine;
+  const std::uint32_t parent = entry.parentOffset;
+  if (OpenRecord(engine, parent) != ShortType) {
+    entry.entryOffset = shown;
+    return;
+  }
+  navigation.fromEntry = parent;
+  engine.related.relatedPresent = false;
+  navigation.selectedLine = static_cast<std::int16_t>(line);
+  ReadShortEntry(engine);
+  entry.viewMode = ViewMode::ShortMode;
+  UpdateCheckMark(engine);
+  ShowCentred(engine, line);
+}
+
+}  // namespace
+
 bool GoToParent(Engine& engine) {
   Entry& entry = engine.entry;
   Navigation& navigation = engine.navigation;
   if (engine.menus.menuCount == 0 && entry.parentOffset == NoLink) return false;
-  const std::uint32_t shown = entry.entryOffset;
   if (entry.viewMode == ViewMode::ShortMode) {
     if (entry.parentOffset == NoLink) return false;
-    const int line = entry.parentLine;
-    const std::uint32_t parent = entry.parentOffset;
-    if (OpenRecord(engine, parent) != ShortType) {
-      entry.entryOffset = shown;
-      return true;
-    }
-    navigation.fromEntry = parent;
-    engine.related.relatedPresent = false;
-    navigation.selectedLine = static_cast<std::int16_t>(line);
-    ReadShortEntry(engine);
-    UpdateCheckMark(engine);
-    ShowCentred(engine, line);
+    ShowParent(engine);
     return true;
   }
   ApplyCameFrom(engine);
   if (entry.parentOffset != NoLink) {
-    const int line = entry.parentLine;
-    const std::uint32_t parent = entry.parentOffset;
-    if (OpenRecord(engine, parent) != ShortType) {
-      entry.entryOffset = shown;
-      return true;
-    }
-    navigation.fromEntry = parent;
-    engine.related.relatedPresent = false;
-    navigation.selectedLine = static_cast<std::int16_t>(line);
-    ReadShortEntry(engine);
-    entry.viewMode = ViewMode::ShortMode;
-    UpdateCheckMark(engine);
-    ShowCentred(engine, line);
+    ShowParent(engine);
     return true;
   }
+  // A long entry without a parent goes back to the short entry it was reached from; the check
+  // mark stays as it is on this way.
+  const std::uint32_t shown = entry.entryOffset;
   if (OpenRecord(engine, navigation.fromEntry) != ShortType) {
     entry.entryOffset = shown;
     return true;

@@ -81,27 +81,16 @@ TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
   EXPECT_EQ(modes.find("probe ready"), std::string::npos) << "the alternate screen was left";
 }
 
-// Processor time of a process in clock ticks, from /proc.
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  long total = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i) {
-    if (i == 14 || i == 15) total += std::atol(field.c_str());
-  }
-  return total;
-}
-
 TEST(TerminalLayer, WaitingForAKeyUsesNoProcessor) {
   Probe probe;
   ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
   const int pid = std::atoi(
       test::RunCommand({"pgrep", "-P", std::to_string(probe.terminal.PanePid())}).c_str());
   ASSERT_GT(pid, 0);
-  const long before = CpuTicks(pid);
+  const long before = test::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   // A busy loop would take about 100 ticks in this second.
-  EXPECT_LE(CpuTicks(pid) - before, 2);
+  EXPECT_LE(test::CpuTicks(pid) - before, 2);
   probe.terminal.SendKeys({"q"});
 }
 

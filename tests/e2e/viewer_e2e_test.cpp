@@ -197,24 +197,14 @@ int QxPid(TmuxSession& terminal) {
   return std::atoi(pids.c_str());
 }
 
-long CpuTicks(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  long total = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i) {
-    if (i == 14 || i == 15) total += std::atol(field.c_str());
-  }
-  return total;
-}
-
 TEST(ViewerInATerminal, IdleUsesNoProcessorAndSigtermGivesTheTerminalBack) {
   Qx qx;
   ASSERT_TRUE(qx.Ready());
   const int pid = QxPid(qx.terminal);
   ASSERT_GT(pid, 0);
-  const long before = CpuTicks(pid);
+  const long before = test::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_LE(CpuTicks(pid) - before, 2) << "an idle viewer waits in poll";
+  EXPECT_LE(test::CpuTicks(pid) - before, 2) << "an idle viewer waits in poll";
   ::kill(pid, SIGTERM);
   ASSERT_TRUE(qx.Exited(128 + SIGTERM)) << qx.terminal.Capture();
   qx.ExpectTerminalUsable();

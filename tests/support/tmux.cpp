@@ -6,10 +6,22 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
 namespace qx::test {
+
+long CpuTicks(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  long total = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14 || i == 15) total += std::atol(field.c_str());  // user and system time
+  }
+  return total;
+}
 
 std::string RunCommand(const std::vector<std::string>& arguments, int* exitCode) {
   int pipeFds[2];

@@ -34,6 +34,9 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// Processor time a process has used, in clock ticks (from /proc).
+long CpuTicks(int pid);
+
 // Runs a program with arguments and returns what it wrote on standard output.
 std::string RunCommand(const std::vector<std::string>& arguments, int* exitCode = nullptr);
 
