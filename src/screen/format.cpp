@@ -5,7 +5,7 @@
 namespace qx {
 namespace {
 
-struct Spec {
+struct Field {
   bool left = false;
   bool plus = false;
   bool blank = false;
@@ -81,37 +81,37 @@ std::uint64_t UnsignedValue(std::uint64_t bits, char size) {
   return bits & 0xFFFFFFFF;
 }
 
-void PutPadded(Writer& out, const Spec& spec, std::string_view prefix, std::string_view digits,
+void PutPadded(Writer& out, const Field& field, std::string_view prefix, std::string_view digits,
                int precisionZeros) {
   const int length = static_cast<int>(prefix.size() + digits.size()) + precisionZeros;
-  const int padding = spec.width > length ? spec.width - length : 0;
-  const bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zeroPad) out.Repeat(' ', padding);
+  const int padding = field.width > length ? field.width - length : 0;
+  const bool zeroPad = field.zero && !field.left && field.precision < 0;
+  if (!field.left && !zeroPad) out.Repeat(' ', padding);
   out.Text(prefix);
   if (zeroPad) out.Repeat('0', padding);
   out.Repeat('0', precisionZeros);
   out.Text(digits);
-  if (spec.left) out.Repeat(' ', padding);
+  if (field.left) out.Repeat(' ', padding);
 }
 
-void PutInteger(Writer& out, const Spec& spec, std::uint64_t bits) {
-  const char c = spec.conversion;
+void PutInteger(Writer& out, const Field& field, std::uint64_t bits) {
+  const char c = field.conversion;
   const bool isSigned = c == 'd' || c == 'i';
   std::uint64_t magnitude = 0;
   std::string prefix;
   if (isSigned) {
-    const std::int64_t value = SignedValue(bits, spec.size);
+    const std::int64_t value = SignedValue(bits, field.size);
     magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (value < 0) {
       prefix = "-";
-    } else if (spec.plus) {
+    } else if (field.plus) {
       prefix = "+";
-    } else if (spec.blank) {
+    } else if (field.blank) {
       prefix = " ";
     }
   } else {
-    magnitude = UnsignedValue(bits, spec.size);
+    magnitude = UnsignedValue(bits, field.size);
   }
   const unsigned base = c == 'o' ? 8 : (c == 'x' || c == 'X') ? 16 : 10;
   const char* symbols = c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -120,44 +120,44 @@ void PutInteger(Writer& out, const Spec& spec, std::uint64_t bits) {
   for (std::uint64_t v = magnitude; v != 0; v /= base)
     buffer[length++] = symbols[v % base];
   // Zero with precision 0 has no digits; otherwise at least one.
-  if (magnitude == 0 && spec.precision != 0) buffer[length++] = '0';
+  if (magnitude == 0 && field.precision != 0) buffer[length++] = '0';
   std::string digits(buffer.rbegin() + static_cast<std::ptrdiff_t>(buffer.size() - length),
                      buffer.rend());
   int precisionZeros =
-      spec.precision > static_cast<int>(length) ? spec.precision - static_cast<int>(length) : 0;
-  if (spec.alternate && c == 'o' && precisionZeros == 0 && (digits.empty() || digits[0] != '0')) {
+      field.precision > static_cast<int>(length) ? field.precision - static_cast<int>(length) : 0;
+  if (field.alternate && c == 'o' && precisionZeros == 0 && (digits.empty() || digits[0] != '0')) {
     precisionZeros = 1;
   }
-  if (spec.alternate && (c == 'x' || c == 'X') && magnitude != 0) prefix = c == 'x' ? "0x" : "0X";
-  PutPadded(out, spec, prefix, digits, precisionZeros);
+  if (field.alternate && (c == 'x' || c == 'X') && magnitude != 0) prefix = c == 'x' ? "0x" : "0X";
+  PutPadded(out, field, prefix, digits, precisionZeros);
 }
 
-void PutText(Writer& out, const Spec& spec, std::string_view text) {
-  if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
-    text = text.substr(0, static_cast<std::size_t>(spec.precision));
+void PutText(Writer& out, const Field& field, std::string_view text) {
+  if (field.precision >= 0 && static_cast<std::size_t>(field.precision) < text.size()) {
+    text = text.substr(0, static_cast<std::size_t>(field.precision));
   }
   const int padding =
-      spec.width > static_cast<int>(text.size()) ? spec.width - static_cast<int>(text.size()) : 0;
-  if (!spec.left) out.Repeat(' ', padding);
+      field.width > static_cast<int>(text.size()) ? field.width - static_cast<int>(text.size()) : 0;
+  if (!field.left) out.Repeat(' ', padding);
   out.Text(text);
-  if (spec.left) out.Repeat(' ', padding);
+  if (field.left) out.Repeat(' ', padding);
 }
 
 // Reads flags, width, precision and size from the character after the "%".
-Spec ReadSpec(std::string_view format, std::size_t& at, Arguments& args) {
-  Spec spec;
+Field ReadField(std::string_view format, std::size_t& at, Arguments& args) {
+  Field field;
   for (; at < format.size(); ++at) {
     const char c = format[at];
     if (c == '-') {
-      spec.left = true;
+      field.left = true;
     } else if (c == '+') {
-      spec.plus = true;
+      field.plus = true;
     } else if (c == ' ') {
-      spec.blank = true;
+      field.blank = true;
     } else if (c == '#') {
-      spec.alternate = true;
+      field.alternate = true;
     } else if (c == '0') {
-      spec.zero = true;
+      field.zero = true;
     } else {
       break;
     }
@@ -165,24 +165,24 @@ Spec ReadSpec(std::string_view format, std::size_t& at, Arguments& args) {
   if (at < format.size() && format[at] == '*') {
     ++at;
     const auto width = static_cast<std::int32_t>(args.NextBits() & 0xFFFFFFFF);
-    if (width < 0) spec.left = true;
-    spec.width = width < 0 ? (width == INT32_MIN ? INT32_MAX : -width) : width;
+    if (width < 0) field.left = true;
+    field.width = width < 0 ? (width == INT32_MIN ? INT32_MAX : -width) : width;
   } else {
-    spec.width = ReadNumber(format, at);
+    field.width = ReadNumber(format, at);
   }
   if (at < format.size() && format[at] == '.') {
     ++at;
     if (at < format.size() && format[at] == '*') {
       ++at;
       const auto precision = static_cast<std::int32_t>(args.NextBits() & 0xFFFFFFFF);
-      spec.precision = precision < 0 ? -1 : precision;
+      field.precision = precision < 0 ? -1 : precision;
     } else {
-      spec.precision = ReadNumber(format, at);
+      field.precision = ReadNumber(format, at);
     }
   }
-  if (at < format.size() && (format[at] == 'h' || format[at] == 'l')) spec.size = format[at++];
-  if (at < format.size()) spec.conversion = format[at++];
-  return spec;
+  if (at < format.size() && (format[at] == 'h' || format[at] == 'l')) field.size = format[at++];
+  if (at < format.size()) field.conversion = format[at++];
+  return field;
 }
 
 }  // namespace
@@ -199,25 +199,26 @@ int FormatTo(FormatSink sink, void* context, std::string_view format,
       continue;
     }
     const std::size_t start = at;
-    const Spec spec = ReadSpec(format, at, args);
-    switch (spec.conversion) {
+    const Field field = ReadField(format, at, args);
+    switch (field.conversion) {
       case 'd':
       case 'i':
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        PutInteger(out, spec, args.NextBits());
+        PutInteger(out, field, args.NextBits());
         break;
       case 'c': {
         const char character = static_cast<char>(args.NextBits() & 0xFF);
-        PutText(out, Spec{.left = spec.left, .width = spec.width}, std::string_view(&character, 1));
+        PutText(out, Field{.left = field.left, .width = field.width},
+                std::string_view(&character, 1));
         break;
       }
       case 's': {
         const FormatArg* arg = args.Next();
         PutText(
-            out, spec,
+            out, field,
             arg != nullptr && arg->kind == FormatArg::Kind::Text ? arg->text : std::string_view{});
         break;
       }

@@ -153,10 +153,10 @@ void DrawTitleRow(Engine& engine, bool rereadTitle) {
     return;
   }
   const std::string_view menuTitle =
-      engine.menus.menuTitles[static_cast<std::size_t>(menu + 1)].data();
+      engine.menus.menuTitles[static_cast<std::size_t>(menu) + 1].data();
   const int M = static_cast<int>(menuTitle.size());
   const bool hasItem =
-      item >= 0 && item <= engine.menus.lastItem[static_cast<std::size_t>(menu + 1)];
+      item >= 0 && item <= engine.menus.lastItem[static_cast<std::size_t>(menu) + 1];
   if (!hasItem) {
     const int total = T + 3 + M + 3;
     screen.writeColumn = total > 78 ? 2 : (80 - total) / 2;
@@ -228,7 +228,7 @@ void OpenPullDown(Engine& engine) {
   bar.targetItem = 0;
   LoadMenuItems(engine, m - 1);
   const int x = PullDownLeft(engine, m);
-  const int last = menus.lastItem[static_cast<std::size_t>(m)];
+  const int last = static_cast<int>(menus.lastItem[static_cast<std::size_t>(m)]);
   const std::uint8_t menuColor = engine.screen.activeColors.menu;
   DrawFrame(engine, engine.window.windowTop + 2, last + 3, x, engine.menuItems.pullDownWidth,
             SingleLine, menuColor, true);
@@ -258,7 +258,7 @@ void ClosePullDown(Engine& engine) {
 
 void StepItem(Engine& engine, int direction) {
   MenuBarState& bar = engine.menuBar;
-  const int last = engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)];
+  const int last = static_cast<int>(engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)]);
   bar.targetItem = bar.highlightedItem + direction;
   if (bar.targetItem < 0) bar.targetItem = last;
   if (bar.targetItem > last) bar.targetItem = 0;

@@ -22,9 +22,12 @@ void PackRows(Engine& engine, int firstRow, int rows, std::span<std::uint8_t> ou
   const int columns = engine.screen.columns;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
-      const auto index = static_cast<std::size_t>((firstRow + r) * columns + c);
+      const std::size_t index =
+          static_cast<std::size_t>(firstRow + r) * static_cast<std::size_t>(columns) +
+          static_cast<std::size_t>(c);
       const Cell cell = index < page.size() ? page[index] : Cell{0x0720};
-      const auto at = static_cast<std::size_t>(r * SwapRowBytes + 2 * c);
+      const std::size_t at =
+          static_cast<std::size_t>(r) * SwapRowBytes + 2 * static_cast<std::size_t>(c);
       out[at] = static_cast<std::uint8_t>(cell & 0xFF);
       out[at + 1] = static_cast<std::uint8_t>(cell >> 8);
     }
@@ -36,9 +39,12 @@ void UnpackRows(Engine& engine, int firstRow, int rows, std::span<const std::uin
   const int columns = engine.screen.columns;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < Columns; ++c) {
-      const auto index = static_cast<std::size_t>((firstRow + r) * columns + c);
+      const std::size_t index =
+          static_cast<std::size_t>(firstRow + r) * static_cast<std::size_t>(columns) +
+          static_cast<std::size_t>(c);
       if (index >= page.size()) return;
-      const auto at = static_cast<std::size_t>(r * SwapRowBytes + 2 * c);
+      const std::size_t at =
+          static_cast<std::size_t>(r) * SwapRowBytes + 2 * static_cast<std::size_t>(c);
       page[index] = static_cast<Cell>(in[at] | (in[at + 1] << 8));
     }
   }

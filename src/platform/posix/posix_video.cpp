@@ -96,7 +96,7 @@ void PosixVideo::Release(bool keepImage) {
   const int columns = std::min(size.columns, pageColumns_);
   // Blank rows below the last drawn one are left out, so the window is not scrolled away.
   const auto blankRow = [&](int row) {
-    const auto begin = page_.begin() + static_cast<std::ptrdiff_t>(row * pageColumns_);
+    const auto begin = page_.begin() + static_cast<std::ptrdiff_t>(row) * pageColumns_;
     return std::all_of(begin, begin + columns, [](Cell c) { return c == Cell{0x0720}; });
   };
   while (rows > 0 && blankRow(rows - 1))
@@ -105,7 +105,9 @@ void PosixVideo::Release(bool keepImage) {
   for (int row = 0; row < rows; ++row) {
     int attribute = -1;
     for (int column = 0; column < columns; ++column) {
-      const Cell cell = page_[static_cast<std::size_t>(row * pageColumns_ + column)];
+      const Cell cell =
+          page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+                static_cast<std::size_t>(column)];
       if ((cell >> 8) != attribute) {
         attribute = cell >> 8;
         out += "\x1b[" +
