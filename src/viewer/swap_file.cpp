@@ -12,8 +12,20 @@ namespace {
 
 constexpr int Columns = 80;
 
+constexpr std::size_t TransferBytes = std::size_t{TransferRows} * SwapRowBytes;
+
 int ImageRows(const Engine& engine) {
   return std::min(engine.screen.rows, SwapMaxRows);
+}
+
+std::size_t RowsBytes(int rows) {
+  return static_cast<std::size_t>(rows) * SwapRowBytes;
+}
+
+void SeekImage(Engine& engine, int image) {
+  const SwapFile& swap = engine.swapFile;
+  const std::int32_t at = image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0;
+  engine.platform.dos.Seek(swap.handle, at, SeekOrigin::Start);
 }
 
 // Rows of the screen as the swap file stores them: character byte, then attribute byte.
@@ -77,15 +89,13 @@ void SaveScreen(Engine& engine, int image) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   Dos& dos = engine.platform.dos;
-  dos.Seek(swap.handle, image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0,
-           SeekOrigin::Start);
-  std::array<std::uint8_t, TransferRows * SwapRowBytes> transfer{};
+  SeekImage(engine, image);
+  std::array<std::uint8_t, TransferBytes> transfer{};
   const int rows = ImageRows(engine);
   for (int row = 0; row < rows; row += TransferRows) {
     const int count = std::min(rows - row, TransferRows);
     PackRows(engine, row, count, transfer);
-    dos.Write(swap.handle,
-              std::span(transfer).first(static_cast<std::size_t>(count * SwapRowBytes)));
+    dos.Write(swap.handle, std::span(transfer).first(RowsBytes(count)));
   }
   if (image == 1) swap.secondImage = dos.Seek(swap.handle, 0, SeekOrigin::End);
 }
@@ -94,13 +104,12 @@ void RestoreScreen(Engine& engine, int image) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   Dos& dos = engine.platform.dos;
-  dos.Seek(swap.handle, image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0,
-           SeekOrigin::Start);
-  std::array<std::uint8_t, TransferRows * SwapRowBytes> transfer{};
+  SeekImage(engine, image);
+  std::array<std::uint8_t, TransferBytes> transfer{};
   const int rows = ImageRows(engine);
   for (int row = 0; row < rows; row += TransferRows) {
     const int count = std::min(rows - row, TransferRows);
-    const auto bytes = static_cast<std::size_t>(count * SwapRowBytes);
+    const std::size_t bytes = RowsBytes(count);
     if (dos.Read(swap.handle, std::span(transfer).first(bytes)) < bytes) return;
     UnpackRows(engine, row, count, transfer);
   }

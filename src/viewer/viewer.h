@@ -30,7 +30,7 @@ struct ViewerState {
   bool hotKeyPending = false;
   KeyCode currentKey = 0;
   int savedWindowTop = 0;
-  std::array<Cell, BlockRows * 80> blockBuffer{};
+  std::array<Cell, std::size_t{BlockRows} * 80> blockBuffer{};
 };
 
 void RunViewer(Engine& engine);
