@@ -78,6 +78,9 @@ struct Entry {
 struct RelatedTopics {
   bool relatedPresent = false;
   int relatedCount = 0;
+  bool relatedListOpen = false;
+  int relatedSelection = 0;
+  int relatedWidth = 0;
   std::array<std::uint32_t, MaxRelated + 1> relatedTargets{};
   std::array<std::array<char, ItemTextSize>, MaxRelated + 1> relatedTexts{};
   bool previousEntryPresent = false;

@@ -11,6 +11,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
+#include "viewer/related_topics.h"
 #include "viewer/swap_file.h"
 
 namespace qx {
@@ -135,19 +136,19 @@ void GoOneLevelUp(Engine& engine) {
   if (topLevel) {
     SaveTextArea(engine);
     if (!engine.settings.exitPrompt || ExitPrompt(engine)) {
-      viewer.relatedListOpen = false;
+      engine.related.relatedListOpen = false;
       viewer.exitRequested = true;
     } else {
       RestoreTextArea(engine);
     }
     return;
   }
-  if (ShortMode(engine) || !viewer.relatedListOpen) {
+  if (ShortMode(engine) || !engine.related.relatedListOpen) {
     GoToParent(engine);
     SaveTextArea(engine);
     return;
   }
-  viewer.relatedListOpen = false;
+  CloseRelatedList(engine);
   SaveTextArea(engine);
 }
 
@@ -158,10 +159,20 @@ void OnEnter(Engine& engine) {
     viewer.exitRequested = true;
     return;
   }
-  // Mark & Save, the options, the colour dialog, the file selection and the Related Topics
-  // list answer Enter once they exist; until then it reaches nothing.
+  // Mark & Save, the options, the colour dialog and the file selection answer Enter once
+  // they exist; until then it reaches nothing.
   if (viewer.saveMarkActive || viewer.optionsActive || viewer.colorDialogActive ||
-      viewer.fileSelectionActive || viewer.relatedListOpen) {
+      viewer.fileSelectionActive) {
+    return;
+  }
+  if (LongMode(engine)) {
+    if (engine.related.relatedListOpen) {
+      SelectRelatedTopic(engine);
+      // A topic that leads nowhere leaves the list open over the saved text area.
+      if (!engine.related.relatedListOpen) SaveTextArea(engine);
+    } else if (engine.related.relatedPresent) {
+      OpenRelatedList(engine);
+    }
     return;
   }
   if (ShortMode(engine) && !PullDownOpen(engine)) {
@@ -223,7 +234,7 @@ void OnF10(Engine& engine) {
   if (viewer.colorDialogActive) return;  // confirming the colours comes with the colour dialog
   if (!CommandsAllowed(engine)) return;
   if ((ShortMode(engine) && !PullDownOpen(engine)) ||
-      (LongMode(engine) && !viewer.relatedListOpen)) {
+      (LongMode(engine) && !engine.related.relatedListOpen)) {
     viewer.exitRequested = true;
   }
 }
@@ -232,10 +243,12 @@ void OnUpDown(Engine& engine, int direction) {
   ViewerState& viewer = ViewerOf(engine);
   if (OneShiftHeld(engine)) return;  // the window move follows
   if (viewer.colorDialogActive || viewer.searchDialogOpen || viewer.optionsActive ||
-      viewer.fileSelectionActive || viewer.relatedListOpen) {
+      viewer.fileSelectionActive) {
     return;
   }
-  if (PullDownOpen(engine)) {
+  if (engine.related.relatedListOpen) {
+    MoveRelatedSelection(engine, direction < 0 ? RelatedMove::Up : RelatedMove::Down);
+  } else if (PullDownOpen(engine)) {
     StepItem(engine, direction);
   } else {
     Scroll(engine, direction < 0 ? ScrollCommand::LineUp : ScrollCommand::LineDown);
@@ -245,11 +258,14 @@ void OnUpDown(Engine& engine, int direction) {
 void OnPage(Engine& engine, ScrollCommand command) {
   ViewerState& viewer = ViewerOf(engine);
   if (viewer.searchDialogOpen || viewer.colorDialogActive || viewer.optionsActive ||
-      viewer.fileSelectionActive || viewer.relatedListOpen) {
+      viewer.fileSelectionActive) {
     return;
   }
-  if (PullDownOpen(engine)) {
-    FirstOrLastItem(engine, command == ScrollCommand::PageDown || command == ScrollCommand::Last);
+  const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
+  if (engine.related.relatedListOpen) {
+    MoveRelatedSelection(engine, toLast ? RelatedMove::Last : RelatedMove::First);
+  } else if (PullDownOpen(engine)) {
+    FirstOrLastItem(engine, toLast);
   } else {
     Scroll(engine, command);
   }
@@ -264,7 +280,7 @@ void OnNeighbour(Engine& engine, bool next) {
 bool SearchGuard(const Engine& engine) {
   const ViewerState& viewer = engine.viewer;
   return !viewer.optionsActive && !viewer.fileSelectionActive && !viewer.pasteMarkActive &&
-         !viewer.saveMarkActive && !viewer.relatedListOpen;
+         !viewer.saveMarkActive && !engine.related.relatedListOpen;
 }
 
 void Run(Engine& engine, Command command) {
@@ -290,7 +306,7 @@ void Run(Engine& engine, Command command) {
       break;
     case Command::LeaveImage:
       if (CommandsAllowed(engine) && ((ShortMode(engine) && !PullDownOpen(engine)) ||
-                                      (LongMode(engine) && !viewer.relatedListOpen))) {
+                                      (LongMode(engine) && !engine.related.relatedListOpen))) {
         viewer.leaveImage = true;
         viewer.exitRequested = true;
       }
@@ -376,7 +392,7 @@ void DrawWindowHook(Engine& engine) {
 bool CommandsAllowed(const Engine& engine) {
   const ViewerState& viewer = engine.viewer;
   return !viewer.searchDialogOpen && !viewer.optionsActive && !viewer.fileSelectionActive &&
-         !viewer.pasteMarkActive && !viewer.saveMarkActive && !viewer.relatedListOpen;
+         !viewer.pasteMarkActive && !viewer.saveMarkActive && !engine.related.relatedListOpen;
 }
 
 void InstallViewerHooks(Engine& engine) {
@@ -449,7 +465,11 @@ void DispatchKey(Engine& engine, KeyCode key) {
     Run(engine, binding->command);
   } else if (!viewer.searchDialogOpen && !viewer.optionsActive && !viewer.pasteMarkActive &&
              !viewer.saveMarkActive && !viewer.fileSelectionActive) {
-    FirstLetter(engine, key);
+    if (LongMode(engine)) {
+      RelatedFirstLetter(engine, key);
+    } else {
+      FirstLetter(engine, key);
+    }
   }
   MoveWindow(engine);
 }

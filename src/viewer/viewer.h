@@ -23,7 +23,6 @@ struct ViewerState {
   bool fileSelectionActive = false;
   bool pasteMarkActive = false;
   bool saveMarkActive = false;
-  bool relatedListOpen = false;
   bool exitRequested = false;
   bool uninstallRequested = false;
   bool leaveImage = false;

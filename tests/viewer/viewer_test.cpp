@@ -5,12 +5,14 @@
 #include <string>
 
 #include "document/navigation.h"
-#include "tests/support/document_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/menu_bar.h"
 #include "viewer/swap_file.h"
 
 namespace qx {
 namespace {
+
+using test::Viewer;
 
 using build::GuideBuilder;
 using test::RowText;
@@ -42,39 +44,8 @@ GuideBuilder Guide() {
   return guide;
 }
 
-struct Viewer : test::DocumentMachine {
-  explicit Viewer(const GuideBuilder& guide = Guide(), int rows = 25) : DocumentMachine(guide) {
-    machine.video.Resize(rows, 80);
-    ReadGeometry(engine);
-    LoadMenus(engine);
-    LayoutMenuBar(engine);
-    engine.startup.settingsDirectory = "C:\\QX\\";
-    CreateSwapFile(engine);
-    SaveScreen(engine, 1);
-    StartViewer(engine);
-  }
-  void Keys(std::initializer_list<KeyCode> keys, std::uint8_t shifts = 0) {
-    for (const KeyCode k : keys) {
-      machine.keyboard.shiftFlags = shifts;
-      KeyAvailable(engine);  // refreshes the shift state as the loop's read does
-      DispatchKey(engine, k);
-    }
-    machine.keyboard.shiftFlags = 0;
-    KeyAvailable(engine);
-  }
-  std::string Row(int row) const {
-    std::string text = RowText(machine, engine.window.windowTop + row, 0, 80);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-  std::string TextRow(int row) const {
-    std::string text = RowText(machine, engine.window.windowTop + 3 + row, 1, 78);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-  const ViewerState& viewer() const { return engine.viewer; }
-};
-
 TEST(Viewer, StartsWithTheWindowAndTheFirstEntry) {
-  Viewer v;
+  Viewer v(Guide());
   EXPECT_EQ(v.engine.window.textRows, 8) << "half of 25 rows, less 4";
   EXPECT_NE(v.Row(0).find(" Viewer Test \xAF Topics \xAF Keys "), std::string::npos) << v.Row(0);
   EXPECT_EQ(v.Row(1).substr(0, 23), "\xBA  Expand  Topics  More");
@@ -89,7 +60,7 @@ TEST(Viewer, StartsWithTheWindowAndTheFirstEntry) {
 }
 
 TEST(Viewer, TheGuardsOfF10AndLeaveImage) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::Right});
   ASSERT_TRUE(PullDownOpen(v.engine));
   v.Keys({key::F10, key::F5});
@@ -99,14 +70,14 @@ TEST(Viewer, TheGuardsOfF10AndLeaveImage) {
   v.Keys({key::F5});
   EXPECT_TRUE(v.viewer().leaveImage);
   EXPECT_TRUE(v.viewer().exitRequested);
-  Viewer w;
+  Viewer w(Guide());
   w.Keys({key::F10});
   EXPECT_TRUE(w.viewer().exitRequested);
   EXPECT_FALSE(w.viewer().leaveImage);
 }
 
 TEST(Viewer, ModifiedEnterAndEscDoNothing) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::CtrlEnter, key::AltEsc});
   v.Keys({key::Esc}, shift_flags::LeftShift);
   v.Keys({key::Enter}, shift_flags::Ctrl);
@@ -116,7 +87,7 @@ TEST(Viewer, ModifiedEnterAndEscDoNothing) {
 }
 
 TEST(Viewer, FollowsALineAndComesBack) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::Down, key::Enter});
   EXPECT_EQ(v.engine.entry.viewMode, ViewMode::LongMode);
   EXPECT_EQ(v.TextRow(0), "beta text");
@@ -131,7 +102,7 @@ TEST(Viewer, FollowsALineAndComesBack) {
 }
 
 TEST(Viewer, EscReturnsToWhereALongEntryWasEntered) {
-  Viewer v;
+  Viewer v(Guide());
   // "Alpha again" in the other list leads to alpha, whose parent is the keys entry.
   FollowMenuItem(v.engine, 1, 1);
   ASSERT_EQ(v.TextRow(0), "Alpha again");
@@ -145,7 +116,7 @@ TEST(Viewer, EscReturnsToWhereALongEntryWasEntered) {
 }
 
 TEST(Viewer, GreyPlusStaysWithTheParentAndGreyMinusDoesNot) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::Enter});  // alpha
   v.Keys({key::GreyPlus});
   EXPECT_EQ(v.TextRow(0), "beta text");
@@ -166,14 +137,14 @@ TEST(Viewer, GreyPlusStaysWithTheParentAndGreyMinusDoesNot) {
 
 TEST(Viewer, TheExitPrompt) {
   {
-    Viewer v;
+    Viewer v(Guide());
     v.machine.keyboard.script = {key::F9, key::Esc};  // other keys are ignored by the prompt
     v.Keys({key::Esc});
     EXPECT_FALSE(v.viewer().exitRequested);
     EXPECT_EQ(v.TextRow(0), "Alpha") << "the text area comes back";
   }
   {
-    Viewer v;
+    Viewer v(Guide());
     v.machine.keyboard.script = {key::Enter};
     v.Keys({key::Esc});
     EXPECT_TRUE(v.viewer().exitRequested);
@@ -184,7 +155,7 @@ TEST(Viewer, TheExitPrompt) {
     EXPECT_EQ(RowText(v.machine, 7, 42, 14), "[ESC = Cancel]");
   }
   {
-    Viewer v;
+    Viewer v(Guide());
     v.engine.settings.exitPrompt = false;
     v.Keys({key::Esc});
     EXPECT_TRUE(v.viewer().exitRequested) << "-E: Esc at the top ends at once";
@@ -211,7 +182,7 @@ TEST(Viewer, AFileWithoutMenus) {
 }
 
 TEST(Viewer, MenusWrapAndPullDownsStayInside) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::Left});
   EXPECT_EQ(v.engine.menuBar.openSlot, 2) << "Left from Expand goes to the last menu";
   const int width = v.engine.menuItems.pullDownWidth;
@@ -247,13 +218,13 @@ TEST(Viewer, APullDownNearTheRightEdgeIsShiftedLeft) {
 
 TEST(Viewer, FirstLetters) {
   {
-    Viewer v;
+    Viewer v(Guide());
     v.Keys({0x1265});  // e: Expand, before the menu titles
     ASSERT_EQ(v.machine.keyboard.buffer.Count(), 1);
     EXPECT_EQ(*v.machine.keyboard.buffer.Peek(), key::Enter);
   }
   {
-    Viewer v;
+    Viewer v(Guide());
     v.Keys({0x1245});  // E, upper case: the same
     ASSERT_EQ(v.machine.keyboard.buffer.Count(), 1);
     EXPECT_EQ(*v.machine.keyboard.buffer.Peek(), key::Enter);
@@ -289,7 +260,7 @@ TEST(Viewer, TheTitleRowOfLongNames) {
 }
 
 TEST(Viewer, MovesTheWindowWithShift) {
-  Viewer v;
+  Viewer v(Guide());
   SimVideo& video = v.machine.video;
   v.Keys({key::Up}, shift_flags::LeftShift);
   EXPECT_EQ(v.engine.window.windowTop, 0) << "nothing above row 0";
@@ -328,7 +299,7 @@ TEST(Viewer, FullScreenOnAndOff) {
 }
 
 TEST(Viewer, AutoLookupMarkAndUninstall) {
-  Viewer v;
+  Viewer v(Guide());
   v.Keys({key::F6});
   EXPECT_TRUE(v.engine.settings.autoLookup);
   EXPECT_EQ(RowText(v.machine, 11, 15, 1), "\xFB");
@@ -339,7 +310,7 @@ TEST(Viewer, AutoLookupMarkAndUninstall) {
 }
 
 TEST(Viewer, RunsUntilTheScriptEnds) {
-  Viewer v;
+  Viewer v(Guide());
   v.engine.viewer = ViewerState{};
   v.machine.keyboard.script = {key::Down, key::Enter, key::Esc, key::F10};
   RunViewer(v.engine);

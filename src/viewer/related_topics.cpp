@@ -1,0 +1,231 @@
+#include "viewer/related_topics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "document/entry_window.h"
+#include "document/help_format.h"
+#include "document/reader.h"
+#include "engine.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+constexpr std::string_view PreviousEntryText = "PREVIOUS ENTRY";
+constexpr std::string_view BoxTitle = " Related Topics ";
+constexpr int MinimumWidth = 18;
+constexpr int BoxLeft = 2;
+constexpr int MaximumWidth = 77;
+constexpr KeyCode Enter = 0x1C0D;
+
+// The topic rows: the file's topics, without the PREVIOUS ENTRY row.
+int TopicCount(const RelatedTopics& related) {
+  return related.relatedCount - (related.previousEntryPresent ? 1 : 0);
+}
+
+struct Box {
+  bool atBottom;
+  int frameTop;
+  int firstRow;
+  int width;
+};
+
+Box Geometry(const Engine& engine) {
+  const int count = engine.related.relatedCount;
+  const int top = engine.window.windowTop;
+  const int rows = engine.screen.rows;
+  const bool atBottom = top + count + 4 >= rows;
+  const int frameTop = atBottom ? rows - count - 3 : top + 2;
+  return {atBottom, frameTop, frameTop + 1, std::min(engine.related.relatedWidth, MaximumWidth)};
+}
+
+void PaintRow(Engine& engine, int row, std::uint8_t attribute) {
+  const Box box = Geometry(engine);
+  engine.screen.writeColumn = BoxLeft + 1;
+  engine.screen.writeRow = box.firstRow + row;
+  engine.screen.currentAttribute = attribute;
+  FillAttribute(engine, box.width - 2);
+}
+
+void WriteRow(Engine& engine, int row, std::string_view text) {
+  const Box box = Geometry(engine);
+  engine.screen.writeColumn = BoxLeft + 2;
+  engine.screen.writeRow = box.firstRow + row;
+  engine.screen.currentAttribute = engine.screen.activeColors.menu;
+  PutString(engine, text);
+}
+
+// The rows a box at the bottom of the screen covers, with its shadow.
+void SaveBottomRows(Engine& engine, const Box& box) {
+  engine.screen.writeColumn = 0;
+  engine.screen.writeRow = box.frameTop;
+  GetBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
+}
+
+void PutScreenBack(Engine& engine) {
+  const Box box = Geometry(engine);
+  if (!box.atBottom) {
+    RestoreTextArea(engine);
+    return;
+  }
+  engine.screen.writeColumn = 0;
+  engine.screen.writeRow = box.frameTop;
+  PutBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
+}
+
+int LetterOf(int character, int scan) {
+  if (character == 0) return 256 + scan;
+  if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
+  return character;
+}
+
+}  // namespace
+
+void MeasureRelatedList(Engine& engine) {
+  RelatedTopics& related = engine.related;
+  std::size_t longest = 0;
+  for (int i = 0; i < TopicCount(related); ++i) {
+    longest =
+        std::max(longest, std::strlen(related.relatedTexts[static_cast<std::size_t>(i)].data()));
+  }
+  related.relatedWidth = std::max(static_cast<int>(longest) + 4, MinimumWidth);
+}
+
+void OpenRelatedList(Engine& engine) {
+  RelatedTopics& related = engine.related;
+  related.relatedListOpen = true;
+  SaveTextArea(engine);
+  related.relatedSelection = 0;
+  MeasureRelatedList(engine);
+  const Box box = Geometry(engine);
+  const std::uint8_t menu = engine.screen.activeColors.menu;
+  if (box.atBottom) SaveBottomRows(engine, box);
+  DrawFrame(engine, box.frameTop, related.relatedCount + 2, BoxLeft, box.width, SingleLine, menu,
+            true);
+  if (box.atBottom) {
+    engine.screen.writeColumn = (related.relatedWidth - static_cast<int>(BoxTitle.size())) / 2 + 2;
+    engine.screen.writeRow = box.frameTop;
+    engine.screen.currentAttribute = menu;
+    PutString(engine, BoxTitle);
+  }
+  int row = 0;
+  if (related.previousEntryPresent) WriteRow(engine, row++, PreviousEntryText);
+  for (int i = 0; i < TopicCount(related); ++i) {
+    WriteRow(engine, row++, related.relatedTexts[static_cast<std::size_t>(i)].data());
+  }
+  PaintRow(engine, 0, engine.screen.activeColors.highlight);
+}
+
+void MoveRelatedSelection(Engine& engine, RelatedMove move) {
+  RelatedTopics& related = engine.related;
+  const int last = related.relatedCount - 1;
+  int next = related.relatedSelection;
+  switch (move) {
+    case RelatedMove::Up:
+      next = next == 0 ? last : next - 1;
+      break;
+    case RelatedMove::Down:
+      next = next >= last ? 0 : next + 1;
+      break;
+    case RelatedMove::First:
+      next = 0;
+      break;
+    case RelatedMove::Last:
+      next = last;
+      break;
+  }
+  PaintRow(engine, related.relatedSelection, engine.screen.activeColors.menu);
+  related.relatedSelection = next;
+  PaintRow(engine, next, engine.screen.activeColors.highlight);
+}
+
+void SelectRelatedTopic(Engine& engine) {
+  RelatedTopics& related = engine.related;
+  Entry& entry = engine.entry;
+  Navigation& navigation = engine.navigation;
+  const std::uint32_t shown = entry.entryOffset;
+  std::uint32_t target = NoLink;
+  if (related.previousEntryPresent && related.relatedSelection == 0) {
+    target = related.backLink;
+    related.backLink = shown;
+    related.returning = true;
+  } else {
+    const int topic = related.relatedSelection - (related.previousEntryPresent ? 1 : 0);
+    if (topic < 0 || topic >= TopicCount(related)) return;
+    target = related.relatedTargets[static_cast<std::size_t>(topic)];
+    if (target == NoLink) return;  // the list stays open
+    related.backLink = shown;
+  }
+  const std::uint16_t type = OpenRecord(engine, target);
+  if (type == 0) {
+    PutScreenBack(engine);
+    related.relatedPresent = false;
+    related.relatedListOpen = false;
+    entry.viewMode = ViewMode::ShortMode;
+    navigation.fromEntry = target;
+    navigation.selectedLine = 0;
+    ReadShortEntry(engine);
+    if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+    ScrollEntry(engine, ScrollCommand::Init, 0);
+    UpdateCheckMark(engine);
+    return;
+  }
+  if (type != 1) {
+    entry.entryOffset = shown;
+    related.returning = false;
+    return;
+  }
+  entry.viewMode = ViewMode::LongMode;
+  related.relatedPresent = false;
+  PutScreenBack(engine);
+  related.relatedListOpen = false;
+  related.previousEntryPresent = true;
+  if (entry.parentOffset != NoLink) {
+    navigation.fromEntry = entry.parentOffset;
+    UpdateCheckMark(engine);
+  }
+  if (related.returning) navigation.selectedLine = related.returnLine;
+  ReadLongEntry(engine);
+  if (related.returning) {
+    // Center draws the window anew itself.
+    ScrollEntry(engine, ScrollCommand::Center, navigation.selectedLine);
+    related.returning = false;
+  } else {
+    if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+    ScrollEntry(engine, ScrollCommand::Init, 0);
+  }
+}
+
+void CloseRelatedList(Engine& engine) {
+  PutScreenBack(engine);
+  engine.related.relatedListOpen = false;
+}
+
+bool RelatedFirstLetter(Engine& engine, KeyCode key) {
+  RelatedTopics& related = engine.related;
+  const int letter = LetterOf(key & 0xFF, key >> 8);
+  if (related.relatedListOpen) {
+    for (int i = 0; i < TopicCount(related); ++i) {
+      const auto first =
+          static_cast<unsigned char>(related.relatedTexts[static_cast<std::size_t>(i)][0]);
+      if (first == 0 || LetterOf(first, 0) != letter) continue;
+      PaintRow(engine, related.relatedSelection, engine.screen.activeColors.menu);
+      related.relatedSelection = i + (related.previousEntryPresent ? 1 : 0);
+      PaintRow(engine, related.relatedSelection, engine.screen.activeColors.highlight);
+      StuffKey(engine, Enter);
+      return true;
+    }
+    return false;
+  }
+  if (related.relatedPresent && (letter == 'E' || letter == 'R')) {
+    StuffKey(engine, Enter);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qx
