@@ -12,6 +12,7 @@
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/related_topics.h"
+#include "viewer/search.h"
 #include "viewer/swap_file.h"
 
 namespace qx {
@@ -301,8 +302,12 @@ void Run(Engine& engine, Command command) {
       break;
     case Command::TextSearch:
     case Command::FindNext:
-      // The search prompt comes with the search; the guard's side effects stand already.
-      if (SearchGuard(engine)) viewer.lookupDue = false;
+      if (SearchGuard(engine)) {
+        viewer.lookupDue = false;
+        ClosePullDownIfOpen(engine);
+        viewer.searchDialogOpen = true;
+        TextSearch(engine, command == Command::TextSearch);
+      }
       break;
     case Command::LeaveImage:
       if (CommandsAllowed(engine) && ((ShortMode(engine) && !PullDownOpen(engine)) ||
@@ -498,6 +503,9 @@ void StartViewer(Engine& engine) {
   }
   SaveTextArea(engine);
   viewer.lookupDue = engine.settings.autoLookup;
+  if (viewer.lookupDue && engine.search.searchText[0] != '\0' && ShortMode(engine)) {
+    TextSearch(engine, false);
+  }
 }
 
 void RunViewer(Engine& engine) {

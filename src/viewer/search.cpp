@@ -1,0 +1,484 @@
+#include "viewer/search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "document/entry_window.h"
+#include "document/help_format.h"
+#include "document/reader.h"
+#include "engine.h"
+#include "screen/keyboard.h"
+#include "screen/line_editor.h"
+#include "screen/sound.h"
+#include "screen/text_screen.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+namespace key {
+constexpr KeyCode Enter = 0x1C0D, KeypadEnter = 0xE00D, Esc = 0x011B, F2 = 0x3C00, F3 = 0x3D00,
+                  Right = 0x4D00, Tab = 0x0F09, End = 0x4F00, Ins = 0x5200, Del = 0x5300;
+}  // namespace key
+
+constexpr int StackLevels = 100;
+constexpr std::uint16_t ShortType = 0;
+constexpr std::uint16_t LongType = 1;
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view Text(const Engine& engine) {
+  return engine.search.searchText.data();
+}
+
+bool IsEnter(KeyCode k) {
+  return k == key::Enter || k == key::KeypadEnter;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+struct DialogReader {
+  bool first = true;
+};
+
+// What the reader gives the editor after the first key: the edit ends, and the dialog starts
+// it again on the changed text.
+constexpr KeyCode DialogRedraw = 0xFFFF;
+
+bool EndsEditor(KeyCode k) {
+  return static_cast<std::int16_t>(k) < 0 || ((k & 0xFF) < 0x20 && k != 0x2207);
+}
+
+KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
+  auto& reader = *static_cast<DialogReader*>(context);
+  auto& text = engine.search.searchText;
+  const auto field = std::span<char>(text).first(SearchFieldWidth);
+  if (reader.first) {
+    reader.first = false;
+    const KeyCode k = ReadEvent(engine);
+    if (k == key::Esc || IsEnter(k) || k == key::F2) return k;
+    if (!EndsEditor(k)) {
+      // A character replaces the old text, or goes in front of it in insert mode.
+      if (engine.keyboard.insertMode) {
+        std::copy_backward(field.begin(), field.end() - 1, field.end());
+      } else {
+        std::fill(field.begin(), field.end(), ' ');
+      }
+      field[0] = static_cast<char>(k & 0xFF);
+      position = 1;
+    } else if (k == key::Right) {
+      position = 1;
+    } else if (k == key::Tab || k == key::End) {
+      int end = 0;
+      for (int i = 0; i < static_cast<int>(field.size()); ++i) {
+        if (field[static_cast<std::size_t>(i)] != ' ') end = i + 1;
+      }
+      position = static_cast<std::int16_t>(std::min<int>(end, SearchFieldWidth - 1));
+    } else if (k == key::Ins) {
+      engine.keyboard.insertMode = !engine.keyboard.insertMode;
+      position = 0;
+    } else if (k == key::Del) {
+      std::copy(field.begin() + 1, field.end(), field.begin());
+      field.back() = ' ';
+      position = 0;
+    } else {
+      position = 0;
+    }
+    return DialogRedraw;  // the editor ends; SearchDialog shows the field and edits on
+  }
+  for (;;) {
+    const KeyCode k = ReadEvent(engine);
+    if (!EndsEditor(k)) return k;
+    if (k == key::Esc || IsEnter(k) || k == key::F2 || k == key::F3) return k;
+    // Other keys that would end the edit are ignored.
+  }
+}
+
+// ---------------------------------------------------------------- matching
+
+std::size_t LineLength(const Entry& entry, int line) {
+  const int length = entry.LineOffsets[static_cast<std::size_t>(line) + 1] -
+                     entry.LineOffsets[static_cast<std::size_t>(line)];
+  return static_cast<std::size_t>(std::max(length, 0));
+}
+
+bool Counts(SearchPhase phase, bool longEntry, std::size_t position) {
+  if (longEntry) return phase == SearchPhase::LongPhase;
+  if (phase == SearchPhase::KeywordPhase) return position <= 1;
+  if (phase == SearchPhase::TextPhase) return position >= 2;
+  return false;
+}
+
+void ShowHit(Engine& engine, int line, bool longEntry) {
+  engine.search.matchCount = 0;
+  if (longEntry) {
+    engine.entryWindow.searchHit = true;
+    engine.entry.viewMode = ViewMode::LongMode;
+  } else {
+    engine.entry.viewMode = ViewMode::ShortMode;
+    engine.navigation.selectedLine = static_cast<std::int16_t>(line);
+    engine.navigation.fromEntry = engine.entry.entryOffset;
+    UpdateCheckMark(engine);
+  }
+  ScrollEntry(engine, ScrollCommand::Center, line);
+  SaveTextArea(engine);
+}
+
+// Reads the record at an offset as the current entry; its type, or 0xFFFF for no entry.
+std::uint16_t ReadEntryAt(Engine& engine, std::uint32_t offset) {
+  const std::uint16_t type = OpenRecord(engine, offset);
+  if (type == ShortType) ReadShortEntry(engine);
+  if (type == LongType) ReadLongEntry(engine);
+  engine.entry.viewMode = type == LongType ? ViewMode::LongMode : ViewMode::ShortMode;
+  return type;
+}
+
+// The record just opened, read as the current entry of its kind.
+void ReadOpened(Engine& engine, std::uint16_t type) {
+  if (type == LongType) {
+    ReadLongEntry(engine);
+    engine.entry.viewMode = ViewMode::LongMode;
+  } else {
+    ReadShortEntry(engine);
+    engine.entry.viewMode = ViewMode::ShortMode;
+  }
+}
+
+bool EscPressed(Engine& engine) {
+  while (KeyAvailable(engine) != 0) {
+    if (ReadKey(engine) == key::Esc) return true;
+  }
+  return false;
+}
+
+enum class Walk : std::uint8_t { NotFound, Found, Aborted };
+
+bool OnPath(const std::array<std::pair<std::uint32_t, int>, StackLevels>& stack, int depth,
+            std::uint32_t current, std::uint32_t target) {
+  if (target == current) return true;
+  for (int level = 0; level < depth; ++level) {
+    if (stack[static_cast<std::size_t>(level)].first == target) return true;
+  }
+  return false;
+}
+
+// Depth first through the short entries below the one just read.
+Walk SearchBelow(Engine& engine) {
+  std::array<std::pair<std::uint32_t, int>, StackLevels> stack{};
+  int depth = 0;
+  std::uint32_t current = engine.entry.entryOffset;
+  int n = engine.entry.lineCount;
+  int i = 0;
+  const bool longPhase = engine.search.searchPhase == SearchPhase::LongPhase;
+  for (;;) {
+    while (i < n) {
+      if (EscPressed(engine)) return Walk::Aborted;
+      engine.entry.entryOffset = current;
+      const std::uint32_t target = ReadItemTarget(engine, i);
+      if (target == NoLink) {
+        ++i;
+        continue;
+      }
+      const std::uint16_t type = OpenRecord(engine, target);
+      if (type == LongType && longPhase) {
+        ReadOpened(engine, type);
+        if (SearchEntry(engine)) return Walk::Found;
+      } else if (type == ShortType) {
+        ReadOpened(engine, type);
+        if (!longPhase && SearchEntry(engine)) return Walk::Found;
+        // A short entry already on the path is searched but not entered again; deeper than
+        // the stack the walk does not descend.
+        if (!OnPath(stack, depth, current, target) && depth < StackLevels) {
+          stack[static_cast<std::size_t>(depth++)] = {current, i};
+          current = target;
+          n = engine.entry.lineCount;
+          i = 0;
+          continue;
+        }
+      }
+      ++i;
+    }
+    if (depth == 0) return Walk::NotFound;
+    const auto [offset, line] = stack[static_cast<std::size_t>(--depth)];
+    current = offset;
+    ReadEntryAt(engine, current);
+    n = engine.entry.lineCount;
+    i = line + 1;
+  }
+}
+
+void NotFound(Engine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
+              std::int8_t checkItem) {
+  ShowNotFound(engine);
+  ReadEntryAt(engine, remembered);
+  engine.menus.checkMarkMenu = checkMenu;
+  engine.menus.checkMarkItem = checkItem;
+  engine.search.matchCount = 0;
+  engine.search.wantedMatch = 0;
+  engine.search.searchPhase = SearchPhase::KeywordPhase;
+  DrawPosition(engine);
+}
+
+void SearchAllText(Engine& engine) {
+  SearchState& search = engine.search;
+  ShowSearching(engine);
+  const std::uint32_t remembered = engine.entry.entryOffset;
+  const std::uint8_t checkMenu = engine.menus.checkMarkMenu;
+  const std::int8_t checkItem = engine.menus.checkMarkItem;
+  const int slots = std::max<int>(engine.menus.menuCount, 1);
+  for (;;) {
+    for (int slot = 1; slot <= slots; ++slot) {
+      const int last =
+          engine.menus.menuCount == 0 ? 0 : engine.menus.lastItem[static_cast<std::size_t>(slot)];
+      for (int item = 0; item <= last; ++item) {
+        const std::uint32_t target =
+            engine.menus
+                .itemTargets[static_cast<std::size_t>(slot - 1)][static_cast<std::size_t>(item)];
+        if (target == NoLink) continue;
+        const std::uint16_t type = OpenRecord(engine, target);
+        if (type == LongType && search.searchPhase == SearchPhase::LongPhase) {
+          ReadOpened(engine, type);
+          if (SearchEntry(engine)) return;
+        } else if (type == ShortType) {
+          ReadOpened(engine, type);
+          if (search.searchPhase != SearchPhase::LongPhase && SearchEntry(engine)) return;
+          const Walk walk = SearchBelow(engine);
+          if (walk == Walk::Found) return;
+          if (walk == Walk::Aborted) {
+            NotFound(engine, remembered, checkMenu, checkItem);
+            return;
+          }
+        }
+      }
+    }
+    if (search.searchPhase == SearchPhase::LongPhase) break;
+    search.searchPhase = search.searchPhase == SearchPhase::KeywordPhase ? SearchPhase::TextPhase
+                                                                         : SearchPhase::LongPhase;
+    search.wantedMatch = 1;
+    search.matchCount = 0;
+  }
+  NotFound(engine, remembered, checkMenu, checkItem);
+}
+
+void SearchCurrentEntry(Engine& engine) {
+  SearchState& search = engine.search;
+  const bool shortEntry = engine.entry.viewMode == ViewMode::ShortMode;
+  ShowSearching(engine);
+  if (SearchEntry(engine)) return;
+  if (shortEntry && search.searchPhase == SearchPhase::KeywordPhase) {
+    search.searchPhase = SearchPhase::TextPhase;
+    search.matchCount = 0;
+    search.wantedMatch = 1;
+    if (SearchEntry(engine)) return;
+  }
+  ShowNotFound(engine);
+  search.matchCount = 0;
+  search.wantedMatch = 0;
+  DrawPosition(engine);
+  if (shortEntry) search.searchPhase = SearchPhase::KeywordPhase;
+}
+
+void Message(Engine& engine, std::string_view text) {
+  TextScreen& screen = engine.screen;
+  std::uint8_t attribute = screen.activeColors.highlight;
+  if (engine.settings.blinkEnabled) attribute = static_cast<std::uint8_t>(attribute + 0x80);
+  screen.currentAttribute = attribute;
+  screen.writeColumn = 70;
+  screen.writeRow = engine.window.windowTop + engine.window.textRows + 3;
+  PutString(engine, text);
+}
+
+// Character classes of the word capture.
+bool IsWord(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '@';
+}
+bool IsP(std::uint8_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x3F) || (c >= 0x5B && c <= 0x5E) ||
+         (c >= 0x7B && c <= 0xFE);
+}
+bool IsQ(std::uint8_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x3D) || c == 0x3F ||
+         (c >= 0x5B && c <= 0x5E) || (c >= 0x7B && c <= 0xAF) || (c >= 0xE0 && c <= 0xFE);
+}
+
+}  // namespace
+
+KeyCode SearchDialog(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  const int top = engine.window.windowTop;
+  const std::uint8_t menu = screen.activeColors.menu;
+  DrawFrame(engine, top + 3, 6, 8, 64, SingleLine, menu, true);
+  const auto write = [&](int column, int row, std::string_view text) {
+    screen.writeColumn = column;
+    screen.writeRow = row;
+    screen.currentAttribute = menu;
+    PutString(engine, text);
+  };
+  write(33, top + 3, " Text Search ");
+  write(10, top + 4, "Enter text to find:");
+  write(10, top + 7, "[F2 = All Text]    [ENTER = Current Entry]    [ESC = Cancel]");
+  screen.writeColumn = 10;
+  screen.writeRow = top + 5;
+  screen.currentAttribute = screen.activeColors.highlight;
+  DialogReader reader;
+  std::int16_t position = 0;
+  KeyCode k = 0;
+  auto field = std::span<char>(engine.search.searchText).first(SearchFieldWidth + 1);
+  for (;;) {
+    k = EditLine(engine, field, SearchFieldWidth, position, {ReadDialogKey, &reader});
+    if (k != DialogRedraw) break;
+    screen.writeColumn = 10;
+  }
+  for (char& c : engine.search.searchText)
+    c = Lower(c);
+  HideCursor(engine);
+  return k;
+}
+
+void TextSearch(Engine& engine, bool ask) {
+  SearchState& search = engine.search;
+  ViewerState& viewer = engine.viewer;
+  const bool shortEntry = engine.entry.viewMode == ViewMode::ShortMode;
+  SaveTextArea(engine);
+  KeyCode k = key::Esc;
+  if (ask) {
+    k = SearchDialog(engine);
+    if (k == key::F2) {
+      search.searchAll = true;
+      search.searchPhase = SearchPhase::KeywordPhase;
+    } else if (IsEnter(k)) {
+      search.searchAll = false;
+      search.searchPhase = shortEntry ? SearchPhase::KeywordPhase : SearchPhase::LongPhase;
+    }
+    search.wantedMatch = 1;
+  } else if (!Text(engine).empty()) {
+    k = search.searchAll ? key::F2 : key::Enter;
+    ++search.wantedMatch;
+  }
+  if (viewer.lookupDue) {
+    if (shortEntry) {
+      search.searchAll = true;
+      search.searchPhase = SearchPhase::KeywordPhase;
+      k = key::F2;
+    } else {
+      k = key::Esc;
+    }
+    search.wantedMatch = 1;
+  }
+  viewer.searchDialogOpen = false;
+  RestoreTextArea(engine);
+  if (Text(engine).empty()) k = key::Esc;
+  if (IsEnter(k)) {
+    SearchCurrentEntry(engine);
+  } else if (k == key::F2) {
+    SearchAllText(engine);
+  }
+}
+
+bool SearchEntry(Engine& engine) {
+  SearchState& search = engine.search;
+  const Entry& entry = engine.entry;
+  const std::string_view wanted = Text(engine);
+  if (wanted.empty()) return false;
+  const bool longEntry = entry.viewMode == ViewMode::LongMode;
+  const int n = entry.lineCount;
+  int line = 0;
+  while (line < n) {
+    // Chunks as the drawing reads them: whole lines, at most a buffer full.
+    const int first = line;
+    std::size_t total = LineLength(entry, line++);
+    while (line < n && total + LineLength(entry, line) <= ReadBufferSize) {
+      total += LineLength(entry, line++);
+    }
+    ReadBlock(engine,
+              entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
+                  entry.LineOffsets[static_cast<std::size_t>(first)],
+              total);
+    auto bytes = std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    for (auto& b : bytes)
+      b = static_cast<std::uint8_t>(Lower(static_cast<char>(DecodeByte(b))));
+    std::size_t start = 0;
+    for (int i = first; i < line && start < bytes.size(); ++i) {
+      const std::size_t length = std::min(LineLength(entry, i), bytes.size() - start);
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data() + start), length);
+      start += LineLength(entry, i);
+      // Only the first occurrence in a line is looked at.
+      const std::size_t position = text.find(wanted);
+      if (position == std::string_view::npos || !Counts(search.searchPhase, longEntry, position)) {
+        continue;
+      }
+      if (++search.matchCount == search.wantedMatch) {
+        ShowHit(engine, i, longEntry);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ShowSearching(Engine& engine) {
+  Message(engine, "Searching");
+}
+
+void ShowNotFound(Engine& engine) {
+  Message(engine, "Not Found");
+  StandardBeep(engine);
+  const KeyCode k = ReadEvent(engine);
+  StuffKey(engine, k);  // the key also acts as a command of the viewer
+}
+
+void CaptureWord(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  const int y = screen.cursorRow;
+  const int x = screen.cursorColumn;
+  const auto ch = [&](int column) {
+    return static_cast<std::uint8_t>(ReadCell(engine, 2 * (y * screen.columns + column)) & 0xFF);
+  };
+  int start = -1;
+  int end = -1;  // inclusive
+  const std::uint8_t under = ch(x);
+  if (IsP(under)) {
+    start = end = x;
+  } else if (IsWord(under)) {
+    int e = x;
+    while (e < screen.columns && IsWord(ch(e)))
+      ++e;
+    int s = e - 1;
+    while (s > 0 && IsWord(ch(s - 1)))
+      --s;
+    start = s;
+    end = e - 1;
+  } else if ((under == ' ' || under == 0) && x > 0) {
+    int p = x - 1;
+    while (p > 0 && (ch(p) == ' ' || ch(p) == 0))
+      --p;
+    if (IsQ(ch(p))) {
+      start = end = p;
+    } else if (IsWord(ch(p))) {
+      int s = p;
+      while (s > 0 && IsWord(ch(s - 1)))
+        --s;
+      start = s;
+      end = p;
+    }
+  }
+  auto& text = engine.search.searchText;
+  text.fill('\0');
+  if (start < 0) return;
+  std::size_t length = 0;
+  for (int c = start; c <= end && length < SearchFieldWidth; ++c) {
+    const auto character = static_cast<char>(ch(c));
+    if (character != ' ') text[length++] = Lower(character);
+  }
+  screen.writeColumn = start;
+  screen.writeRow = y;
+  screen.currentAttribute = screen.activeColors.highlight;
+  FillAttribute(engine, end - start + 1);
+}
+
+}  // namespace qx
