@@ -13,6 +13,10 @@
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
 #include "tools/guide_builder.h"
+#include "viewer/search.h"
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -117,3 +121,42 @@ BENCHMARK(OpenAndShowFirstEntry)
     ->Arg(10 * 1024 * 1024)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(PageThrough2000Lines)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Find Next through the matches of "the" in the largest real guide: going on from the last
+// match against walking again from the start.
+void FindNextThroughAGuide(benchmark::State& state) {
+  std::ifstream in(std::string(QX_REAL_GUIDES) + "/perl.ng", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  qx::SimPlatform sim;
+  sim.disk.AddFile("C:\\PERL.NG", bytes);
+  qx::Engine engine(sim.platform());
+  qx::DetectAdapter(engine);
+  qx::ApplyColorSets(engine);
+  std::snprintf(engine.helpFile.path.data(), engine.helpFile.path.size(), "C:\\PERL.NG");
+  qx::OpenHelpFile(engine, true);
+  qx::LoadMenus(engine);
+  qx::LayoutMenuBar(engine);
+  engine.search.resumeFindNext = state.range(0) != 0;
+  std::snprintf(engine.search.searchText.data(), engine.search.searchText.size(), "the");
+  constexpr int Steps = 100;
+  for (auto _ : state) {
+    engine.search.searchAll = true;
+    engine.search.searchPhase = qx::SearchPhase::KeywordPhase;
+    engine.search.wantedMatch = 0;
+    engine.searchCursor = qx::SearchCursor{};
+    for (int i = 0; i < Steps; ++i) {
+      sim.keyboard.buffer.Clear();
+      sim.keyboard.script = {0x011B};
+      sim.keyboard.scriptPosition = 0;
+      qx::TextSearch(engine, false);
+    }
+  }
+  state.counters["steps"] = Steps;
+}
+
+}  // namespace
+
+BENCHMARK(FindNextThroughAGuide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

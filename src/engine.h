@@ -10,6 +10,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "startup/settings.h"
+#include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer.h"
 
@@ -37,6 +38,7 @@ struct Engine {
   DocumentHooks hooks;
   ViewerState viewer;
   SwapFile swapFile;
+  SearchCursor searchCursor;
 };
 
 }  // namespace qx

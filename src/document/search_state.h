@@ -20,6 +20,8 @@ struct SearchState {
   SearchPhase searchPhase = SearchPhase::KeywordPhase;
   int wantedMatch = 0;
   int matchCount = 0;
+  // Find Next goes on from the last match instead of walking again; the same results.
+  bool resumeFindNext = true;
 };
 
 }  // namespace qx

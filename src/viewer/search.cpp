@@ -23,7 +23,7 @@ constexpr KeyCode Enter = 0x1C0D, KeypadEnter = 0xE00D, Esc = 0x011B, F2 = 0x3C0
                   Right = 0x4D00, Tab = 0x0F09, End = 0x4F00, Ins = 0x5200, Del = 0x5300;
 }  // namespace key
 
-constexpr int StackLevels = 100;
+constexpr int StackLevels = SearchStackLevels;
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
 
@@ -128,6 +128,47 @@ void ShowHit(Engine& engine, int line, bool longEntry) {
   SaveTextArea(engine);
 }
 
+int SearchLines(Engine& engine, int firstLine) {
+  SearchState& search = engine.search;
+  const Entry& entry = engine.entry;
+  const std::string_view wanted = Text(engine);
+  if (wanted.empty()) return -1;
+  const bool longEntry = entry.viewMode == ViewMode::LongMode;
+  const int n = entry.lineCount;
+  int line = std::max(firstLine, 0);
+  while (line < n) {
+    // Chunks as the drawing reads them: whole lines, at most a buffer full.
+    const int first = line;
+    std::size_t total = LineLength(entry, line++);
+    while (line < n && total + LineLength(entry, line) <= ReadBufferSize) {
+      total += LineLength(entry, line++);
+    }
+    ReadBlock(engine,
+              entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
+                  entry.LineOffsets[static_cast<std::size_t>(first)],
+              total);
+    auto bytes = std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    for (auto& b : bytes)
+      b = static_cast<std::uint8_t>(Lower(static_cast<char>(DecodeByte(b))));
+    std::size_t start = 0;
+    for (int i = first; i < line && start < bytes.size(); ++i) {
+      const std::size_t length = std::min(LineLength(entry, i), bytes.size() - start);
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data() + start), length);
+      start += LineLength(entry, i);
+      // Only the first occurrence in a line is looked at.
+      const std::size_t position = text.find(wanted);
+      if (position == std::string_view::npos || !Counts(search.searchPhase, longEntry, position)) {
+        continue;
+      }
+      if (++search.matchCount == search.wantedMatch) {
+        ShowHit(engine, i, longEntry);
+        return i;
+      }
+    }
+  }
+  return -1;
+}
+
 // Reads the record at an offset as the current entry; its type, or 0xFFFF for no entry.
 std::uint16_t ReadEntryAt(Engine& engine, std::uint32_t offset) {
   const std::uint16_t type = OpenRecord(engine, offset);
@@ -157,62 +198,166 @@ bool EscPressed(Engine& engine) {
 
 enum class Walk : std::uint8_t { NotFound, Found, Aborted };
 
-bool OnPath(const std::array<std::pair<std::uint32_t, int>, StackLevels>& stack, int depth,
-            std::uint32_t current, std::uint32_t target) {
-  if (target == current) return true;
-  for (int level = 0; level < depth; ++level) {
-    if (stack[static_cast<std::size_t>(level)].first == target) return true;
+SearchCursor& CursorOf(Engine& engine) {
+  return engine.searchCursor;
+}
+
+bool OnPath(const SearchCursor& c, std::uint32_t target) {
+  if (target == c.current) return true;
+  for (int level = 0; level < c.depth; ++level) {
+    if (c.stack[static_cast<std::size_t>(level)].offset == target) return true;
   }
   return false;
 }
 
-// Depth first through the short entries below the one just read.
-Walk SearchBelow(Engine& engine) {
-  std::array<std::pair<std::uint32_t, int>, StackLevels> stack{};
-  int depth = 0;
-  std::uint32_t current = engine.entry.entryOffset;
-  int n = engine.entry.lineCount;
-  int i = 0;
+// Counts the matches of the current entry from a line on; at the wanted one the hit is shown
+// and where it lies is kept, so that Find Next can go on from there.
+bool SearchFrom(Engine& engine, int firstLine, SearchCursor::Point point) {
+  SearchCursor& c = CursorOf(engine);
+  const std::uint32_t record = engine.entry.entryOffset;
+  const int hit = SearchLines(engine, firstLine);
+  if (hit < 0) return false;
+  c.point = point;
+  c.record = record;
+  c.line = hit;
+  return true;
+}
+
+// After a hit in a short entry below the root: it is entered unless it lies on the path.
+bool Descend(Engine& engine, std::uint32_t target) {
+  SearchCursor& c = CursorOf(engine);
+  if (OnPath(c, target) || c.depth >= StackLevels) return false;
+  c.stack[static_cast<std::size_t>(c.depth++)] = {c.current, c.item, c.lines};
+  c.current = target;
+  c.lines = engine.entry.lineCount;
+  c.item = 0;
+  return true;
+}
+
+// Depth first through the short entries below the root, from the cursor's place.
+Walk WalkBelow(Engine& engine) {
+  SearchCursor& c = CursorOf(engine);
   const bool longPhase = engine.search.searchPhase == SearchPhase::LongPhase;
   for (;;) {
-    while (i < n) {
+    while (c.item < c.lines) {
       if (EscPressed(engine)) return Walk::Aborted;
-      engine.entry.entryOffset = current;
-      const std::uint32_t target = ReadItemTarget(engine, i);
+      engine.entry.entryOffset = c.current;
+      const std::uint32_t target = ReadItemTarget(engine, c.item);
       if (target == NoLink) {
-        ++i;
+        ++c.item;
         continue;
       }
       const std::uint16_t type = OpenRecord(engine, target);
       if (type == LongType && longPhase) {
         ReadOpened(engine, type);
-        if (SearchEntry(engine)) return Walk::Found;
+        if (SearchFrom(engine, 0, SearchCursor::Point::BelowLong)) return Walk::Found;
       } else if (type == ShortType) {
         ReadOpened(engine, type);
-        if (!longPhase && SearchEntry(engine)) return Walk::Found;
-        // A short entry already on the path is searched but not entered again; deeper than
-        // the stack the walk does not descend.
-        if (!OnPath(stack, depth, current, target) && depth < StackLevels) {
-          stack[static_cast<std::size_t>(depth++)] = {current, i};
-          current = target;
-          n = engine.entry.lineCount;
-          i = 0;
-          continue;
-        }
+        c.shortRead = true;
+        if (!longPhase && SearchFrom(engine, 0, SearchCursor::Point::BelowShort))
+          return Walk::Found;
+        if (Descend(engine, target)) continue;
       }
-      ++i;
+      ++c.item;
     }
-    if (depth == 0) return Walk::NotFound;
-    const auto [offset, line] = stack[static_cast<std::size_t>(--depth)];
-    current = offset;
-    ReadEntryAt(engine, current);
-    n = engine.entry.lineCount;
-    i = line + 1;
+    if (c.depth == 0) return Walk::NotFound;
+    const SearchCursor::Frame frame = c.stack[static_cast<std::size_t>(--c.depth)];
+    c.current = frame.offset;
+    ReadEntryAt(engine, c.current);
+    c.lines = engine.entry.lineCount;
+    c.item = frame.item + 1;
   }
+}
+
+// The all-text walk over the menus' items, from the cursor's place.
+Walk WalkMenus(Engine& engine) {
+  SearchState& search = engine.search;
+  SearchCursor& c = CursorOf(engine);
+  const int slots = std::max<int>(engine.menus.menuCount, 1);
+  for (;;) {
+    for (; c.slot <= slots; ++c.slot, c.menuItem = 0) {
+      const int last =
+          engine.menus.menuCount == 0 ? 0 : engine.menus.lastItem[static_cast<std::size_t>(c.slot)];
+      for (; c.menuItem <= last; ++c.menuItem) {
+        if (!c.below) {
+          const std::uint32_t target =
+              engine.menus.itemTargets[static_cast<std::size_t>(c.slot - 1)]
+                                      [static_cast<std::size_t>(c.menuItem)];
+          if (target == NoLink) continue;
+          const std::uint16_t type = OpenRecord(engine, target);
+          if (type == LongType && search.searchPhase == SearchPhase::LongPhase) {
+            ReadOpened(engine, type);
+            if (SearchFrom(engine, 0, SearchCursor::Point::TopLong)) return Walk::Found;
+            continue;
+          }
+          if (type != ShortType) continue;
+          ReadOpened(engine, type);
+          c.shortRead = true;
+          if (search.searchPhase != SearchPhase::LongPhase &&
+              SearchFrom(engine, 0, SearchCursor::Point::TopShort)) {
+            return Walk::Found;
+          }
+          c.below = true;
+          c.depth = 0;
+          c.current = target;
+          c.lines = engine.entry.lineCount;
+          c.item = 0;
+        }
+        const Walk walk = WalkBelow(engine);
+        if (walk != Walk::NotFound) return walk;
+        c.below = false;
+      }
+    }
+    if (search.searchPhase == SearchPhase::LongPhase) return Walk::NotFound;
+    search.searchPhase = search.searchPhase == SearchPhase::KeywordPhase ? SearchPhase::TextPhase
+                                                                         : SearchPhase::LongPhase;
+    search.wantedMatch = 1;
+    search.matchCount = 0;
+    c.slot = 1;
+    c.menuItem = 0;
+  }
+}
+
+// Goes on after the last hit: the rest of its entry first, then the walk from where it was.
+Walk ResumeWalk(Engine& engine) {
+  SearchCursor& c = CursorOf(engine);
+  SearchState& search = engine.search;
+  // The record of the hit is read again as the walk from the start would have left it.
+  if (c.shortRead) {
+    engine.related.previousEntryPresent = false;
+    engine.related.backLink = 0;
+    engine.related.returning = false;
+  }
+  const std::uint16_t type = ReadEntryAt(engine, c.record);
+  if (type > LongType) return Walk::NotFound;
+  search.matchCount = search.wantedMatch - 1;
+  if (SearchFrom(engine, c.line + 1, c.point)) return Walk::Found;
+  switch (c.point) {
+    case SearchCursor::Point::TopLong:
+      ++c.menuItem;
+      break;
+    case SearchCursor::Point::TopShort:
+      c.below = true;
+      c.depth = 0;
+      c.current = c.record;
+      c.lines = engine.entry.lineCount;
+      c.item = 0;
+      break;
+    case SearchCursor::Point::BelowLong:
+      ++c.item;
+      break;
+    case SearchCursor::Point::BelowShort:
+      if (!Descend(engine, c.record)) ++c.item;
+      break;
+    case SearchCursor::Point::Entry:
+      return Walk::NotFound;
+  }
+  return WalkMenus(engine);
 }
 
 void NotFound(Engine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
               std::int8_t checkItem) {
+  CursorOf(engine).valid = false;
   ShowNotFound(engine);
   ReadEntryAt(engine, remembered);
   engine.menus.checkMarkMenu = checkMenu;
@@ -223,58 +368,81 @@ void NotFound(Engine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
   DrawPosition(engine);
 }
 
+// What a kept place depends on: the file, the text, the scope, the phase, the next match.
+SearchCursor::Key CurrentKey(const Engine& engine) {
+  SearchCursor::Key key;
+  key.path = engine.helpFile.path;
+  key.stamp = engine.helpFile.loadedStamp;
+  key.text = engine.search.searchText;
+  key.all = engine.search.searchAll;
+  key.phase = engine.search.searchPhase;
+  key.wanted = engine.search.wantedMatch;
+  key.entry = engine.search.searchAll ? 0 : engine.entry.entryOffset;
+  return key;
+}
+
+bool CanResume(const Engine& engine) {
+  const SearchCursor& c = engine.searchCursor;
+  if (!c.valid || !engine.search.resumeFindNext) return false;
+  SearchCursor::Key now = CurrentKey(engine);
+  SearchCursor::Key then = c.key;
+  ++then.wanted;  // Find Next asks for the match after the kept one
+  return now == then;
+}
+
+void KeepPlace(Engine& engine) {
+  SearchCursor& c = CursorOf(engine);
+  c.key = CurrentKey(engine);
+  c.valid = true;
+}
+
 void SearchAllText(Engine& engine) {
-  SearchState& search = engine.search;
   ShowSearching(engine);
   const std::uint32_t remembered = engine.entry.entryOffset;
   const std::uint8_t checkMenu = engine.menus.checkMarkMenu;
   const std::int8_t checkItem = engine.menus.checkMarkItem;
-  const int slots = std::max<int>(engine.menus.menuCount, 1);
-  for (;;) {
-    for (int slot = 1; slot <= slots; ++slot) {
-      const int last =
-          engine.menus.menuCount == 0 ? 0 : engine.menus.lastItem[static_cast<std::size_t>(slot)];
-      for (int item = 0; item <= last; ++item) {
-        const std::uint32_t target =
-            engine.menus
-                .itemTargets[static_cast<std::size_t>(slot - 1)][static_cast<std::size_t>(item)];
-        if (target == NoLink) continue;
-        const std::uint16_t type = OpenRecord(engine, target);
-        if (type == LongType && search.searchPhase == SearchPhase::LongPhase) {
-          ReadOpened(engine, type);
-          if (SearchEntry(engine)) return;
-        } else if (type == ShortType) {
-          ReadOpened(engine, type);
-          if (search.searchPhase != SearchPhase::LongPhase && SearchEntry(engine)) return;
-          const Walk walk = SearchBelow(engine);
-          if (walk == Walk::Found) return;
-          if (walk == Walk::Aborted) {
-            NotFound(engine, remembered, checkMenu, checkItem);
-            return;
-          }
-        }
-      }
-    }
-    if (search.searchPhase == SearchPhase::LongPhase) break;
-    search.searchPhase = search.searchPhase == SearchPhase::KeywordPhase ? SearchPhase::TextPhase
-                                                                         : SearchPhase::LongPhase;
-    search.wantedMatch = 1;
-    search.matchCount = 0;
+  SearchCursor& c = CursorOf(engine);
+  Walk walk = Walk::NotFound;
+  if (CanResume(engine)) {
+    walk = ResumeWalk(engine);
+  } else {
+    c = SearchCursor{};
+    walk = WalkMenus(engine);
+  }
+  if (walk == Walk::Found) {
+    KeepPlace(engine);
+    return;
   }
   NotFound(engine, remembered, checkMenu, checkItem);
 }
 
 void SearchCurrentEntry(Engine& engine) {
   SearchState& search = engine.search;
+  SearchCursor& c = CursorOf(engine);
   const bool shortEntry = engine.entry.viewMode == ViewMode::ShortMode;
   ShowSearching(engine);
-  if (SearchEntry(engine)) return;
+  int first = 0;
+  if (CanResume(engine) && c.point == SearchCursor::Point::Entry) {
+    // The entry is the same: its lines after the last hit come next.
+    first = c.line + 1;
+    search.matchCount = search.wantedMatch - 1;
+  } else {
+    c = SearchCursor{};
+  }
+  if (SearchFrom(engine, first, SearchCursor::Point::Entry)) {
+    KeepPlace(engine);
+    return;
+  }
   if (shortEntry && search.searchPhase == SearchPhase::KeywordPhase) {
     search.searchPhase = SearchPhase::TextPhase;
     search.matchCount = 0;
     search.wantedMatch = 1;
-    if (SearchEntry(engine)) return;
+    if (SearchFrom(engine, 0, SearchCursor::Point::Entry)) {
+      KeepPlace(engine);
+      return;
+    }
   }
+  c.valid = false;
   ShowNotFound(engine);
   search.matchCount = 0;
   search.wantedMatch = 0;
@@ -381,44 +549,7 @@ void TextSearch(Engine& engine, bool ask) {
 }
 
 bool SearchEntry(Engine& engine) {
-  SearchState& search = engine.search;
-  const Entry& entry = engine.entry;
-  const std::string_view wanted = Text(engine);
-  if (wanted.empty()) return false;
-  const bool longEntry = entry.viewMode == ViewMode::LongMode;
-  const int n = entry.lineCount;
-  int line = 0;
-  while (line < n) {
-    // Chunks as the drawing reads them: whole lines, at most a buffer full.
-    const int first = line;
-    std::size_t total = LineLength(entry, line++);
-    while (line < n && total + LineLength(entry, line) <= ReadBufferSize) {
-      total += LineLength(entry, line++);
-    }
-    ReadBlock(engine,
-              entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
-                  entry.LineOffsets[static_cast<std::size_t>(first)],
-              total);
-    auto bytes = std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid);
-    for (auto& b : bytes)
-      b = static_cast<std::uint8_t>(Lower(static_cast<char>(DecodeByte(b))));
-    std::size_t start = 0;
-    for (int i = first; i < line && start < bytes.size(); ++i) {
-      const std::size_t length = std::min(LineLength(entry, i), bytes.size() - start);
-      const std::string_view text(reinterpret_cast<const char*>(bytes.data() + start), length);
-      start += LineLength(entry, i);
-      // Only the first occurrence in a line is looked at.
-      const std::size_t position = text.find(wanted);
-      if (position == std::string_view::npos || !Counts(search.searchPhase, longEntry, position)) {
-        continue;
-      }
-      if (++search.matchCount == search.wantedMatch) {
-        ShowHit(engine, i, longEntry);
-        return true;
-      }
-    }
-  }
-  return false;
+  return SearchLines(engine, 0) >= 0;
 }
 
 void ShowSearching(Engine& engine) {

@@ -2,11 +2,55 @@
 // continues whichever search ran last.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "document/document_model.h"
+#include "document/search_state.h"
 #include "platform/key_buffer.h"
 
 namespace qx {
 
 struct Engine;
+
+inline constexpr int SearchStackLevels = 100;
+
+// Where the walk of the last search found its match, so that Find Next can go on from there
+// instead of walking again from the start, when nothing the walk depends on has changed.
+struct SearchCursor {
+  enum class Point : std::uint8_t { Entry, TopLong, TopShort, BelowLong, BelowShort };
+  struct Frame {
+    std::uint32_t offset = 0;
+    int item = 0;
+    int lines = 0;
+  };
+  struct Key {
+    std::array<char, HelpPathSize> path{};
+    DosDateTime stamp;
+    std::array<char, SearchTextSize> text{};
+    bool all = false;
+    SearchPhase phase = SearchPhase::KeywordPhase;
+    int wanted = 0;
+    std::uint32_t entry = 0;  // the current-entry search's entry
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  bool valid = false;
+  Key key;
+  Point point = Point::Entry;
+  std::uint32_t record = 0;  // the entry of the hit
+  int line = 0;              // the line of the hit
+  bool shortRead = false;    // the walk had read a short entry before the hit
+  // The walk's place: menu slot and item, and below a short entry the path down to it.
+  int slot = 1;
+  int menuItem = 0;
+  bool below = false;
+  std::array<Frame, SearchStackLevels> stack{};
+  int depth = 0;
+  std::uint32_t current = 0;
+  int lines = 0;
+  int item = 0;
+};
 
 // The dialog that asks for the text; returns the key that ended it.
 KeyCode SearchDialog(Engine& engine);

@@ -212,3 +212,78 @@ TEST(ViewerInATerminal, IdleUsesNoProcessorAndSigtermGivesTheTerminalBack) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(SearchInATerminal, FindsInTheEntryAndInAllTextAndStepsOn) {
+  Qx qx("-F " + std::string(QX_REAL_GUIDES) + "/perl.ng");
+  ASSERT_TRUE(qx.Ready());
+  qx.Keys({"Space"});
+  ASSERT_TRUE(qx.terminal.WaitFor(" Text Search ")) << qx.terminal.Capture();
+  qx.terminal.SendKeys({"join"}, true);
+  qx.Keys({"Enter"});
+  ASSERT_TRUE(qx.terminal.WaitForGone(" Text Search "));
+  ASSERT_TRUE(qx.terminal.WaitFor("51/177")) << "the line of join in this entry\n"
+                                             << qx.terminal.Capture();
+  qx.Keys({"F3"});
+  ASSERT_TRUE(qx.terminal.WaitFor(" Text Search "));
+  qx.terminal.SendKeys({"together"}, true);
+  qx.Keys({"F2"});
+  ASSERT_TRUE(qx.terminal.WaitForGone(" Text Search "));
+  ASSERT_TRUE(
+      qx.terminal.WaitFor("\u25BA             all  your  patterns  all  the  time.   Together"))
+      << "the long entry's line is marked in the frame\n"
+      << qx.terminal.Capture();
+  const std::string before = qx.terminal.Capture();
+  qx.Keys({"F4"});
+  const auto start = std::chrono::steady_clock::now();
+  while (qx.terminal.Capture() == before &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(qx.terminal.Capture(), before) << "F4 steps on to the next match";
+}
+
+TEST(SearchInATerminal, NotFoundBlinksAndTheNextKeyActs) {
+  Qx qx;
+  ASSERT_TRUE(qx.Ready());
+  qx.Keys({"Space"});
+  ASSERT_TRUE(qx.terminal.WaitFor(" Text Search "));
+  qx.terminal.SendKeys({"zzzqqq"}, true);
+  qx.Keys({"F2"});
+  ASSERT_TRUE(qx.terminal.WaitFor("Not Found")) << qx.terminal.Capture();
+  EXPECT_NE(qx.terminal.Capture(true).find("\x1b[5m"), std::string::npos) << "it blinks";
+  qx.Keys({"F10"});  // ends Not Found and acts as the command
+  EXPECT_TRUE(qx.Exited()) << qx.terminal.Capture();
+}
+
+TEST(SearchInATerminal, RelatedTopicsOpenAndLeadOn) {
+  Qx qx;
+  ASSERT_TRUE(qx.Ready());
+  qx.Keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(qx.terminal.WaitFor("Related Topics:"));
+  qx.Keys({"Enter"});
+  ASSERT_TRUE(qx.terminal.WaitFor("\u2502 Starting Quexa")) << qx.terminal.Capture();
+  qx.Keys({"Down", "Enter"});
+  ASSERT_TRUE(qx.terminal.WaitFor("The window is 80 columns wide")) << qx.terminal.Capture();
+  qx.Keys({"Enter"});
+  ASSERT_TRUE(qx.terminal.WaitFor("PREVIOUS ENTRY")) << qx.terminal.Capture();
+  qx.Keys({"Enter"});
+  ASSERT_TRUE(qx.terminal.WaitFor("Quexa shows help files")) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.Exited());
+}
+
+TEST(SearchInATerminal, StartsWithALookup) {
+  Qx qx("-F " + std::string(QX_REAL_GUIDES) + "/perl.ng split");
+  ASSERT_TRUE(qx.Ready());
+  ASSERT_TRUE(qx.terminal.WaitFor("Split a string into an array of strings"))
+      << qx.terminal.Capture();
+  EXPECT_NE(qx.terminal.Capture().find("102/177"), std::string::npos) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.Exited());
+}
+
+}  // namespace
+}  // namespace qx

@@ -12,6 +12,12 @@ namespace qx::test {
 
 struct Viewer : test::DocumentMachine {
   explicit Viewer(const build::GuideBuilder& guide, int rows = 25) : DocumentMachine(guide) {
+    Start(rows);
+  }
+  explicit Viewer(const std::vector<std::uint8_t>& bytes, int rows = 25) : DocumentMachine(bytes) {
+    Start(rows);
+  }
+  void Start(int rows) {
     machine.video.Resize(rows, 80);
     ReadGeometry(engine);
     LoadMenus(engine);
