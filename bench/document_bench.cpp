@@ -15,6 +15,7 @@
 #include "tools/guide_builder.h"
 #include "viewer/search.h"
 
+#include <chrono>
 #include <iterator>
 #include <vector>
 
@@ -160,3 +161,88 @@ void FindNextThroughAGuide(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FindNextThroughAGuide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A generated help file of more than 10 MB: ten menus of short entries, each line leading to
+// a long entry of about 50 KB in which the text turns up every few lines.
+std::vector<std::uint8_t> LargeGuide() {
+  qx::build::GuideBuilder guide;
+  guide.Title("Large");
+  int entry = 0;
+  for (int m = 0; m < 10; ++m) {
+    guide.Menu("Menu " + std::to_string(m));
+    for (int i = 0; i < 2; ++i)
+      guide.Item("List " + std::to_string(i), "s" + std::to_string(m * 2 + i));
+  }
+  for (int s = 0; s < 20; ++s) {
+    guide.Short("s" + std::to_string(s));
+    for (int l = 0; l < 11; ++l)
+      guide.Line("topic " + std::to_string(l), "l" + std::to_string(entry + l));
+    for (int l = 0; l < 11; ++l) {
+      guide.Long("l" + std::to_string(entry + l));
+      for (int t = 0; t < 800; ++t) {
+        guide.Text(t % 20 == 7 ? "this line holds the needle we look for, and more text"
+                               : "an ordinary line of text that fills the row of the window");
+      }
+    }
+    entry += 11;
+  }
+  return guide.Build().bytes;
+}
+
+void SearchALargeGuide(benchmark::State& state) {
+  const auto bytes = LargeGuide();
+  qx::SimPlatform sim;
+  sim.disk.AddFile("C:\\LARGE.NG", bytes);
+  qx::Engine engine(sim.platform());
+  qx::DetectAdapter(engine);
+  qx::ApplyColorSets(engine);
+  std::snprintf(engine.helpFile.path.data(), engine.helpFile.path.size(), "C:\\LARGE.NG");
+  qx::OpenHelpFile(engine, true);
+  qx::LoadMenus(engine);
+  qx::LayoutMenuBar(engine);
+  std::snprintf(engine.search.searchText.data(), engine.search.searchText.size(), "needle");
+  using Clock = std::chrono::steady_clock;
+  const auto step = [&] {
+    sim.keyboard.buffer.Clear();
+    sim.keyboard.script = {0x011B};
+    sim.keyboard.scriptPosition = 0;
+    const auto start = Clock::now();
+    qx::TextSearch(engine, false);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  double first = 0, next1 = 0, next100 = 0, next1000 = 0, scan = 0;
+  for (auto _ : state) {
+    engine.search.searchAll = true;
+    engine.search.searchPhase = qx::SearchPhase::KeywordPhase;
+    engine.search.wantedMatch = 0;
+    engine.searchCursor = qx::SearchCursor{};
+    first = step();
+    for (int n = 1; n <= 1000; ++n) {
+      const double t = step();
+      if (n == 1) next1 = t;
+      if (n == 100) next100 = t;
+      if (n == 1000) next1000 = t;
+    }
+    // The floor: decode the whole file once and look for the text.
+    const auto start = Clock::now();
+    std::string decoded(bytes.begin(), bytes.end());
+    for (std::size_t i = 378; i < decoded.size(); ++i)
+      decoded[i] = static_cast<char>(decoded[i] ^ 0x1A);
+    benchmark::DoNotOptimize(decoded.find("needle", 378));
+    benchmark::DoNotOptimize(decoded.rfind("needle"));
+    scan = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["first_search_us"] = first;
+  state.counters["next_1_us"] = next1;
+  state.counters["next_100_us"] = next100;
+  state.counters["next_1000_us"] = next1000;
+  state.counters["decode_scan_us"] = scan;
+  state.counters["matches_found"] = engine.search.wantedMatch;
+}
+
+}  // namespace
+
+BENCHMARK(SearchALargeGuide)->Iterations(1)->Unit(benchmark::kMillisecond);
