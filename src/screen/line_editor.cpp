@@ -67,14 +67,6 @@ void MoveLeft(Field& field, std::int16_t& position) {
   }
 }
 
-// Keys that end the edit: codes negative as 16-bit numbers, and control characters. Ctrl-G
-// enters the bell character; Alt-G (scan code 0x22 without a character) ends the edit like
-// any other key without a character, so a NUL never enters the field.
-bool EndsEdit(KeyCode key) {
-  if (static_cast<std::int16_t>(key) < 0) return true;
-  return (key & 0xFF) < 0x20 && key != key::CtrlG;
-}
-
 void Redraw(Engine& engine, const Field& field, int startColumn, std::int16_t position) {
   TextScreen& screen = engine.screen;
   SetCursor(engine, startColumn + position, screen.writeRow);
@@ -86,6 +78,13 @@ void Redraw(Engine& engine, const Field& field, int startColumn, std::int16_t po
 }
 
 }  // namespace
+
+// Alt-G (scan code 0x22 without a character) ends the edit like any other key without a
+// character, so a NUL never enters the field.
+bool EndsEdit(KeyCode key) {
+  if (static_cast<std::int16_t>(key) < 0) return true;
+  return (key & 0xFF) < 0x20 && key != key::CtrlG;
+}
 
 KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t& position,
                  KeyReader reader) {

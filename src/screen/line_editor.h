@@ -19,6 +19,10 @@ struct KeyReader {
 // Edits buffer (width + 1 bytes) in a field of width cells at the pen, starting at position
 // (-1: the first non-blank character; beyond the field: the end of the text). Returns the key
 // that ended the edit; position and the NUL-terminated text are left for the caller.
+// Keys that end an edit: codes negative as 16-bit numbers, and control characters other than
+// Ctrl-G (which enters the bell character).
+bool EndsEdit(KeyCode key);
+
 KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t& position,
                  KeyReader reader);
 

@@ -49,10 +49,6 @@ struct DialogReader {
 // it again on the changed text.
 constexpr KeyCode DialogRedraw = 0xFFFF;
 
-bool EndsEditor(KeyCode k) {
-  return static_cast<std::int16_t>(k) < 0 || ((k & 0xFF) < 0x20 && k != 0x2207);
-}
-
 KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
   auto& reader = *static_cast<DialogReader*>(context);
   auto& text = engine.search.searchText;
@@ -61,7 +57,7 @@ KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
     reader.first = false;
     const KeyCode k = ReadEvent(engine);
     if (k == key::Esc || IsEnter(k) || k == key::F2) return k;
-    if (!EndsEditor(k)) {
+    if (!EndsEdit(k)) {
       // A character replaces the old text, or goes in front of it in insert mode.
       if (engine.keyboard.insertMode) {
         std::copy_backward(field.begin(), field.end() - 1, field.end());
@@ -92,7 +88,7 @@ KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
   }
   for (;;) {
     const KeyCode k = ReadEvent(engine);
-    if (!EndsEditor(k)) return k;
+    if (!EndsEdit(k)) return k;
     if (k == key::Esc || IsEnter(k) || k == key::F2 || k == key::F3) return k;
     // Other keys that would end the edit are ignored.
   }
