@@ -1,6 +1,8 @@
 // The settings directory, where the engine keeps its own files, and the settings file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,15 @@ void ReadSettingsEnvironment(Engine& engine);
 // The settings directory followed by a file name ("QX.INI", "QX.HF", "QX.SCR").
 std::string SettingsPath(const Engine& engine, std::string_view name);
 
-// Reads the settings file into the settings. It is not kept yet: the built-in defaults stand.
+inline constexpr std::size_t SettingsFileSize = 1024;
+// The flag and hot-key bytes are stored XOR-ed with this; it differs from every value they
+// hold (0 and 1, scan codes below 0x80, modifier codes up to 11), so none is stored as 0.
+inline constexpr std::uint8_t SettingsKey = 0xA5;
+
+// Reads QX.INI into the settings and all three colour sets; a missing, foreign, short or
+// damaged file is replaced by one that holds the values in force.
 void LoadSettings(Engine& engine);
+// Writes QX.INI from the current values, the loaded help file's path included; no message.
+void SaveSettings(Engine& engine);
 
 }  // namespace qx
