@@ -109,6 +109,11 @@ TEST(Startup, LeaveImageKeepsTheWindow) {
   EXPECT_EQ(test::RowText(run.machine, 0, 0, 1), "\xC9") << "the window stays on the screen";
 }
 
+TEST(Startup, TheApplicationGetsItsBlinkStateBack) {
+  StartupRun run(" -N -I");
+  EXPECT_TRUE(run.machine.video.blink) << "-I forced bright backgrounds only while Quexa ran";
+}
+
 TEST(Startup, ResidentStartSaysItCannotStayResident) {
   StartupRun run("");
   EXPECT_EQ(run.exitCode, 0);
