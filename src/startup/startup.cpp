@@ -77,11 +77,7 @@ int RunWithoutResidentCopy(Engine& engine) {
   HideCursor(engine);
   CreateSwapFile(engine);
   SaveScreen(engine, 1);
-  // The colours come from the settings file now; the blink state to give back stays the one
-  // the application had when start-up recorded it.
-  const bool applicationBlink = engine.screen.savedBlinkState;
   ApplyColorSets(engine);
-  engine.screen.savedBlinkState = applicationBlink;
   OpenHelpFile(engine, false);
   RunViewer(engine);
   CloseHelpFile(engine);
