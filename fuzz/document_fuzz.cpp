@@ -12,6 +12,8 @@
 #include "engine.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
+#include "viewer/search.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qx::Engine engine(machine.platform());
   qx::DetectAdapter(engine);
   qx::ApplyColorSets(engine);
+  qx::InstallViewerHooks(engine);
   machine.disk.AddFile("C:\\FUZZ.NG", std::vector<std::uint8_t>(data, data + size));
   std::snprintf(engine.helpFile.path.data(), engine.helpFile.path.size(), "C:\\FUZZ.NG");
   if (!qx::OpenHelpFile(engine, true)) return 0;
@@ -72,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     queue.pop_back();
     if (offset == 0xFFFFFFFF || !seen.insert(offset).second) continue;
     Visit(engine, offset, queue);
+  }
+  // The search walks every link of the file itself: all text, then Find Next.
+  std::snprintf(engine.search.searchText.data(), engine.search.searchText.size(), "e");
+  engine.search.searchAll = true;
+  for (int step = 0; step < 3; ++step) {
+    machine.keyboard.buffer.Clear();
+    machine.keyboard.script = {0x011B};
+    machine.keyboard.scriptPosition = 0;
+    qx::TextSearch(engine, false);
   }
   qx::CloseHelpFile(engine);
   return 0;
