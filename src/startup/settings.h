@@ -16,6 +16,7 @@ struct Settings {
   bool residentMode = true;
   bool unloadRequested = false;
   bool showUsage = false;
+  bool showVersion = false;  // --version
   bool conventionalOnly = false;
   bool emsCodeOnly = false;
   bool noMemoryScan = false;

@@ -105,6 +105,10 @@ int RunStartup(Engine& engine) {
   if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
   if (settings.residentMode) GiveBackBlink(engine);
 
+  if (settings.showVersion) {
+    engine.platform.console.Write(std::string(VersionText) + "\n");
+    return 0;
+  }
   if (settings.showUsage) {
     ShowUsage(engine);
     return 0;

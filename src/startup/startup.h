@@ -17,6 +17,7 @@ inline constexpr std::string_view AlreadyLoadedMessage =
 inline constexpr std::string_view AlreadyUnloadedMessage = "Quexa is already unloaded from memory.";
 inline constexpr std::string_view PathTooLongMessage =
     "Help file path too long (at most 79 characters): ";
+inline constexpr std::string_view VersionText = "Quexa 1.33";
 inline constexpr std::string_view NoTerminalMessage =
     "Quexa shows its window in a terminal; run it from one.";
 inline constexpr std::string_view ResidentMissingMessage =

@@ -133,6 +133,12 @@ const OptionCase OptionCases[] = {
     {"question_mark_in_file_name", " -Fwhat?.ng",
      [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
     {"h", " -h", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
+    {"long_help", " --help", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
+    {"long_version", " --version",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.showVersion);
+       EXPECT_FALSE(e.settings.showUsage);
+     }},
     {"switches", " -E -C -I -B3 -V -BW -O -BS",
      [](const Engine& e) {
        const Settings& s = e.settings;

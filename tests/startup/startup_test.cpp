@@ -102,6 +102,13 @@ TEST(Startup, APathLongerThanItsFieldIsReportedNotCut) {
   EXPECT_EQ(run.engine.helpFile.path[0], '\0');
 }
 
+TEST(Startup, PrintsTheVersion) {
+  StartupRun run(" --version");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.machine.console.text, "Quexa 1.33\n");
+  EXPECT_EQ(run.machine.console.clears, 0);
+}
+
 TEST(Startup, LeaveImageKeepsTheWindow) {
   StartupRun run(" -N", true, {0x3F00});
   EXPECT_TRUE(run.engine.viewer.leaveImage);
