@@ -110,13 +110,28 @@ void DrawLine(Engine& engine, std::span<const std::uint8_t> line) {
   }
 }
 
-int LineLength(const Entry& entry, int line) {
+}  // namespace
+
+std::size_t LineLength(const Entry& entry, int line) {
   const int length = entry.LineOffsets[static_cast<std::size_t>(line) + 1] -
                      entry.LineOffsets[static_cast<std::size_t>(line)];
-  return std::max(length, 0);
+  return static_cast<std::size_t>(std::max(length, 0));
 }
 
-}  // namespace
+int ReadLineChunk(Engine& engine, int first, int last) {
+  const Entry& entry = engine.entry;
+  int line = first;
+  std::size_t total = LineLength(entry, line++);
+  while (line <= last && total + LineLength(entry, line) <= ReadBufferSize) {
+    total += LineLength(entry, line++);
+  }
+  ReadBlock(engine,
+            entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
+                entry.LineOffsets[static_cast<std::size_t>(first)],
+            total);
+  DecodeBlock(std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid));
+  return line;
+}
 
 void DrawEntryLines(Engine& engine, int top) {
   if (FileList(engine)) {
@@ -136,18 +151,8 @@ void DrawEntryLines(Engine& engine, int top) {
   if (n < rowsLessOne) ClearRect(engine, 1, firstRow, TextColumns, firstRow + rowsLessOne);
   int line = top;
   while (line <= last) {
-    // A chunk: at least one whole line and at most a buffer full, unless its first line alone
-    // is longer (then the buffer holds as much of it as fits).
     const int first = line;
-    auto total = static_cast<std::size_t>(LineLength(entry, line++));
-    while (line <= last &&
-           total + static_cast<std::size_t>(LineLength(entry, line)) <= ReadBufferSize) {
-      total += static_cast<std::size_t>(LineLength(entry, line++));
-    }
-    const std::uint32_t at = entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
-                             entry.LineOffsets[static_cast<std::size_t>(first)];
-    ReadBlock(engine, at, total);
-    DecodeBlock(std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid));
+    line = ReadLineChunk(engine, first, last);
     const auto chunk =
         std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
     std::size_t start = 0;

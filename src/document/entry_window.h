@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/video.h"
@@ -37,6 +38,14 @@ enum class ScrollCommand : int {
 };
 
 int ScrollEntry(Engine& engine, ScrollCommand command, int line);
+
+struct Entry;
+// The bytes of a line of the entry; 0 when its offsets go backwards.
+std::size_t LineLength(const Entry& entry, int line);
+// Reads lines from first on, up to last, into the read buffer, decoded: whole lines and at most
+// a buffer full, unless the first line alone is longer (then as much of it as fits). Returns
+// the line behind the chunk.
+int ReadLineChunk(Engine& engine, int first, int last);
 void DrawEntryLines(Engine& engine, int top);
 void DrawLightBar(Engine& engine);
 void RemoveLightBar(Engine& engine);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace qx {
 
 DosDateTime PackDosDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -12,12 +14,6 @@ DosDateTime PackDosDateTime(int year, int month, int day, int hour, int minute, 
                                            ((second / 2) & 0x1F));
   return packed;
 }
-
-namespace {
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-}  // namespace
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   // Iterative glob with one backtrack point: linear in practice, never recursive.

@@ -4,18 +4,12 @@
 #include <cstring>
 
 #include "engine.h"
+#include "platform/ascii.h"
 
 namespace qx {
 namespace {
 
 constexpr std::size_t NotFound = std::string::npos;
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -54,21 +54,6 @@ void PaintItem(Engine& engine, int item, std::uint8_t attribute) {
   FillAttribute(engine, engine.menuItems.pullDownWidth - 2);
 }
 
-// A key as a character for first-letter matching: upper-case letters, scan code + 0x100 for
-// keys without a character.
-int LetterOf(KeyCode key) {
-  const int character = key & 0xFF;
-  if (character == 0) return (key >> 8) + 0x100;
-  if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
-  return character;
-}
-
-int LetterOf(std::string_view text) {
-  if (text.empty()) return -1;
-  const auto c = static_cast<unsigned char>(text[0]);
-  return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
 void KeyLegend(Engine& engine) {
   const ColorSet& colors = engine.screen.activeColors;
   const int row = BottomRow(engine);
@@ -92,6 +77,19 @@ void KeyLegend(Engine& engine) {
 }
 
 }  // namespace
+
+int LetterOf(KeyCode key) {
+  const int character = key & 0xFF;
+  if (character == 0) return (key >> 8) + 0x100;
+  if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
+  return character;
+}
+
+int LetterOf(std::string_view text) {
+  if (text.empty()) return -1;
+  const auto c = static_cast<unsigned char>(text[0]);
+  return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 bool PullDownOpen(const Engine& engine) {
   const int slot = engine.menuBar.openSlot;

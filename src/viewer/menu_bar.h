@@ -1,6 +1,8 @@
 // The viewer's window, its title row and menu bar, and the pull-down menus.
 #pragma once
 
+#include <string_view>
+
 #include "platform/key_buffer.h"
 
 namespace qx {
@@ -16,6 +18,10 @@ void OpenPullDown(Engine& engine);
 void MoveItemHighlight(Engine& engine);
 void ClosePullDown(Engine& engine);
 void FirstLetter(Engine& engine, KeyCode key);
+// What first-letter selection compares: a key's character (or its scan code + 0x100 for a key
+// without one) and a text's first character, a to z upper-cased; -1 for an empty text.
+int LetterOf(KeyCode key);
+int LetterOf(std::string_view text);
 // Up (-1), Down (+1), first (PgUp, Home) and last (PgDn, End) item of the open pull-down.
 void StepItem(Engine& engine, int direction);
 void FirstOrLastItem(Engine& engine, bool last);

@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "viewer/menu_bar.h"
 #include "viewer/viewer.h"
 
 namespace qx {
@@ -75,12 +76,6 @@ void PutScreenBack(Engine& engine) {
   engine.screen.writeColumn = 0;
   engine.screen.writeRow = box.frameTop;
   PutBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
-}
-
-int LetterOf(int character, int scan) {
-  if (character == 0) return 256 + scan;
-  if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
-  return character;
 }
 
 }  // namespace
@@ -207,12 +202,10 @@ void CloseRelatedList(Engine& engine) {
 
 bool RelatedFirstLetter(Engine& engine, KeyCode key) {
   RelatedTopics& related = engine.related;
-  const int letter = LetterOf(key & 0xFF, key >> 8);
+  const int letter = LetterOf(key);
   if (related.relatedListOpen) {
     for (int i = 0; i < TopicCount(related); ++i) {
-      const auto first =
-          static_cast<unsigned char>(related.relatedTexts[static_cast<std::size_t>(i)][0]);
-      if (first == 0 || LetterOf(first, 0) != letter) continue;
+      if (LetterOf(related.relatedTexts[static_cast<std::size_t>(i)].data()) != letter) continue;
       PaintRow(engine, related.relatedSelection, engine.screen.activeColors.menu);
       related.relatedSelection = i + (related.previousEntryPresent ? 1 : 0);
       PaintRow(engine, related.relatedSelection, engine.screen.activeColors.highlight);

@@ -9,6 +9,7 @@
 #include "document/help_format.h"
 #include "document/reader.h"
 #include "engine.h"
+#include "platform/ascii.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/sound.h"
@@ -26,10 +27,6 @@ constexpr KeyCode Enter = 0x1C0D, KeypadEnter = 0xE00D, Esc = 0x011B, F2 = 0x3C0
 constexpr int StackLevels = SearchStackLevels;
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string_view Text(const Engine& engine) {
   return engine.search.searchText.data();
@@ -96,12 +93,6 @@ KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
 
 // ---------------------------------------------------------------- matching
 
-std::size_t LineLength(const Entry& entry, int line) {
-  const int length = entry.LineOffsets[static_cast<std::size_t>(line) + 1] -
-                     entry.LineOffsets[static_cast<std::size_t>(line)];
-  return static_cast<std::size_t>(std::max(length, 0));
-}
-
 bool Counts(SearchPhase phase, bool longEntry, std::size_t position) {
   if (longEntry) return phase == SearchPhase::LongPhase;
   if (phase == SearchPhase::KeywordPhase) return position <= 1;
@@ -133,19 +124,12 @@ int SearchLines(Engine& engine, int firstLine) {
   const int n = entry.lineCount;
   int line = std::max(firstLine, 0);
   while (line < n) {
-    // Chunks as the drawing reads them: whole lines, at most a buffer full.
+    // Chunks as the drawing reads them.
     const int first = line;
-    std::size_t total = LineLength(entry, line++);
-    while (line < n && total + LineLength(entry, line) <= ReadBufferSize) {
-      total += LineLength(entry, line++);
-    }
-    ReadBlock(engine,
-              entry.entryOffset + static_cast<std::uint32_t>(RecordHeaderSize) +
-                  entry.LineOffsets[static_cast<std::size_t>(first)],
-              total);
+    line = ReadLineChunk(engine, first, n - 1);
     auto bytes = std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid);
     for (auto& b : bytes)
-      b = static_cast<std::uint8_t>(Lower(static_cast<char>(DecodeByte(b))));
+      b = static_cast<std::uint8_t>(LowerAscii(static_cast<char>(b)));
     std::size_t start = 0;
     for (int i = first; i < line && start < bytes.size(); ++i) {
       const std::size_t length = std::min(LineLength(entry, i), bytes.size() - start);
@@ -499,7 +483,7 @@ KeyCode SearchDialog(Engine& engine) {
     screen.writeColumn = 10;
   }
   for (char& c : engine.search.searchText)
-    c = Lower(c);
+    c = LowerAscii(c);
   HideCursor(engine);
   return k;
 }
@@ -600,7 +584,7 @@ void CaptureWord(Engine& engine) {
   std::size_t length = 0;
   for (int c = start; c <= end && length < SearchFieldWidth; ++c) {
     const auto character = static_cast<char>(ch(c));
-    if (character != ' ') text[length++] = Lower(character);
+    if (character != ' ') text[length++] = LowerAscii(character);
   }
   screen.writeColumn = start;
   screen.writeRow = y;
