@@ -6,6 +6,8 @@
 #include "document/entry_window.h"
 #include "document/hooks.h"
 #include "document/search_state.h"
+#include "library/file_selection.h"
+#include "library/help_library.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -13,6 +15,7 @@
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_hooks.h"
 
 namespace qx {
 
@@ -39,6 +42,9 @@ struct Engine {
   ViewerState viewer;
   SwapFile swapFile;
   SearchCursor searchCursor;
+  ViewerHooks viewerHooks;
+  FileList fileList;
+  FileSelection fileSelection;
 };
 
 }  // namespace qx

@@ -21,27 +21,27 @@ constexpr std::uint8_t FrameLine = 0xBA;
 constexpr int FileListBarColumn = 16;
 constexpr int FileListBarWidth = 43;
 
-bool FileList(const Engine& engine) {
+bool ShowsFileList(const Engine& engine) {
   return engine.entry.viewMode == ViewMode::FileListMode;
 }
 
 // R: the text rows less one; for the file list the screen rows less six.
 int RowsLessOne(const Engine& engine) {
-  if (FileList(engine)) return engine.screen.rows - 6;
+  if (ShowsFileList(engine)) return engine.screen.rows - 6;
   return engine.window.textRows - 1;
 }
 
 // N: the lines of the entry, or the files of the list.
 int LineCount(Engine& engine) {
-  if (FileList(engine)) {
+  if (ShowsFileList(engine)) {
     return engine.hooks.fileCount != nullptr ? engine.hooks.fileCount(engine) : 0;
   }
   return engine.entry.lineCount;
 }
 
 int BarScreenRow(const Engine& engine) {
-  return FileList(engine) ? engine.entryWindow.barRow
-                          : engine.window.windowTop + engine.entryWindow.barRow;
+  return ShowsFileList(engine) ? engine.entryWindow.barRow
+                               : engine.window.windowTop + engine.entryWindow.barRow;
 }
 
 void DrawWindowAnew(Engine& engine) {
@@ -134,7 +134,7 @@ int ReadLineChunk(Engine& engine, int first, int last) {
 }
 
 void DrawEntryLines(Engine& engine, int top) {
-  if (FileList(engine)) {
+  if (ShowsFileList(engine)) {
     if (engine.hooks.drawFileRows != nullptr) engine.hooks.drawFileRows(engine, top);
     return;
   }
@@ -230,7 +230,7 @@ void RemoveLightBar(Engine& engine) {
 void DrawPosition(Engine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.highlight;
-  if (FileList(engine)) {
+  if (ShowsFileList(engine)) {
     screen.writeColumn = 50;
     screen.writeRow = screen.rows - 2;
   } else {
@@ -316,7 +316,7 @@ int ScrollEntry(Engine& engine, ScrollCommand command, int line) {
       DrawRelatedMarker(engine);
       break;
     case ScrollCommand::Init:
-      if (FileList(engine)) {
+      if (ShowsFileList(engine)) {
         L = line;
         const int top = place(false);
         store();

@@ -1,17 +1,122 @@
-// Which help file the engine shows when none is named on the command line.
+// The help-file library: which help files exist in the search directories, cached in the
+// list file QX.HF (a header, the directory table, one record per help file and an index in
+// display order), and which of them the user chose last.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
 
 namespace qx {
 
 struct Engine;
 
+inline constexpr std::string_view FileListName = "QX.HF";
+inline constexpr std::size_t FileListHeaderSize = 16;
+inline constexpr std::size_t DirectoryRecordSize = 66;
+inline constexpr std::size_t FileRecordSize = 59;
+inline constexpr std::size_t IndexEntrySize = 3;
+inline constexpr std::size_t FileIndexCapacity = 1024;
+inline constexpr std::uint16_t FileListReserved = 0xFFFF;
+// What the directory search reads of each candidate file.
+inline constexpr std::size_t ProbeSize = 512;
+
+// Field offsets of a FileRecord.
+inline constexpr std::size_t RecordTitleSize = 41;
+inline constexpr std::size_t RecordDirectoryOffset = 41;
+inline constexpr std::size_t RecordNameOffset = 42;
+inline constexpr std::size_t RecordNameSize = 13;
+inline constexpr std::size_t RecordTimeOffset = 55;
+inline constexpr std::size_t RecordDateOffset = 57;
+
+inline constexpr std::string_view LimitMessage = "File Limit Exceeded at Record:";
+
+struct FileListHeader {
+  std::uint16_t recordCount = 0;
+  std::uint16_t entryCount = 0;
+  std::uint16_t currentEntry = 0;
+  std::uint16_t directoryCount = 0;
+  std::uint16_t reserved = FileListReserved;
+  std::uint16_t recordsOffset = 0;
+  std::uint32_t indexOffset = 0;
+};
+
+// One help file as the list file stores it: title (41 bytes, the last always 0), directory
+// index, 8.3 file name (13 bytes), DOS time and date words.
+struct FileRecord {
+  std::array<std::uint8_t, FileRecordSize> bytes{};
+
+  std::string_view title() const;
+  std::uint8_t directoryIndex() const { return bytes[RecordDirectoryOffset]; }
+  std::string_view fileName() const;
+};
+
+struct IndexEntry {
+  std::uint8_t key = 0;  // the title's first byte, a to z upper-cased
+  std::uint16_t recordNumber = 0;
+};
+
+enum class ProgressForm : std::uint8_t { Console, Dialog };
+
+struct FileList {
+  // Search positions 1.. in order; the empty last position is not held.
+  std::vector<std::string> searchDirectories;
+  // Why QXFILES entries that do not fit a directory record or the list's 256 bytes are not
+  // searched, one line each, shown when the list is built at start-up.
+  std::vector<std::string> skippedDirectories;
+
+  FileListHeader header;
+  FileHandle handle = NoHandle;
+  bool listUnavailable = false;
+  bool locateCurrentFile = false;
+  bool currentFileLocated = false;
+  FileRecord currentRecord;
+  std::array<IndexEntry, FileIndexCapacity> index{};
+
+  // While the list is built: the records of the first 1024 help files found, so that the
+  // sort compares them in memory, and how many of them are still to be written.
+  std::array<FileRecord, FileIndexCapacity> found{};
+  std::size_t unwritten = 0;
+  bool writeFailed = false;
+  // Where the console form writes its counts.
+  int progressColumn = 0;
+  std::uint32_t lastPresent = 0;
+};
+
+// Fills the search directories from the program directory, QXFILES and the platform's data
+// directories. At start-up, before the settings file is read.
+void ReadSearchDirectories(Engine& engine);
+std::string FileListPath(const Engine& engine);
+
+bool OpenFileList(Engine& engine);
+void CloseFileList(Engine& engine);
+// Closes the list file and deletes it, so that the next OpenFileList builds it again.
+void DeleteFileList(Engine& engine);
+void WriteDirectoryTable(Engine& engine);
+void ScanHelpFiles(Engine& engine);
+void SortFileIndex(Engine& engine);
+void ReadFileListHeader(Engine& engine);
+void LoadFileIndex(Engine& engine);
+void SelectEntryPath(Engine& engine, int position);
+void RememberCurrentEntry(Engine& engine, int position);
+// Opens the list file and loads it, or builds it when it was missing or not sound; with
+// locateCurrent the build looks for the help file chosen last.
+void OpenOrBuildFileList(Engine& engine, bool locateCurrent);
+// The record of an index position, read from the list file; false when it cannot be read.
+bool ReadIndexRecord(Engine& engine, int position, FileRecord& record);
+
+// The start-up order: the list loaded or built, the last chosen help file as the default.
+void LoadHelpFileList(Engine& engine);
 // The guide that comes with the program, in the program's directory.
 std::string BundledGuidePath(const Engine& engine);
 
-// Chooses the default help file into settings.helpFileName. The list of the user's help
-// files is not kept yet, so the choice is the bundled guide.
-void LoadHelpFileList(Engine& engine);
+// -1, 0 or +1: titles without regard to the case of ASCII letters, then a file that differs
+// in name, time or date sorts after.
+int CompareFileRecords(const FileRecord& a, const FileRecord& b);
 
 }  // namespace qx

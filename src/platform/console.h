@@ -18,6 +18,9 @@ class Console {
   // Writes text at the text position. "\n" starts a new line; every other control byte is
   // shown as a visible character, never passed to the terminal as a control.
   virtual void Write(std::string_view text) = 0;
+  // Moves the text position to a column of the current line, so that what is written next
+  // replaces what stood there. False where output cannot move back (a file or a pipe).
+  virtual bool MoveToColumn(int column) = 0;
 };
 
 }  // namespace qx

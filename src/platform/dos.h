@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -175,5 +176,14 @@ DosDateTime PackDosDateTime(int year, int month, int day, int hour, int minute, 
 
 // Case-insensitive match of a DOS wildcard pattern ("*" any run, "?" any one character).
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// Fixed name fields of the engine's own files hold 12 characters (8.3). A name that does not
+// fit 8.3 is stored as a stable alias, "~" and seven hex digits of a hash of the name, with
+// the name's extension; the file services resolve an alias back to the name in that
+// directory. A name that fits is its own short name.
+inline constexpr std::size_t ShortNameLength = 12;
+bool FitsShortName(std::string_view name);
+std::string ShortNameFor(std::string_view name);
+bool IsShortAlias(std::string_view name);
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 
 #include "document/reader.h"
 #include "engine.h"
+#include "library/file_selection.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
 #include "resident/resident_copy.h"
@@ -31,6 +32,7 @@ void ReadEnvironment(Engine& engine) {
   engine.startup.qxIniValue = environment.Variable("QXINI").value_or("");
   engine.startup.qxFilesValue = environment.Variable("QXFILES").value_or("");
   engine.startup.programDirectory = environment.ProgramDirectory();
+  ReadSearchDirectories(engine);
 }
 
 // The file is opened once for its time stamp and its menus; a file that does not open leaves
@@ -79,7 +81,9 @@ int RunWithoutResidentCopy(Engine& engine) {
   SaveScreen(engine, 1);
   ApplyColorSets(engine);
   OpenHelpFile(engine, false);
+  InstallFileSelectionHooks(engine);
   RunViewer(engine);
+  CloseFileList(engine);
   CloseHelpFile(engine);
   const bool keepImage = engine.viewer.leaveImage;
   if (!keepImage) {
@@ -102,13 +106,15 @@ int RunStartup(Engine& engine) {
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
-  if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
-  if (settings.residentMode) GiveBackBlink(engine);
-
+  // The version needs nothing else, not even the list of help files.
   if (settings.showVersion) {
+    GiveBackBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");
     return 0;
   }
+  if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
+  if (settings.residentMode) GiveBackBlink(engine);
+
   if (settings.showUsage) {
     ShowUsage(engine);
     return 0;

@@ -160,10 +160,11 @@ void OnEnter(Engine& engine) {
     viewer.exitRequested = true;
     return;
   }
-  // Mark & Save, the options, the colour dialog and the file selection answer Enter once
-  // they exist; until then it reaches nothing.
-  if (viewer.saveMarkActive || viewer.optionsActive || viewer.colorDialogActive ||
-      viewer.fileSelectionActive) {
+  // Mark & Save, the options and the colour dialog answer Enter once they exist; until then
+  // it reaches nothing.
+  if (viewer.saveMarkActive || viewer.optionsActive || viewer.colorDialogActive) return;
+  if (viewer.fileSelectionActive) {
+    if (engine.viewerHooks.chooseFile != nullptr) engine.viewerHooks.chooseFile(engine);
     return;
   }
   if (LongMode(engine)) {
@@ -200,6 +201,9 @@ void OnEsc(Engine& engine) {
     RestoreTextArea(engine);
     viewer.searchDialogOpen = false;
   } else if (viewer.fileSelectionActive) {
+    if (engine.viewerHooks.cancelFileSelection != nullptr) {
+      engine.viewerHooks.cancelFileSelection(engine);
+    }
     viewer.fileSelectionActive = false;
     if (engine.helpFile.helpFileClosed) viewer.exitRequested = true;
   } else if (PullDownOpen(engine)) {
@@ -243,8 +247,9 @@ void OnF10(Engine& engine) {
 void OnUpDown(Engine& engine, int direction) {
   ViewerState& viewer = ViewerOf(engine);
   if (OneShiftHeld(engine)) return;  // the window move follows
-  if (viewer.colorDialogActive || viewer.searchDialogOpen || viewer.optionsActive ||
-      viewer.fileSelectionActive) {
+  if (viewer.colorDialogActive || viewer.searchDialogOpen || viewer.optionsActive) return;
+  if (viewer.fileSelectionActive) {
+    ScrollEntry(engine, direction < 0 ? ScrollCommand::LineUp : ScrollCommand::LineDown, 0);
     return;
   }
   if (engine.related.relatedListOpen) {
@@ -258,8 +263,9 @@ void OnUpDown(Engine& engine, int direction) {
 
 void OnPage(Engine& engine, ScrollCommand command) {
   ViewerState& viewer = ViewerOf(engine);
-  if (viewer.searchDialogOpen || viewer.colorDialogActive || viewer.optionsActive ||
-      viewer.fileSelectionActive) {
+  if (viewer.searchDialogOpen || viewer.colorDialogActive || viewer.optionsActive) return;
+  if (viewer.fileSelectionActive) {
+    ScrollEntry(engine, command, 0);
     return;
   }
   const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
@@ -293,12 +299,20 @@ void Run(Engine& engine, Command command) {
     case Command::Esc:
       OnEsc(engine);
       break;
-    case Command::OptionsHelp:
     case Command::SelectFile:
+      if (CommandsAllowed(engine) && engine.viewerHooks.openFileSelection != nullptr) {
+        engine.viewerHooks.openFileSelection(engine);
+      }
+      break;
+    case Command::Rescan:
+      if (viewer.fileSelectionActive && engine.viewerHooks.rescanFileList != nullptr) {
+        engine.viewerHooks.rescanFileList(engine);
+      }
+      break;
+    case Command::OptionsHelp:
     case Command::MarkPaste:
     case Command::MarkSave:
-    case Command::Rescan:
-      // These open screens that come with the options, file selection and mark modes.
+      // These open screens that come with the options and the mark modes.
       break;
     case Command::TextSearch:
     case Command::FindNext:
@@ -388,6 +402,18 @@ void MoveWindow(Engine& engine) {
   viewer.lookupDue = false;
 }
 
+const Binding* FindBinding(KeyCode key) {
+  const auto binding = std::find_if(Bindings.begin(), Bindings.end(),
+                                    [key](const Binding& b) { return b.key == key; });
+  return binding == Bindings.end() ? nullptr : &*binding;
+}
+
+bool LeadsToFileSelection(const Engine& engine, KeyCode key) {
+  const Binding* binding = FindBinding(key);
+  return binding != nullptr && binding->command == Command::SelectFile &&
+         engine.viewerHooks.openFileSelection != nullptr;
+}
+
 void DrawWindowHook(Engine& engine) {
   DrawWindow(engine, true);
 }
@@ -464,12 +490,14 @@ bool ExitPrompt(Engine& engine) {
 void DispatchKey(Engine& engine, KeyCode key) {
   ViewerState& viewer = ViewerOf(engine);
   viewer.currentKey = key;
-  const auto binding = std::find_if(Bindings.begin(), Bindings.end(),
-                                    [key](const Binding& b) { return b.key == key; });
-  if (binding != Bindings.end()) {
+  if (const Binding* binding = FindBinding(key)) {
     Run(engine, binding->command);
+  } else if (viewer.fileSelectionActive) {
+    if (engine.viewerHooks.letterJump != nullptr) {
+      ScrollEntry(engine, ScrollCommand::Init, engine.viewerHooks.letterJump(engine, key));
+    }
   } else if (!viewer.searchDialogOpen && !viewer.optionsActive && !viewer.pasteMarkActive &&
-             !viewer.saveMarkActive && !viewer.fileSelectionActive) {
+             !viewer.saveMarkActive) {
     if (LongMode(engine)) {
       RelatedFirstLetter(engine, key);
     } else {
@@ -520,9 +548,14 @@ void RunViewer(Engine& engine) {
       key = ReadEvent(engine);
       if (viewer.hotKeyPending) key = F10Key;
     }
+    // Without an open help file only the file selection and leaving have a meaning.
+    if (engine.helpFile.helpFileClosed && !viewer.fileSelectionActive &&
+        !LeadsToFileSelection(engine, key)) {
+      viewer.exitRequested =
+          key == 0x011B || key == F10Key || engine.viewerHooks.openFileSelection == nullptr;
+      continue;
+    }
     DispatchKey(engine, key);
-    // Without the file selection, a run without an open help file has nothing to show.
-    if (engine.helpFile.helpFileClosed && !viewer.fileSelectionActive) viewer.exitRequested = true;
   }
 }
 

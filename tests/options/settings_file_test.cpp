@@ -150,7 +150,7 @@ TEST_F(Settings, TheSettingsDirectoryComesFromQxini) {
 TEST(SettingsAtStartup, TheCommandLineOverridesButIsNotWritten) {
   SimPlatform machine;
   Engine engine(machine.platform());
-  machine.keyboard.script = {0x4400};
+  machine.keyboard.script = {0x4400, 0x011B};  // the open error, then Esc in the file selection
   engine.startup.commandTail = " -N -FS";
   RunStartup(engine);
   EXPECT_TRUE(engine.settings.fullScreen);

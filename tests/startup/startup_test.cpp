@@ -71,7 +71,9 @@ TEST(Startup, NonResidentRunOpensTheBundledGuideAndForcesAutoLookup) {
   EXPECT_TRUE(run.engine.helpFile.helpFileClosed) << "the file is closed again";
   EXPECT_EQ(run.machine.disk.OpenHandleCount(), 0);
   EXPECT_FALSE(run.engine.settings.autoLookup);
-  EXPECT_EQ(run.machine.console.text, "");
+  EXPECT_EQ(run.machine.console.text,
+            "\nRebuilding Help File List.\nLocating Help Files:1   \nSorting Files:1   \n")
+      << "the first run builds the list of help files, which finds the bundled guide";
   EXPECT_TRUE(run.engine.viewer.exitRequested) << "F10 ended the viewer";
   EXPECT_TRUE(run.machine.video.released);
   EXPECT_FALSE(run.machine.video.keptImage);
@@ -87,11 +89,14 @@ TEST(Startup, LookupTextTurnsAutoLookupOn) {
 }
 
 TEST(Startup, AMissingHelpFileIsNoStartUpError) {
-  StartupRun run(" -N -Fnothere", false);
+  // A key for the error box, then Esc in the file selection that follows it.
+  StartupRun run(" -N -Fnothere", false, {0x3920, 0x011B});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(std::string(run.engine.helpFile.path.data()), "NOTHERE.NG");
   EXPECT_EQ(run.engine.helpFile.loadedStamp, (DosDateTime{0xFFFF, 0xFFFF}));
-  EXPECT_TRUE(run.engine.viewer.exitRequested) << "the open error, then no file to show";
+  EXPECT_TRUE(run.engine.viewer.exitRequested) << "Esc with no help file ends the viewer";
+  EXPECT_TRUE(run.machine.disk.Exists("C:\\QX\\QX.HF")) << "the file selection built the list";
+  EXPECT_EQ(run.machine.disk.OpenHandleCount(), 0);
 }
 
 TEST(Startup, APathLongerThanItsFieldIsReportedNotCut) {
@@ -122,7 +127,7 @@ TEST(Startup, TheApplicationGetsItsBlinkStateBack) {
 }
 
 TEST(Startup, ResidentStartSaysItCannotStayResident) {
-  StartupRun run("");
+  StartupRun run(" -FQUEXA");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.machine.console.text, std::string(ResidentMissingMessage) + "\n");
 }

@@ -41,6 +41,26 @@ DosDateTime StampOf(const struct stat& info) {
                          local.tm_min, local.tm_sec);
 }
 
+// The name in path's directory whose short alias is path's last part; empty when none is.
+std::string ResolveAlias(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string alias = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!IsShortAlias(alias)) return {};
+  const std::string directory = DirectoryOf(path);
+  DIR* opened = ::opendir(directory.c_str());
+  if (opened == nullptr) return {};
+  std::string resolved;
+  while (const dirent* entry = ::readdir(opened)) {
+    const std::string_view name = entry->d_name;
+    if (name != alias && !FitsShortName(name) && ShortNameFor(name) == alias) {
+      resolved = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + std::string(name);
+      break;
+    }
+  }
+  ::closedir(opened);
+  return resolved;
+}
+
 // fds beyond what a 16-bit handle holds cannot be handed out.
 DosResult<FileHandle> AsHandle(int fd) {
   if (fd > INT16_MAX) {
@@ -118,7 +138,15 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
   }
   std::string name;
   if (!ToPath(path, name)) return {NoHandle, DosError::FileNotFound};
-  const int fd = ::open(name.c_str(), flags);
+  int fd = ::open(name.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string resolved = ResolveAlias(name);
+    if (resolved.empty()) {
+      errno = ENOENT;  // the directory scan may have changed it
+    } else {
+      fd = ::open(resolved.c_str(), flags);
+    }
+  }
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -139,6 +139,14 @@ void PosixConsole::Write(std::string_view text) {
   Send(out);
 }
 
+bool PosixConsole::MoveToColumn(int column) {
+  if (!terminal_) return false;
+  std::string move = "\r";
+  if (column > 0) move += "\x1b[" + std::to_string(column) + "C";
+  Send(move);
+  return true;
+}
+
 void PosixConsole::Bell() {
   if (terminal_) Send("\a");
 }

@@ -39,6 +39,7 @@ class PosixConsole final : public Console {
   explicit PosixConsole(int fd = 1);
   void Clear() override;
   void Write(std::string_view text) override;
+  bool MoveToColumn(int column) override;
   void Bell();
 
  private:

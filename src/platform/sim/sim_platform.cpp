@@ -6,6 +6,12 @@
 
 namespace qx {
 
+bool SimConsole::MoveToColumn(int column) {
+  const std::size_t lineStart = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+  text.resize(lineStart + static_cast<std::size_t>(std::max(column, 0)), ' ');
+  return true;
+}
+
 std::optional<std::string> SimEnvironment::Variable(std::string_view name) const {
   auto it = variables.find(name);
   if (it == variables.end()) return std::nullopt;

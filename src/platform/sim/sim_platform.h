@@ -64,6 +64,8 @@ class SimConsole final : public Console {
     text.clear();
   }
   void Write(std::string_view t) override { text.append(t); }
+  // The current line is cut back to the column (or filled with blanks up to it).
+  bool MoveToColumn(int column) override;
 };
 
 class SimVideo final : public Video {

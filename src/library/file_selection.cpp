@@ -1,0 +1,278 @@
+#include "library/file_selection.h"
+
+#include <algorithm>
+
+#include "document/entry_window.h"
+#include "document/navigation.h"
+#include "document/reader.h"
+#include "engine.h"
+#include "library/help_library.h"
+#include "platform/ascii.h"
+#include "screen/text_screen.h"
+#include "viewer/menu_bar.h"
+#include "viewer/swap_file.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+constexpr int FrameTop = 2;
+constexpr int FrameLeft = 15;
+constexpr int FrameWidth = 45;
+constexpr int FirstListRow = 3;
+constexpr int RowColumn = 16;
+constexpr int RowWidth = 43;
+constexpr int TitleColumn = 18;
+constexpr int StatusRow = 5;
+constexpr std::string_view FrameTitle = " File Selection ";
+constexpr std::string_view RescanHint = " [ALT R = Rescan File List] ";
+
+int EntryCount(const Engine& engine) {
+  return engine.fileList.header.entryCount;
+}
+
+int FileCountHook(Engine& engine) {
+  return EntryCount(engine);
+}
+
+// The menu colour made bright, for the title and the hint.
+std::uint8_t BrightMenu(const Engine& engine) {
+  const std::uint8_t menu = engine.screen.activeColors.menu;
+  return (menu & 0x0F) < 8 ? static_cast<std::uint8_t>(menu + 8) : menu;
+}
+
+void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = attribute;
+  screen.writeColumn = column;
+  screen.writeRow = row;
+  PutString(engine, text);
+}
+
+bool MarkHidden(const Engine& engine) {
+  return engine.fileList.locateCurrentFile && !engine.fileList.currentFileLocated;
+}
+
+// The list loaded or built into the dialog, with the light bar on the current entry.
+void ShowList(Engine& engine) {
+  DrawFileSelectionFrame(engine, FrameMode::List);
+  OpenOrBuildFileList(engine, true);
+  TextScreen& screen = engine.screen;
+  const int count = EntryCount(engine);
+  if (count < 5) {
+    // What the rebuild wrote there is not covered by a short list.
+    screen.currentAttribute = screen.activeColors.menu;
+    ClearRect(engine, 17, 4, 58, 8);
+  }
+  if (engine.fileList.listUnavailable) {
+    const int column = 37 - static_cast<int>(ListUnavailableText.size() / 2);
+    WriteAt(engine, column, StatusRow + 2, screen.activeColors.menu, ListUnavailableText);
+  }
+  const int start = count > 0 ? std::min<int>(engine.fileList.header.currentEntry, count - 1) : 0;
+  ScrollEntry(engine, ScrollCommand::Init, start);
+}
+
+// What belonged to the file that is left: an open pull-down, the Related Topics, the place
+// of the last search and the way back.
+void ForgetFileState(Engine& engine) {
+  engine.menuBar.highlightedSlot = 0;
+  engine.menuBar.openSlot = 0;
+  engine.related.relatedListOpen = false;
+  engine.related.relatedPresent = false;
+  engine.searchCursor.valid = false;
+  engine.navigation.selectedLine = 0;
+  engine.navigation.cameFrom = CameFrom{};
+  engine.navigation.startPending = true;
+}
+
+bool CopyPathToHelpFile(Engine& engine) {
+  const std::string& name = engine.settings.helpFileName;
+  auto& path = engine.helpFile.path;
+  path.fill('\0');
+  if (name.empty() || name.size() >= path.size()) return false;
+  std::copy(name.begin(), name.end(), path.begin());
+  return true;
+}
+
+void RestoreSavedView(Engine& engine) {
+  const FileSelection& selection = engine.fileSelection;
+  engine.entry.viewMode = selection.savedViewMode;
+  engine.entryWindow.currentLine = selection.savedLine;
+  engine.entryWindow.barRow = selection.savedBarRow;
+}
+
+// The screen as it was when the dialog opened; drawn anew when no image of it was kept.
+void RestoreCoveredScreen(Engine& engine) {
+  if (engine.swapFile.swapFileMissing) {
+    ScrollEntry(engine, ScrollCommand::Redraw, engine.entryWindow.currentLine);
+  } else {
+    RestoreScreen(engine, 2);
+  }
+}
+
+void ShowNewFile(Engine& engine) {
+  LoadMenus(engine);
+  LayoutMenuBar(engine);
+  RestoreScreen(engine, 2);
+  ShowStartingEntry(engine);
+  SaveTextArea(engine);
+}
+
+// Keys of the list are the titles' first bytes; a key without a character sorts after all.
+int JumpKey(KeyCode key) {
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  if (character == 0) return 256 + (key >> 8);
+  return static_cast<std::uint8_t>(UpperAscii(static_cast<char>(character)));
+}
+
+// The next entry with key c from jumpPosition on; a greater key sends the scan back to the
+// first entry once (a list built unsorted may hold keys in any order). -1 when none.
+int FindKey(const Engine& engine, int from, int c) {
+  const auto& index = engine.fileList.index;
+  const int n = EntryCount(engine);
+  bool restarted = false;
+  for (int p = from; p < n; ++p) {
+    const int key = index[static_cast<std::size_t>(p)].key;
+    if (key == c) return p;
+    if (key > c && !restarted) {
+      restarted = true;
+      p = -1;
+    }
+  }
+  return -1;
+}
+
+// The entry before the first one with a key above c; the first or the last at the ends.
+int NearestBefore(const Engine& engine, int c) {
+  const auto& index = engine.fileList.index;
+  const int n = EntryCount(engine);
+  for (int p = 0; p < n; ++p) {
+    if (index[static_cast<std::size_t>(p)].key > c) return std::max(p - 1, 0);
+  }
+  return n - 1;
+}
+
+}  // namespace
+
+void DrawFileSelectionFrame(Engine& engine, FrameMode mode) {
+  const int rows = engine.screen.rows;
+  const std::uint8_t menu = engine.screen.activeColors.menu;
+  DrawFrame(engine, FrameTop, rows - 3, FrameLeft, FrameWidth, SingleLine, menu, true);
+  const int titleColumn = 37 - static_cast<int>(FrameTitle.size() / 2);
+  WriteAt(engine, titleColumn, FrameTop, BrightMenu(engine), FrameTitle);
+  if (mode == FrameMode::List) {
+    WriteAt(engine, 30, StatusRow, menu, "Files Found:");
+  } else {
+    WriteAt(engine, 24, StatusRow, menu, "Loading Selected File...");
+  }
+  WriteAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
+}
+
+void DrawFileRows(Engine& engine, int first) {
+  TextScreen& screen = engine.screen;
+  const int last = std::min(EntryCount(engine) - 1, first + screen.rows - 6);
+  for (int p = std::max(first, 0); p <= last; ++p) {
+    const int row = FirstListRow + p - first;
+    FileRecord record;
+    const bool read = ReadIndexRecord(engine, p, record);
+    screen.currentAttribute = screen.activeColors.menu;
+    screen.writeColumn = RowColumn;
+    screen.writeRow = row;
+    RepeatHorizontal(engine, ' ', RowWidth);
+    const bool marked = p == engine.fileList.header.currentEntry && !MarkHidden(engine);
+    screen.writeColumn = RowColumn;
+    PutChar(engine, marked ? CheckMark : ' ');
+    if (read) WriteAt(engine, TitleColumn, row, screen.activeColors.menu, record.title());
+  }
+}
+
+void OpenFileSelection(Engine& engine) {
+  if (!CommandsAllowed(engine)) return;
+  if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
+  FileSelection& selection = engine.fileSelection;
+  selection.savedViewMode = engine.entry.viewMode;
+  selection.savedLine = engine.entryWindow.currentLine;
+  selection.savedBarRow = engine.entryWindow.barRow;
+  engine.entry.viewMode = ViewMode::FileListMode;
+  engine.viewer.fileSelectionActive = true;
+  SaveScreen(engine, 2);
+  ShowList(engine);
+}
+
+int LetterJump(Engine& engine, KeyCode key) {
+  FileSelection& selection = engine.fileSelection;
+  const int current = engine.entryWindow.currentLine;
+  if (!engine.settings.sortFileList) return current;
+  const int n = EntryCount(engine);
+  if (n == 0) return current;
+  if (selection.jumpActive) {
+    ++selection.jumpPosition;
+  } else {
+    selection.jumpPosition = 0;
+    selection.jumpActive = true;
+  }
+  const int c = JumpKey(key);
+  if (selection.jumpPosition >= n) selection.jumpPosition = 0;
+  int found = FindKey(engine, selection.jumpPosition, c);
+  if (found < 0) found = NearestBefore(engine, c);
+  selection.jumpPosition = found;
+  return found;
+}
+
+void ResetLetterJump(Engine& engine) {
+  engine.fileSelection.jumpActive = false;
+}
+
+void RescanFileList(Engine& engine) {
+  if (!engine.viewer.fileSelectionActive) return;
+  FileList& list = engine.fileList;
+  list.locateCurrentFile = true;
+  list.currentFileLocated = false;
+  DeleteFileList(engine);
+  ShowList(engine);
+}
+
+void ChooseFile(Engine& engine) {
+  if (EntryCount(engine) == 0) return;  // no entry, no path to build
+  const int position = engine.entryWindow.currentLine;
+  ResetLetterJump(engine);
+  DrawFileSelectionFrame(engine, FrameMode::Loading);
+  if (engine.platform.video != nullptr) engine.platform.video->Present();
+  engine.viewer.fileSelectionActive = false;
+  ForgetFileState(engine);
+  SelectEntryPath(engine, position);
+  CloseHelpFile(engine);
+  if (CopyPathToHelpFile(engine) && OpenHelpFile(engine, true)) {
+    RememberCurrentEntry(engine, position);
+    CloseFileList(engine);
+    ShowNewFile(engine);
+    return;
+  }
+  CloseFileList(engine);
+  RestoreSavedView(engine);
+  RestoreScreen(engine, 2);
+  ShowOpenError(engine);
+}
+
+void CancelFileSelection(Engine& engine) {
+  engine.viewer.fileSelectionActive = false;
+  CloseFileList(engine);
+  if (engine.helpFile.helpFileClosed) return;  // the viewer ends
+  ResetLetterJump(engine);
+  RestoreSavedView(engine);
+  RestoreCoveredScreen(engine);
+}
+
+void InstallFileSelectionHooks(Engine& engine) {
+  engine.hooks.fileCount = FileCountHook;
+  engine.hooks.drawFileRows = DrawFileRows;
+  engine.hooks.forgetFileList = DeleteFileList;
+  ViewerHooks& hooks = engine.viewerHooks;
+  hooks.openFileSelection = OpenFileSelection;
+  hooks.chooseFile = ChooseFile;
+  hooks.cancelFileSelection = CancelFileSelection;
+  hooks.rescanFileList = RescanFileList;
+  hooks.letterJump = LetterJump;
+}
+
+}  // namespace qx

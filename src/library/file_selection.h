@@ -1,0 +1,39 @@
+// The file selection dialog: the help files of the list by title, the one chosen last
+// marked, letter jumps, a rescan of the directories, and loading the chosen file.
+#pragma once
+
+#include <cstdint>
+
+#include "document/document_model.h"
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct Engine;
+
+enum class FrameMode : std::uint8_t { List, Loading };
+
+struct FileSelection {
+  // The view the dialog covers, given back by Esc.
+  ViewMode savedViewMode = ViewMode::ShortMode;
+  std::int16_t savedLine = 0;
+  std::int16_t savedBarRow = 0;
+  int jumpPosition = 0;
+  bool jumpActive = false;
+};
+
+inline constexpr std::uint8_t CheckMark = 0xFB;
+inline constexpr std::string_view ListUnavailableText = "The help file list cannot be opened.";
+
+void OpenFileSelection(Engine& engine);
+void DrawFileSelectionFrame(Engine& engine, FrameMode mode);
+void DrawFileRows(Engine& engine, int first);
+int LetterJump(Engine& engine, KeyCode key);
+void ResetLetterJump(Engine& engine);
+void RescanFileList(Engine& engine);
+void ChooseFile(Engine& engine);
+void CancelFileSelection(Engine& engine);
+// Sets the hooks through which the viewer and the document layer reach the dialog.
+void InstallFileSelectionHooks(Engine& engine);
+
+}  // namespace qx
