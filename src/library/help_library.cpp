@@ -166,9 +166,10 @@ void DialogText(Engine& engine, int column, int row, std::string_view text) {
   PutString(engine, text);
 }
 
+// A directory of 41 characters reaches column 57, so the row is cleared up to there.
 void ClearProgressRow(Engine& engine) {
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
-  ClearRect(engine, 17, 7, 56, 7);
+  ClearRect(engine, 17, 7, 57, 7);
 }
 
 // The count after each name examined and after each sort pass. A console that cannot move
@@ -183,19 +184,6 @@ void ShowCount(Engine& engine, int count, bool last) {
   if (console.MoveToColumn(engine.fileList.progressColumn) || last) {
     console.Write(Format("%-4d", count));
   }
-}
-
-void ShowDirectory(Engine& engine, std::string_view directory) {
-  if (FormOf(engine) != ProgressForm::Dialog) return;
-  ClearProgressRow(engine);
-  const int length = static_cast<int>(directory.size());
-  const int column = 37 - length / 2;
-  if (column < 17) {
-    DialogText(engine, 17, 7, "..." + std::string(directory.substr(directory.size() - 37)));
-  } else {
-    DialogText(engine, column, 7, directory);
-  }
-  PresentNow(engine, true);
 }
 
 void ShowScanStart(Engine& engine) {
@@ -360,6 +348,19 @@ std::string_view FileRecord::fileName() const {
   return StringAt(std::span(bytes).subspan(RecordNameOffset, RecordNameSize), 0);
 }
 
+void ShowDirectoryProgress(Engine& engine, std::string_view directory) {
+  if (FormOf(engine) != ProgressForm::Dialog) return;
+  ClearProgressRow(engine);
+  const int length = static_cast<int>(directory.size());
+  const int column = 37 - length / 2;
+  if (column < 17) {
+    DialogText(engine, 17, 7, "..." + std::string(directory.substr(directory.size() - 37)));
+  } else {
+    DialogText(engine, column, 7, directory);
+  }
+  PresentNow(engine, true);
+}
+
 int CompareFileRecords(const FileRecord& a, const FileRecord& b) {
   for (std::size_t k = 0; k < FileRecordSize; ++k) {
     const std::uint8_t x = FoldedKey(a.bytes[k]);
@@ -498,7 +499,7 @@ void ScanHelpFiles(Engine& engine) {
   int examined = 0;
   for (std::size_t p = 0; p < list.searchDirectories.size(); ++p) {
     const std::string& directory = list.searchDirectories[p];
-    ShowDirectory(engine, directory);
+    ShowDirectoryProgress(engine, directory);
     examined += ScanDirectory(engine, directory, static_cast<std::uint8_t>(p));
   }
   if (examined > 0) ShowCount(engine, list.header.recordCount, true);
@@ -590,19 +591,20 @@ void RememberCurrentEntry(Engine& engine, int position) {
   WriteAt(engine, 4, bytes);
 }
 
-void OpenOrBuildFileList(Engine& engine, bool locateCurrent) {
+bool OpenOrBuildFileList(Engine& engine, bool locateCurrent) {
   FileList& list = engine.fileList;
-  if (OpenFileList(engine)) {
-    if (locateCurrent) {
-      list.locateCurrentFile = true;
-      list.currentFileLocated = false;
-    }
-    WriteDirectoryTable(engine);
-    ScanHelpFiles(engine);
-    SortFileIndex(engine);
-  } else if (!list.listUnavailable) {
-    LoadFileIndex(engine);
+  if (!OpenFileList(engine)) {
+    if (!list.listUnavailable) LoadFileIndex(engine);
+    return false;
   }
+  if (locateCurrent) {
+    list.locateCurrentFile = true;
+    list.currentFileLocated = false;
+  }
+  WriteDirectoryTable(engine);
+  ScanHelpFiles(engine);
+  SortFileIndex(engine);
+  return true;
 }
 
 void LoadHelpFileList(Engine& engine) {

@@ -105,8 +105,8 @@ void LoadFileIndex(Engine& engine);
 void SelectEntryPath(Engine& engine, int position);
 void RememberCurrentEntry(Engine& engine, int position);
 // Opens the list file and loads it, or builds it when it was missing or not sound; with
-// locateCurrent the build looks for the help file chosen last.
-void OpenOrBuildFileList(Engine& engine, bool locateCurrent);
+// locateCurrent the build looks for the help file chosen last. True when it was built.
+bool OpenOrBuildFileList(Engine& engine, bool locateCurrent);
 // The record of an index position, read from the list file; false when it cannot be read.
 bool ReadIndexRecord(Engine& engine, int position, FileRecord& record);
 
@@ -114,6 +114,10 @@ bool ReadIndexRecord(Engine& engine, int position, FileRecord& record);
 void LoadHelpFileList(Engine& engine);
 // The guide that comes with the program, in the program's directory.
 std::string BundledGuidePath(const Engine& engine);
+
+// The directory being searched, centred on row 7 of the file selection dialog (the dialog
+// form of the progress display only).
+void ShowDirectoryProgress(Engine& engine, std::string_view directory);
 
 // -1, 0 or +1: titles without regard to the case of ASCII letters, then a file that differs
 // in name, time or date sorts after.
