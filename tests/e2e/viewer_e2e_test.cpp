@@ -35,9 +35,11 @@ struct Qx {
   explicit Qx(const std::string& options = "", int rows = 25) : terminal("sh", 80, rows) {
     settings = testing::TempDir() + "qx-settings-" + std::to_string(::getpid()) + "-" +
                std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    terminal.SendKeys({"mkdir -p " + settings + " && QXINI=" + settings + " " +
-                       std::string(QX_BINARY) + " -N " + options + "; echo EXIT=$?"},
-                      true);
+    // The data directory too, so that no guides of the user's are listed.
+    terminal.SendKeys(
+        {"mkdir -p " + settings + " && QXINI=" + settings + " XDG_DATA_HOME=" + settings + " " +
+         std::string(QX_BINARY) + " -N " + options + "; echo EXIT=$?"},
+        true);
     terminal.SendKeys({"Enter"});
   }
   ~Qx() { test::RunCommand({"rm", "-rf", settings}); }

@@ -183,5 +183,38 @@ TEST(PackDosDateTime, PacksTheWords) {
   EXPECT_EQ(PackDosDateTime(1970, 1, 1, 0, 0, 0).date, (0 << 9) | (1 << 5) | 1);
 }
 
+TEST(ShortNames, LongNamesGetAStableAliasThatFitsTheField) {
+  struct Case {
+    const char* name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"perl.ng", true},
+      {"CLIPPER5.NG", true},
+      {"a.ng", true},
+      {"postgresql.ng", false},
+      {"a.b.ng", false},
+      {"guide.ngx1", false},
+      {"very long name.ng", false},
+      {"noextensionatall", false},
+      {".ng", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitsShortName(c.name), c.fits) << c.name;
+    const std::string alias = ShortNameFor(c.name);
+    EXPECT_LE(alias.size(), ShortNameLength) << c.name;
+    EXPECT_TRUE(FitsShortName(alias)) << alias;
+    if (c.fits) {
+      EXPECT_EQ(alias, c.name);
+      EXPECT_FALSE(IsShortAlias(alias));
+    } else {
+      EXPECT_TRUE(IsShortAlias(alias)) << alias;
+      EXPECT_EQ(alias, ShortNameFor(c.name)) << "the same alias every time";
+    }
+  }
+  EXPECT_EQ(ShortNameFor("postgresql.ng").substr(8), ".ng") << "the extension is kept";
+  EXPECT_NE(ShortNameFor("postgresql-14.ng"), ShortNameFor("postgresql-15.ng"));
+}
+
 }  // namespace
 }  // namespace qx

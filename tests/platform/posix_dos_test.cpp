@@ -193,6 +193,22 @@ TEST_F(PosixDosTest, AnAbandonedSearchCanBeClosedAndSlotsAreReused) {
   }
 }
 
+TEST_F(PosixDosTest, AnAliasOpensTheLongNameInItsDirectory) {
+  Write("postgresql-reference.ng", "long one");
+  Write("perl.ng", "short one");
+  const std::string alias = ShortNameFor("postgresql-reference.ng");
+  const FileHandle handle = dos_.Open(Path(alias), open_mode::ReadOnlyDenyWrite);
+  ASSERT_EQ(dos_.lastError(), DosError::None);
+  std::array<std::uint8_t, 8> bytes{};
+  EXPECT_EQ(dos_.Read(handle, bytes), 8U);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "long one");
+  dos_.Close(handle);
+  dos_.Open(Path(ShortNameFor("missing-long-name.ng")), open_mode::ReadOnly);
+  EXPECT_EQ(dos_.lastError(), DosError::FileNotFound) << "an alias of nothing is a missing file";
+  dos_.Open(Path("nothere/" + alias), open_mode::ReadOnly);
+  EXPECT_EQ(dos_.lastError(), DosError::PathNotFound);
+}
+
 TEST(PosixEnvironment, FollowsTheXdgRules) {
   PosixEnvironment environment;
   const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
