@@ -297,16 +297,44 @@ void GiveUpOnFailedWrite(Engine& engine) {
   list.header = FileListHeader{};
 }
 
+bool SameFile(const FileRecord& a, const FileRecord& b) {
+  return std::equal(a.bytes.begin() + RecordNameOffset, a.bytes.end(),
+                    b.bytes.begin() + RecordNameOffset);
+}
+
+// The exchange sort compares every pair of remaining entries. Comparing titles byte by byte
+// each time is most of a build's cost, so each title gets its rank among the titles once;
+// equal ranks are equal titles, and the comparison gives what CompareFileRecords gives.
+void RankTitles(FileList& list, std::uint16_t n) {
+  std::array<std::uint16_t, FileIndexCapacity> order{};
+  for (std::uint16_t r = 0; r < n; ++r)
+    order[r] = r;
+  const auto titleLess = [&](std::uint16_t x, std::uint16_t y) {
+    return CompareTitles(list.found[x], list.found[y]) < 0;
+  };
+  std::sort(order.begin(), order.begin() + n, titleLess);
+  std::uint16_t rank = 0;
+  for (std::uint16_t k = 0; k < n; ++k) {
+    if (k > 0 && titleLess(order[k - 1], order[k])) ++rank;
+    list.titleRank[order[k]] = rank;
+  }
+}
+
+int CompareRanked(const FileList& list, IndexEntry a, IndexEntry b) {
+  const std::uint16_t x = list.titleRank[a.recordNumber];
+  const std::uint16_t y = list.titleRank[b.recordNumber];
+  if (x != y) return x < y ? -1 : 1;
+  return SameFile(list.found[a.recordNumber], list.found[b.recordNumber]) ? 0 : -1;
+}
+
 // Slot i of the exchange sort: every later slot compared with the candidate, duplicates
 // removed, the smaller title moved forward (when sorting).
 void SortSlot(Engine& engine, std::uint16_t& entryCount, std::size_t i) {
   FileList& list = engine.fileList;
   IndexEntry candidate = list.index[i];
-  const FileRecord* a = &list.found[candidate.recordNumber];
   for (std::size_t j = i + 1; j < entryCount;) {
     const IndexEntry other = list.index[j];
-    const FileRecord* b = &list.found[other.recordNumber];
-    const int c = CompareFileRecords(*a, *b);
+    const int c = CompareRanked(list, candidate, other);
     if (c == 0) {
       --entryCount;
       list.index[j] = list.index[entryCount];
@@ -316,12 +344,11 @@ void SortSlot(Engine& engine, std::uint16_t& entryCount, std::size_t i) {
       list.index[j] = candidate;
       list.index[i] = other;
       candidate = other;
-      a = b;
     }
     ++j;
   }
   if (list.locateCurrentFile && !list.currentFileLocated &&
-      CompareFileRecords(*a, list.currentRecord) == 0) {
+      CompareFileRecords(list.found[candidate.recordNumber], list.currentRecord) == 0) {
     list.currentFileLocated = true;
     list.header.currentEntry = static_cast<std::uint16_t>(i);
   }
@@ -361,16 +388,20 @@ void ShowDirectoryProgress(Engine& engine, std::string_view directory) {
   PresentNow(engine, true);
 }
 
-int CompareFileRecords(const FileRecord& a, const FileRecord& b) {
+int CompareTitles(const FileRecord& a, const FileRecord& b) {
   for (std::size_t k = 0; k < FileRecordSize; ++k) {
     const std::uint8_t x = FoldedKey(a.bytes[k]);
     const std::uint8_t y = FoldedKey(b.bytes[k]);
     if (x != y) return x < y ? -1 : 1;
     if (b.bytes[k] == 0) break;
   }
-  const bool sameFile = std::equal(a.bytes.begin() + RecordNameOffset, a.bytes.end(),
-                                   b.bytes.begin() + RecordNameOffset);
-  return sameFile ? 0 : -1;
+  return 0;
+}
+
+int CompareFileRecords(const FileRecord& a, const FileRecord& b) {
+  const int c = CompareTitles(a, b);
+  if (c != 0) return c;
+  return SameFile(a, b) ? 0 : -1;
 }
 
 void ReadSearchDirectories(Engine& engine) {
@@ -522,6 +553,7 @@ void SortFileIndex(Engine& engine) {
   for (std::uint16_t r = 0; r < n; ++r) {
     list.index[r] = {FoldedKey(list.found[r].bytes[0]), r};
   }
+  RankTitles(list, n);
   std::uint16_t entryCount = n;
   for (std::size_t i = 0; i < entryCount; ++i) {
     ShowCount(engine, static_cast<int>(i + 1), false);

@@ -81,6 +81,7 @@ struct FileList {
   // While the list is built: the records of the first 1024 help files found, so that the
   // sort compares them in memory, and how many of them are still to be written.
   std::array<FileRecord, FileIndexCapacity> found{};
+  std::array<std::uint16_t, FileIndexCapacity> titleRank{};  // of each found record's title
   std::size_t unwritten = 0;
   bool writeFailed = false;
   // Where the console form writes its counts.
@@ -119,8 +120,10 @@ std::string BundledGuidePath(const Engine& engine);
 // form of the progress display only).
 void ShowDirectoryProgress(Engine& engine, std::string_view directory);
 
-// -1, 0 or +1: titles without regard to the case of ASCII letters, then a file that differs
-// in name, time or date sorts after.
+// -1, 0 or +1: titles without regard to the case of ASCII letters (up to b's end).
+int CompareTitles(const FileRecord& a, const FileRecord& b);
+// The titles, then a file that differs in name, time or date sorts after: 0 only for the same
+// file, wherever it was found.
 int CompareFileRecords(const FileRecord& a, const FileRecord& b);
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "engine.h"
 #include "tests/support/library_fixture.h"
@@ -177,6 +178,69 @@ TEST(HelpLibrary, MoreThan1024FilesAreCappedWithAMessage) {
   const auto file = lib.ListBytes();
   EXPECT_EQ(file.size(), 148U + 59 * 1100 + 3 * 1024) << "every record is written";
   EXPECT_EQ(Field(file, 148 + 59 * 1099, 41), "T0000") << "the last record found";
+}
+
+// The exchange sort as written for the list file: records compared two at a time.
+std::vector<std::uint16_t> ReferenceOrder(const std::vector<FileRecord>& records, bool sort) {
+  std::vector<std::uint16_t> index(std::min<std::size_t>(records.size(), 1024));
+  for (std::size_t r = 0; r < index.size(); ++r)
+    index[r] = static_cast<std::uint16_t>(r);
+  std::size_t count = index.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t candidate = index[i];
+    for (std::size_t j = i + 1; j < count;) {
+      const std::uint16_t other = index[j];
+      const int c = CompareFileRecords(records[candidate], records[other]);
+      if (c == 0) {
+        index[j] = index[--count];
+        continue;
+      }
+      if (c > 0 && sort) {
+        index[j] = candidate;
+        index[i] = other;
+        candidate = other;
+      }
+      ++j;
+    }
+  }
+  index.resize(count);
+  return index;
+}
+
+TEST(HelpLibrary, TheIndexIsTheExchangeSortsExactly) {
+  for (const bool sort : {true, false}) {
+    LibraryMachine lib("C:\\NG;C:\\MORE");
+    lib.engine.settings.sortFileList = sort;
+    std::mt19937 random(sort ? 7 : 11);
+    const std::vector<std::string> parts = {"a", "A", "b", "B", "_", "[", "z", "1", ""};
+    const std::vector<std::string> directories = {"C:\\QX\\", "C:\\NG\\", "C:\\MORE\\"};
+    for (int i = 0; i < 300; ++i) {
+      std::string title;
+      for (int k = 0; k < 3; ++k)
+        title += parts[random() % parts.size()];
+      const std::string name = "F" + std::to_string(i) + ".NG";
+      const DosDateTime stamp{0x5A21, static_cast<std::uint16_t>(random() % 3)};
+      const std::size_t directory = random() % 3;
+      lib.AddGuide(directories[directory] + name, title, stamp);
+      // Every fifth file is found again in another directory: the same file twice.
+      if (i % 5 == 0) lib.AddGuide(directories[(directory + 1) % 3] + name, title, stamp);
+    }
+    lib.OpenList();
+    const FileListHeader header = lib.engine.fileList.header;
+    CloseFileList(lib.engine);
+    const auto bytes = lib.ListBytes();
+    std::vector<FileRecord> records(header.recordCount);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      std::copy_n(bytes.begin() + header.recordsOffset + 59 * static_cast<std::ptrdiff_t>(r), 59,
+                  records[r].bytes.begin());
+    }
+    const auto expected = ReferenceOrder(records, sort);
+    ASSERT_EQ(header.entryCount, expected.size());
+    EXPECT_LT(header.entryCount, header.recordCount) << "the fixture holds duplicates";
+    for (std::size_t p = 0; p < expected.size(); ++p) {
+      EXPECT_EQ(U16(bytes, header.indexOffset + 3 * p + 1), expected[p]) << "position " << p;
+    }
+  }
 }
 
 TEST(HelpLibrary, ChosenFileIsTheDefaultOfTheNextStart) {

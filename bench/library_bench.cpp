@@ -1,0 +1,121 @@
+// Building the help-file list over 1,024 help files on a real file system, against the floor
+// of opening each file and reading its first 512 bytes; and opening the list once it exists.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "library/help_library.h"
+#include "platform/posix/posix_dos.h"
+#include "platform/sim/sim_platform.h"
+#include "tools/guide_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int GuideCount = 1024;
+
+// 1,024 small guides with their titles in no particular order, and a settings directory.
+struct Directories {
+  fs::path root;
+  Directories() {
+    root = fs::temp_directory_path() / ("qx-bench-library-" + std::to_string(::getpid()));
+    fs::create_directories(root / "guides");
+    fs::create_directories(root / "settings");
+    for (int i = 0; i < GuideCount; ++i) {
+      char title[32];
+      std::snprintf(title, sizeof title, "Guide %04d", (i * 7919) % GuideCount);
+      qx::build::GuideBuilder guide;
+      guide.Title(title).Long("a").Text("Text of the guide");
+      const auto bytes = guide.Build().bytes;
+      std::ofstream(root / "guides" / ("guide-number-" + std::to_string(i) + ".ng"),
+                    std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  ~Directories() { fs::remove_all(root); }
+  std::string Guides() const { return (root / "guides").string() + "/"; }
+  std::string Settings() const { return (root / "settings").string() + "/"; }
+};
+
+const Directories& Files() {
+  static const Directories directories;
+  return directories;
+}
+
+// Real file services under the simulated screen and console.
+struct Machine {
+  qx::SimPlatform sim;
+  qx::PosixDos disk;
+  qx::Dos dos{disk};
+  qx::Platform platform{dos,         sim.environment, sim.clock,  sim.speaker,
+                        sim.console, qx::LinuxTraits, &sim.video, &sim.keyboard,
+                        &sim.mouse,  &sim.kernel};
+  qx::Engine engine{platform};
+
+  Machine() {
+    engine.startup.programDirectory = Files().Settings();  // holds no guides
+    engine.startup.settingsDirectory = Files().Settings();
+    engine.startup.qxFilesValue = Files().Guides();
+    qx::ReadSearchDirectories(engine);
+  }
+};
+
+void BM_RebuildList(benchmark::State& state) {
+  Machine machine;
+  for (auto _ : state) {
+    qx::DeleteFileList(machine.engine);
+    qx::OpenOrBuildFileList(machine.engine, false);
+    qx::CloseFileList(machine.engine);
+    machine.sim.console.text.clear();
+  }
+  if (machine.engine.fileList.header.entryCount != GuideCount) state.SkipWithError("list short");
+  state.SetItemsProcessed(state.iterations() * GuideCount);
+}
+BENCHMARK(BM_RebuildList)->Unit(benchmark::kMillisecond);
+
+// What no list can beat: the directory search, and one open and one 512-byte read per file.
+void BM_OpenAndReadEachFile(benchmark::State& state) {
+  Machine machine;
+  qx::Dos& dos = machine.dos;
+  std::array<std::uint8_t, 512> probe{};
+  for (auto _ : state) {
+    qx::FindData found;
+    int files = 0;
+    for (bool more = dos.FindFirst(Files().Guides() + "*.NG", found); more;
+         more = dos.FindNext(found)) {
+      const qx::FileHandle handle =
+          dos.Open(Files().Guides() + found.name.data(), qx::open_mode::ReadOnlyDenyWrite);
+      benchmark::DoNotOptimize(dos.FileDateTime(handle));
+      benchmark::DoNotOptimize(dos.Read(handle, probe));
+      dos.Close(handle);
+      ++files;
+    }
+    if (files != GuideCount) state.SkipWithError("files missing");
+  }
+  state.SetItemsProcessed(state.iterations() * GuideCount);
+}
+BENCHMARK(BM_OpenAndReadEachFile)->Unit(benchmark::kMillisecond);
+
+// Opening the file selection once the list exists: the list checked and its index loaded.
+void BM_OpenExistingList(benchmark::State& state) {
+  Machine machine;
+  qx::OpenOrBuildFileList(machine.engine, false);
+  qx::CloseFileList(machine.engine);
+  for (auto _ : state) {
+    if (qx::OpenOrBuildFileList(machine.engine, false)) state.SkipWithError("rebuilt");
+    qx::CloseFileList(machine.engine);
+  }
+}
+BENCHMARK(BM_OpenExistingList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
