@@ -608,7 +608,7 @@ void SelectEntryPath(Engine& engine, int position) {
   list.locateCurrentFile = false;
   if (!ReadIndexRecord(engine, position, list.currentRecord)) return;
   std::array<std::uint8_t, DirectoryRecordSize> directory{};
-  const std::uint32_t offset = static_cast<std::uint32_t>(
+  const auto offset = static_cast<std::uint32_t>(
       FileListHeaderSize + DirectoryRecordSize * list.currentRecord.directoryIndex());
   if (!ReadAt(engine, list.handle, offset, directory)) return;
   path = StringAt(directory, 0);
