@@ -75,7 +75,7 @@ std::size_t CopyString(std::array<char, N>& slot, std::span<const std::uint8_t> 
                        std::size_t at) {
   const std::string_view text = StringAt(bytes, at);
   slot.fill('\0');
-  std::memcpy(slot.data(), text.data(), std::min(text.size(), N - 1));
+  std::copy_n(text.begin(), std::min(text.size(), N - 1), slot.begin());
   return text.size();
 }
 

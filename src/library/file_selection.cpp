@@ -248,7 +248,10 @@ void ChooseFile(Engine& engine) {
     ShowNewFile(engine);
     return;
   }
+  // Nothing of the file that was left is shown any more.
   CloseFileList(engine);
+  engine.menus = MenuTable{};
+  engine.menuBar = MenuBarState{};
   RestoreSavedView(engine);
   RestoreScreen(engine, 2);
   ShowOpenError(engine);
