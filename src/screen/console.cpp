@@ -9,7 +9,9 @@ namespace {
 
 constexpr int TabStop = 8;
 
-void ScrollUp(Engine& engine) {
+}  // namespace
+
+void ScrollScreenUp(Engine& engine) {
   TextScreen& screen = engine.screen;
   Video& video = *engine.platform.video;
   std::span<Cell> page = video.Page();
@@ -22,11 +24,13 @@ void ScrollUp(Engine& engine) {
   screen.access->fill(video, page.subspan(cells - columns), blank);
 }
 
+namespace {
+
 void NextRow(Engine& engine) {
   TextScreen& screen = engine.screen;
   screen.writeColumn = 0;
   if (++screen.writeRow < screen.rows) return;
-  ScrollUp(engine);
+  ScrollScreenUp(engine);
   screen.writeRow = screen.rows - 1;
 }
 

@@ -14,6 +14,8 @@ struct Engine;
 // Writes one character: carriage return, line feed, tab, backspace and bell act as on a
 // teletype; every other byte is a cell. Passing the last row scrolls the page up.
 void ConsoleWrite(Engine& engine, std::uint8_t character);
+// The whole screen one row up; the last row blank in the current attribute.
+void ScrollScreenUp(Engine& engine);
 
 void ConsolePrintList(Engine& engine, std::string_view format, std::span<const FormatArg> args);
 

@@ -117,6 +117,8 @@ int RunStartup(Engine& engine) {
 
   if (settings.showUsage) {
     ShowUsage(engine);
+    // The screen stays in the terminal after the program.
+    if (engine.platform.video != nullptr) engine.platform.video->Release(true);
     return 0;
   }
   if (settings.unloadRequested && settings.noMemoryScan) {

@@ -57,6 +57,11 @@ TEST(QxInATerminal, ShowsTheUsageScreen) {
   EXPECT_NE(screen.find("Command Line Usage: QX <parameters>"), std::string::npos);
   EXPECT_NE(screen.find("\u2500\u2500\u2500\u2500\u2500\u2500"), std::string::npos)
       << "the rule is drawn with box characters";
+  EXPECT_NE(screen.find("\n\n   Command Line Usage"), std::string::npos)
+      << "from row 2, column 1, as drawn on the screen: " << screen;
+  EXPECT_NE(screen.find("    -E          Shuts off the [Exit Quexa] prompt."), std::string::npos);
+  EXPECT_NE(screen.find("   \u2550\u2550\u2550"), std::string::npos) << "30 rows show the end rule";
+  EXPECT_EQ(screen.find("old text"), std::string::npos) << "a screen of its own";
   EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
 }
 

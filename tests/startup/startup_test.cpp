@@ -54,12 +54,10 @@ TEST(Startup, ReportsThatNoCopyIsLoadedOnUnload) {
 TEST(Startup, ShowsUsageBeforeAnythingElse) {
   StartupRun run(" -N -H");
   EXPECT_EQ(run.exitCode, 0);
-  const std::string& text = run.machine.console.text;
-  EXPECT_NE(text.find("  Command Line Usage: QX <parameters>"), std::string::npos);
-  EXPECT_NE(text.find("   -E          Shuts off the [Exit Quexa] prompt."), std::string::npos);
-  EXPECT_NE(text.find(std::string(74, '\xC4')), std::string::npos);
-  EXPECT_NE(text.find(std::string(75, '\xCD')), std::string::npos);
-  EXPECT_EQ(text.find("viewer"), std::string::npos) << "no other way out is taken";
+  EXPECT_EQ(test::RowText(run.machine, 2, 1, 37), "  Command Line Usage: QX <parameters>");
+  EXPECT_FALSE(run.engine.viewer.exitRequested) << "no viewer ran";
+  EXPECT_TRUE(run.machine.video.released);
+  EXPECT_TRUE(run.machine.video.keptImage) << "the usage stays in the terminal";
   EXPECT_EQ(run.machine.speaker.ToneCount(), 1);
 }
 

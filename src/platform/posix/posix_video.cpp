@@ -86,10 +86,15 @@ void PosixVideo::SetCursorPosition(int column, int row) {
 }
 
 void PosixVideo::Release(bool keepImage) {
-  if (!terminal_.Entered()) return;
-  Present();
-  terminal_.Leave();
-  if (!keepImage) return;
+  std::string out;
+  if (terminal_.Entered()) {
+    Present();
+    terminal_.Leave();
+  } else if (keepImage && terminal_.IsTerminal()) {
+    // A screen drawn but never shown (the usage screen) is shown as a whole screen.
+    out = "\x1b[H\x1b[2J";
+  }
+  if (!keepImage || !terminal_.IsTerminal()) return;
   // The last screen is written into the user's own screen, row by row, where it stays.
   const TerminalSize size = terminal_.Size();
   int rows = std::min(size.rows, pageRows_);
@@ -101,7 +106,6 @@ void PosixVideo::Release(bool keepImage) {
   };
   while (rows > 0 && blankRow(rows - 1))
     --rows;
-  std::string out;
   for (int row = 0; row < rows; ++row) {
     int attribute = -1;
     for (int column = 0; column < columns; ++column) {

@@ -97,7 +97,8 @@ class SimVideo final : public Video {
   std::uint8_t ReadStatusPort() override;
   void WaitForRetrace() override { ++retraceWaits; }
   void Present() override { ++presents; }
-  bool Available() override { return true; }
+  bool available = true;  // false: output to a file or a pipe
+  bool Available() override { return available; }
   void Release(bool keepImage) override {
     released = true;
     keptImage = keepImage;
