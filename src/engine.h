@@ -6,8 +6,12 @@
 #include "document/entry_window.h"
 #include "document/hooks.h"
 #include "document/search_state.h"
+#include "export/mark.h"
+#include "export/save_dialog.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
+#include "options/color_dialog.h"
+#include "options/options_screen.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -45,6 +49,10 @@ struct Engine {
   ViewerHooks viewerHooks;
   FileList fileList;
   FileSelection fileSelection;
+  OptionsScreen optionsScreen;
+  ColorDialog colorDialog;
+  MarkState mark;
+  SaveDialog saveDialog;
 };
 
 }  // namespace qx

@@ -415,7 +415,8 @@ int ScrollEntry(Engine& engine, ScrollCommand command, int line) {
       break;
   }
   store();
-  if (static_cast<int>(command) > 0 && engine.hooks.updateMark != nullptr)
+  const int moved = static_cast<int>(command);
+  if (moved >= 1 && moved <= 6 && engine.hooks.updateMark != nullptr)
     engine.hooks.updateMark(engine);
   return window.currentLine;
 }

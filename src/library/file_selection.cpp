@@ -37,8 +37,7 @@ int FileCountHook(Engine& engine) {
 
 // The menu colour made bright, for the title and the hint.
 std::uint8_t BrightMenu(const Engine& engine) {
-  const std::uint8_t menu = engine.screen.activeColors.menu;
-  return (menu & 0x0F) < 8 ? static_cast<std::uint8_t>(menu + 8) : menu;
+  return BrightForm(engine.screen.activeColors.menu);
 }
 
 void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {

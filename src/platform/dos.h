@@ -97,6 +97,7 @@ class DosBackend {
   virtual DosResult<FileHandle> Open(std::string_view path, std::uint8_t mode) = 0;
   virtual DosResult<FileHandle> Create(std::string_view path, CreateKind kind) = 0;
   virtual DosResult<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> into) = 0;
+  // A write of no bytes sets the end of a file at the current position, as DOS does.
   virtual DosResult<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> from) = 0;
   virtual DosResult<std::uint32_t> Seek(FileHandle handle, std::int32_t offset,
                                         SeekOrigin origin) = 0;

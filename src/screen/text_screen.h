@@ -46,6 +46,11 @@ inline constexpr std::uint16_t SingleLine = 0x100;
 inline constexpr std::uint16_t DoubleLine = 0x101;
 inline constexpr std::uint16_t CustomStyle = 0x200;
 
+// The bright form of an attribute: its foreground made intense when it is not already.
+constexpr std::uint8_t BrightForm(std::uint8_t attribute) {
+  return (attribute & 0x0F) < 8 ? static_cast<std::uint8_t>(attribute + 8) : attribute;
+}
+
 inline constexpr std::uint16_t HiddenCursorShape = 0x2020;
 inline constexpr std::uint8_t ShadowAttribute = 0x07;
 

@@ -5,8 +5,10 @@
 
 #include "document/reader.h"
 #include "engine.h"
+#include "export/mark.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
+#include "options/options_screen.h"
 #include "options/settings_file.h"
 #include "resident/resident_copy.h"
 #include "screen/keyboard.h"
@@ -82,6 +84,8 @@ int RunWithoutResidentCopy(Engine& engine) {
   ApplyColorSets(engine);
   OpenHelpFile(engine, false);
   InstallFileSelectionHooks(engine);
+  InstallOptionsHooks(engine);
+  InstallExportHooks(engine);
   RunViewer(engine);
   CloseFileList(engine);
   CloseHelpFile(engine);

@@ -14,6 +14,7 @@
 #include "viewer/related_topics.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
+#include "viewer/viewer_hooks.h"
 
 namespace qx {
 namespace {
@@ -93,6 +94,14 @@ bool LongMode(const Engine& engine) {
   return engine.entry.viewMode == ViewMode::LongMode;
 }
 
+void Options(Engine& engine, OptionsCommand command) {
+  if (engine.viewerHooks.options != nullptr) engine.viewerHooks.options(engine, command);
+}
+
+void Colors(Engine& engine, ColorCommand command) {
+  if (engine.viewerHooks.colors != nullptr) engine.viewerHooks.colors(engine, command);
+}
+
 void ClosePullDownIfOpen(Engine& engine) {
   if (ShortMode(engine) && PullDownOpen(engine)) ClosePullDown(engine);
 }
@@ -160,9 +169,19 @@ void OnEnter(Engine& engine) {
     viewer.exitRequested = true;
     return;
   }
-  // Mark & Save, the options and the colour dialog answer Enter once they exist; until then
-  // it reaches nothing.
-  if (viewer.saveMarkActive || viewer.optionsActive || viewer.colorDialogActive) return;
+  const ViewerHooks& hooks = engine.viewerHooks;
+  if (viewer.saveMarkActive) {
+    if (hooks.saveMarkedText != nullptr) hooks.saveMarkedText(engine);
+    return;
+  }
+  if (viewer.optionsActive && !viewer.colorDialogActive) {
+    Options(engine, OptionsCommand::Run);
+    return;
+  }
+  if (viewer.colorDialogActive) {
+    Colors(engine, ColorCommand::NextGroup);
+    return;
+  }
   if (viewer.fileSelectionActive) {
     if (engine.viewerHooks.chooseFile != nullptr) engine.viewerHooks.chooseFile(engine);
     return;
@@ -193,10 +212,12 @@ void OnEsc(Engine& engine) {
     StuffKey(engine, AltC);
   } else if (viewer.saveMarkActive) {
     StuffKey(engine, AltP);
-  } else if (viewer.colorDialogActive || viewer.optionsActive) {
+  } else if (viewer.colorDialogActive) {
+    Colors(engine, ColorCommand::Cancel);
     viewer.colorDialogActive = false;
+  } else if (viewer.optionsActive) {
+    Options(engine, OptionsCommand::Close);
     viewer.optionsActive = false;
-    Redraw(engine);
   } else if (viewer.searchDialogOpen) {
     RestoreTextArea(engine);
     viewer.searchDialogOpen = false;
@@ -236,7 +257,10 @@ void OnFullScreen(Engine& engine) {
 
 void OnF10(Engine& engine) {
   ViewerState& viewer = ViewerOf(engine);
-  if (viewer.colorDialogActive) return;  // confirming the colours comes with the colour dialog
+  if (viewer.colorDialogActive) {
+    Colors(engine, ColorCommand::Confirm);
+    return;
+  }
   if (!CommandsAllowed(engine)) return;
   if ((ShortMode(engine) && !PullDownOpen(engine)) ||
       (LongMode(engine) && !engine.related.relatedListOpen)) {
@@ -247,7 +271,15 @@ void OnF10(Engine& engine) {
 void OnUpDown(Engine& engine, int direction) {
   ViewerState& viewer = ViewerOf(engine);
   if (OneShiftHeld(engine)) return;  // the window move follows
-  if (viewer.colorDialogActive || viewer.searchDialogOpen || viewer.optionsActive) return;
+  if (viewer.colorDialogActive) {
+    Colors(engine, direction < 0 ? ColorCommand::BackgroundDown : ColorCommand::BackgroundUp);
+    return;
+  }
+  if (viewer.searchDialogOpen) return;
+  if (viewer.optionsActive) {
+    Options(engine, direction < 0 ? OptionsCommand::Previous : OptionsCommand::Next);
+    return;
+  }
   if (viewer.fileSelectionActive) {
     ScrollEntry(engine, direction < 0 ? ScrollCommand::LineUp : ScrollCommand::LineDown, 0);
     return;
@@ -263,12 +295,16 @@ void OnUpDown(Engine& engine, int direction) {
 
 void OnPage(Engine& engine, ScrollCommand command) {
   ViewerState& viewer = ViewerOf(engine);
-  if (viewer.searchDialogOpen || viewer.colorDialogActive || viewer.optionsActive) return;
+  if (viewer.searchDialogOpen || viewer.colorDialogActive) return;
+  const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
+  if (viewer.optionsActive) {
+    Options(engine, toLast ? OptionsCommand::Last : OptionsCommand::First);
+    return;
+  }
   if (viewer.fileSelectionActive) {
     ScrollEntry(engine, command, 0);
     return;
   }
-  const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
   if (engine.related.relatedListOpen) {
     MoveRelatedSelection(engine, toLast ? RelatedMove::Last : RelatedMove::First);
   } else if (PullDownOpen(engine)) {
@@ -310,9 +346,17 @@ void Run(Engine& engine, Command command) {
       }
       break;
     case Command::OptionsHelp:
-    case Command::MarkPaste:
+      if (CommandsAllowed(engine)) Options(engine, OptionsCommand::Open);
+      break;
     case Command::MarkSave:
-      // These open screens that come with the options and the mark modes.
+      if (!viewer.optionsActive && !viewer.fileSelectionActive && !viewer.pasteMarkActive &&
+          !engine.related.relatedListOpen && !viewer.searchDialogOpen &&
+          engine.viewerHooks.toggleSaveMark != nullptr) {
+        engine.viewerHooks.toggleSaveMark(engine);
+      }
+      break;
+    case Command::MarkPaste:
+      // Mark & Paste belongs to the resident way.
       break;
     case Command::TextSearch:
     case Command::FindNext:
@@ -351,7 +395,10 @@ void Run(Engine& engine, Command command) {
       break;
     case Command::Left:
     case Command::Right:
-      if (!viewer.colorDialogActive && CommandsAllowed(engine) && ShortMode(engine)) {
+      if (viewer.colorDialogActive) {
+        Colors(engine, command == Command::Left ? ColorCommand::ForegroundDown
+                                                : ColorCommand::ForegroundUp);
+      } else if (CommandsAllowed(engine) && ShortMode(engine)) {
         StepMenu(engine, command == Command::Left ? -1 : 1);
       }
       break;

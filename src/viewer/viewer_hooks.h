@@ -2,11 +2,26 @@
 // the layer that provides the dialog and may be absent (null) until then.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/key_buffer.h"
 
 namespace qx {
 
 struct Engine;
+
+// What the viewer's keys ask of the Options / Help screen.
+enum class OptionsCommand : std::uint8_t { Open, Close, Run, Previous, Next, First, Last };
+// What they ask of the colour dialog inside it.
+enum class ColorCommand : std::uint8_t {
+  NextGroup,
+  BackgroundDown,
+  BackgroundUp,
+  ForegroundDown,
+  ForegroundUp,
+  Confirm,
+  Cancel,
+};
 
 struct ViewerHooks {
   void (*openFileSelection)(Engine&) = nullptr;
@@ -15,6 +30,11 @@ struct ViewerHooks {
   void (*rescanFileList)(Engine&) = nullptr;
   // The index position a key that is no command selects in the file list.
   int (*letterJump)(Engine&, KeyCode key) = nullptr;
+  void (*options)(Engine&, OptionsCommand command) = nullptr;
+  void (*colors)(Engine&, ColorCommand command) = nullptr;
+  // Mark & Save switched on or off, and its save dialog (Enter while marking).
+  void (*toggleSaveMark)(Engine&) = nullptr;
+  void (*saveMarkedText)(Engine&) = nullptr;
 };
 
 }  // namespace qx

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -39,6 +43,20 @@ DosDateTime StampOf(const struct stat& info) {
   if (::localtime_r(&seconds, &local) == nullptr) return {};
   return PackDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                          local.tm_min, local.tm_sec);
+}
+
+// The device a DOS name stands for, compared in any case with the whole name.
+enum class Device : std::uint8_t { None, Printer, Serial1, Serial2, Serial3 };
+
+Device DeviceNamed(std::string_view path) {
+  std::string name;
+  for (const char c : path)
+    name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3") return Device::Printer;
+  if (name == "COM1") return Device::Serial1;
+  if (name == "COM2") return Device::Serial2;
+  if (name == "COM3") return Device::Serial3;
+  return Device::None;
 }
 
 // The name in path's directory whose short alias is path's last part; empty when none is.
@@ -119,6 +137,54 @@ PosixDos::~PosixDos() {
   }
 }
 
+DosResult<FileHandle> PosixDos::StartPrinter() {
+  std::size_t slot = 0;
+  while (slot < printJobs_.size() && printJobs_[slot].fd >= 0)
+    ++slot;
+  if (slot == printJobs_.size()) return {NoHandle, DosError::TooManyOpenFiles};
+  // A spooler that goes away must give a write error, not end the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  int pipeFds[2] = {-1, -1};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {NoHandle, DosErrorFromErrno(errno)};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The spooler is run by name from PATH, without a shell; the text goes to its input.
+  char program[] = "lp";
+  char* arguments[] = {program, nullptr};
+  pid_t pid = -1;
+  const int error = ::posix_spawnp(&pid, program, &actions, nullptr, arguments, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[0]);
+  if (error != 0) {
+    ::close(pipeFds[1]);
+    return {NoHandle, error == ENOENT ? DosError::FileNotFound : DosErrorFromErrno(error)};
+  }
+  const DosResult<FileHandle> handle = AsHandle(pipeFds[1]);
+  if (handle.error != DosError::None) {
+    ::waitpid(pid, nullptr, 0);
+    return handle;
+  }
+  printJobs_[slot] = {pipeFds[1], pid};
+  return handle;
+}
+
+std::optional<DosResult<FileHandle>> PosixDos::OpenDevice(std::string_view path) {
+  const Device device = DeviceNamed(path);
+  if (device == Device::None) return std::nullopt;
+  if (device == Device::Printer) return StartPrinter();
+  const char* port = device == Device::Serial1   ? "/dev/ttyS0"
+                     : device == Device::Serial2 ? "/dev/ttyS1"
+                                                 : "/dev/ttyS2";
+  // Opened without waiting for a carrier, then written to as usual.
+  const int fd = ::open(port, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return DosResult<FileHandle>{NoHandle, DosErrorFromErrno(errno)};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return AsHandle(fd);
+}
+
 DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
   const std::uint8_t access = mode & open_mode::AccessMask;
   const std::uint8_t sharing = (mode >> open_mode::SharingShift) & open_mode::SharingMask;
@@ -136,6 +202,7 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
     default:
       return {NoHandle, DosError::InvalidAccessCode};
   }
+  if (auto device = OpenDevice(path)) return *device;
   std::string name;
   if (!ToPath(path, name)) return {NoHandle, DosError::FileNotFound};
   int fd = ::open(name.c_str(), flags);
@@ -167,6 +234,7 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
 }
 
 DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
+  if (auto device = OpenDevice(path)) return *device;
   std::string name;
   if (!ToPath(path, name)) return {NoHandle, DosError::PathNotFound};
   const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
@@ -192,6 +260,14 @@ DosResult<std::size_t> PosixDos::Read(FileHandle handle, std::span<std::uint8_t>
 }
 
 DosResult<std::size_t> PosixDos::Write(FileHandle handle, std::span<const std::uint8_t> from) {
+  if (from.empty()) {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return {0, DosErrorFromErrno(errno)};
+    if (!S_ISREG(info.st_mode)) return {0};
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(handle, at) != 0) return {0, DosErrorFromErrno(errno)};
+    return {0};
+  }
   std::size_t done = 0;
   while (done < from.size()) {
     const ssize_t put = ::write(handle, from.data() + done, from.size() - done);
@@ -217,6 +293,18 @@ DosResult<std::uint32_t> PosixDos::Seek(FileHandle handle, std::int32_t offset, 
 }
 
 DosResult<bool> PosixDos::Close(FileHandle handle) {
+  const auto job = std::find_if(printJobs_.begin(), printJobs_.end(),
+                                [handle](const PrintJob& j) { return j.fd == handle; });
+  if (job != printJobs_.end()) {
+    // The job is done when the spooler took all of it.
+    ::close(job->fd);
+    int status = 0;
+    while (::waitpid(job->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    *job = PrintJob{};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {false, DosError::WriteFault};
+    return {true};
+  }
   if (::close(handle) != 0 && errno != EINTR) return {false, DosErrorFromErrno(errno)};
   return {true};
 }

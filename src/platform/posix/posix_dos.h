@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/dos.h"
@@ -34,8 +35,19 @@ class PosixDos final : public DosBackend {
     std::string pattern;
   };
   bool NextMatch(Search& search, FindData& found);
+  // The DOS devices: PRN and LPT1 to LPT3 feed the print spooler, COM1 to COM3 the serial
+  // ports. Nullopt when path names none of them.
+  std::optional<DosResult<FileHandle>> OpenDevice(std::string_view path);
+  DosResult<FileHandle> StartPrinter();
+
+  // A print job: the pipe into the spooler and the spooler's process.
+  struct PrintJob {
+    int fd = -1;
+    int pid = -1;
+  };
 
   std::array<Search, 8> searches_{};
+  std::array<PrintJob, 4> printJobs_{};
 };
 
 // The DOS error code for an errno value; path, when given, tells a missing file from a

@@ -53,6 +53,14 @@ std::string SimDos::BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A device is named by its name alone, in any case; a path that ends in one names a file.
+std::string SimDos::DeviceOf(std::string_view path) {
+  std::string name;
+  for (const char c : path)
+    name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return name;
+}
+
 bool SimDos::IsDeviceName(std::string_view name) {
   static constexpr std::array<std::string_view, 9> Devices = {
       "PRN", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "NUL", "CON"};
@@ -138,8 +146,8 @@ DosResult<FileHandle> SimDos::Open(std::string_view path, std::uint8_t mode) {
   const std::uint8_t sharing = (mode >> open_mode::SharingShift) & open_mode::SharingMask;
   if (access > open_mode::ReadWrite) return {NoHandle, DosError::InvalidAccessCode};
   const std::string name = Normalise(path);
-  if (IsDeviceName(BaseName(name))) {
-    return AllocateHandle({.path = BaseName(name), .device = true, .access = access});
+  if (IsDeviceName(DeviceOf(path))) {
+    return AllocateHandle({.path = DeviceOf(path), .device = true, .access = access});
   }
   if (directories_.count(Parent(name)) == 0) return {NoHandle, DosError::PathNotFound};
   auto it = files_.find(name);
@@ -153,8 +161,8 @@ DosResult<FileHandle> SimDos::Open(std::string_view path, std::uint8_t mode) {
 
 DosResult<FileHandle> SimDos::Create(std::string_view path, CreateKind /*kind*/) {
   const std::string name = Normalise(path);
-  if (IsDeviceName(BaseName(name))) {
-    return AllocateHandle({.path = BaseName(name), .device = true, .access = open_mode::ReadWrite});
+  if (IsDeviceName(DeviceOf(path))) {
+    return AllocateHandle({.path = DeviceOf(path), .device = true, .access = open_mode::ReadWrite});
   }
   if (directories_.count(Parent(name)) == 0) return {NoHandle, DosError::PathNotFound};
   auto it = files_.find(name);
@@ -193,11 +201,20 @@ DosResult<std::size_t> SimDos::Write(FileHandle handle, std::span<const std::uin
   if (h == nullptr) return {0, DosError::InvalidHandle};
   if (h->access == open_mode::ReadOnly) return {0, DosError::AccessDenied};
   if (h->device) {
+    if (offlineDevices.count(h->path) != 0) return {0, DosError::WriteFault};
     auto& out = devices_[h->path];
     out.insert(out.end(), from.begin(), from.end());
     return {from.size()};
   }
   auto& file = files_.at(h->path);
+  if (from.empty()) {
+    // A write of nothing sets the file's end at the position.
+    if (h->position < file.bytes.size()) {
+      diskFree += file.bytes.size() - h->position;
+      file.bytes.resize(h->position);
+    }
+    return {0};
+  }
   const std::size_t end = static_cast<std::size_t>(h->position) + from.size();
   const std::size_t growth = end > file.bytes.size() ? end - file.bytes.size() : 0;
   std::size_t count = from.size();

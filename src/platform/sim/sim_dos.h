@@ -31,6 +31,7 @@ class SimDos final : public DosBackend {
 
   DosDateTime now{};  // the stamp given to files that are written
   std::size_t diskFree = std::size_t{64} * 1024 * 1024;  // bytes that writes may still add
+  std::set<std::string> offlineDevices;                  // devices whose writes fail
 
   DosResult<FileHandle> Open(std::string_view path, std::uint8_t mode) override;
   DosResult<FileHandle> Create(std::string_view path, CreateKind kind) override;
@@ -75,6 +76,7 @@ class SimDos final : public DosBackend {
   static std::string Parent(const std::string& path);
   static std::string BaseName(const std::string& path);
   static bool IsDeviceName(std::string_view name);
+  static std::string DeviceOf(std::string_view path);
   DosError SharingConflict(const std::string& path, std::uint8_t access,
                            std::uint8_t sharing) const;
   DosResult<FileHandle> AllocateHandle(Handle handle);

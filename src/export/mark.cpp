@@ -1,0 +1,95 @@
+#include "export/mark.h"
+
+#include "document/entry_window.h"
+#include "engine.h"
+#include "export/save_dialog.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "viewer/menu_bar.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+constexpr int FirstTextRow = 3;
+constexpr int TextColumns = 78;
+
+bool Marking(const Engine& engine) {
+  return engine.viewer.saveMarkActive || engine.viewer.pasteMarkActive;
+}
+
+void RecolorRow(Engine& engine, int row, std::uint8_t attribute) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = attribute;
+  screen.writeColumn = 1;
+  screen.writeRow = engine.window.windowTop + FirstTextRow + row;
+  FillAttribute(engine, TextColumns);
+}
+
+// Every text row in normal, then the marked rows from the first text row down to the light
+// bar in highlight; only attributes change.
+void DrawMark(Engine& engine) {
+  const MarkState& mark = engine.mark;
+  const ColorSet& colors = engine.screen.activeColors;
+  const int rows = engine.window.textRows;
+  for (int row = 0; row < rows; ++row)
+    RecolorRow(engine, row, colors.normal);
+  const int barRow = engine.entryWindow.barRow - FirstTextRow;
+  if (barRow < 0 || barRow >= rows) return;
+  const int firstShown = engine.entryWindow.currentLine - barRow;
+  for (int row = 0; row <= barRow; ++row) {
+    if (mark.markLast - mark.markFirst >= rows || firstShown + row >= mark.markFirst) {
+      RecolorRow(engine, row, colors.highlight);
+    }
+  }
+}
+
+void UpdateMarkHook(Engine& engine) {
+  if (Marking(engine)) ExtendMark(engine);
+}
+
+}  // namespace
+
+void StartMark(Engine& engine) {
+  MarkState& mark = engine.mark;
+  mark.markFirst = engine.entryWindow.currentLine;
+  mark.markLast = mark.markFirst;
+  DrawMark(engine);
+}
+
+void ExtendMark(Engine& engine) {
+  MarkState& mark = engine.mark;
+  mark.markLast = engine.entryWindow.currentLine;
+  if (mark.markLast < mark.markFirst) {
+    StuffKey(engine, MarkSaveKey);  // the next event ends the mode
+    return;
+  }
+  DrawMark(engine);
+}
+
+void EndMark(Engine& engine) {
+  MarkState& mark = engine.mark;
+  mark.markFirst = -1;
+  mark.markLast = -1;
+  ScrollEntry(engine, ScrollCommand::Center, engine.entryWindow.currentLine);
+  SaveTextArea(engine);
+}
+
+void ToggleSaveMark(Engine& engine) {
+  ViewerState& viewer = engine.viewer;
+  if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
+  viewer.saveMarkActive = !viewer.saveMarkActive;
+  if (viewer.saveMarkActive) {
+    StartMark(engine);
+  } else {
+    EndMark(engine);
+  }
+}
+
+void InstallExportHooks(Engine& engine) {
+  engine.hooks.updateMark = UpdateMarkHook;
+  engine.viewerHooks.toggleSaveMark = ToggleSaveMark;
+  engine.viewerHooks.saveMarkedText = SaveMarkedText;
+}
+
+}  // namespace qx

@@ -1,0 +1,28 @@
+// The mark mode of Mark & Save: the light-bar line starts the mark, moving down extends it,
+// moving above its first line ends the mode.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct Engine;
+
+inline constexpr KeyCode MarkSaveKey = 0x1900;  // Alt-P: switches Mark & Save on and off
+
+struct MarkState {
+  int markFirst = -1;
+  int markLast = -1;
+};
+
+void StartMark(Engine& engine);
+void ExtendMark(Engine& engine);
+void EndMark(Engine& engine);
+// The Mark & Save command: the mode on, or off again.
+void ToggleSaveMark(Engine& engine);
+// Sets the hooks through which the viewer and the entry window reach the mark and the save.
+void InstallExportHooks(Engine& engine);
+
+}  // namespace qx

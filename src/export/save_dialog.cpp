@@ -1,0 +1,346 @@
+#include "export/save_dialog.h"
+
+#include <algorithm>
+
+#include "document/entry_text.h"
+#include "document/entry_window.h"
+#include "document/help_format.h"
+#include "engine.h"
+#include "export/mark.h"
+#include "platform/ascii.h"
+#include "screen/keyboard.h"
+#include "screen/line_editor.h"
+#include "screen/text_screen.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+namespace {
+
+constexpr KeyCode Esc = 0x011B;
+constexpr std::size_t OutputChunk = 512;
+constexpr std::array<std::string_view, 4> PrinterPorts = {"PRN", "LPT1", "LPT2", "LPT3"};
+constexpr std::array<std::string_view, 7> Devices = {"PRN",  "LPT1", "LPT2", "LPT3",
+                                                     "COM1", "COM2", "COM3"};
+
+int DialogTop(const Engine& engine) {
+  return engine.window.windowTop + 3;
+}
+
+void Text(Engine& engine, int column, int row, std::string_view text) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = screen.activeColors.menu;
+  screen.writeColumn = column;
+  screen.writeRow = row;
+  PutString(engine, text);
+}
+
+KeyCode NextKey(Engine& engine) {
+  return engine.hooks.readEvent != nullptr ? engine.hooks.readEvent(engine) : ReadKey(engine);
+}
+
+char Letter(KeyCode key) {
+  return UpperAscii(static_cast<char>(key & 0xFF));
+}
+
+bool IsEnter(KeyCode key) {
+  return key == 0x1C0D || key == 0xE00D;
+}
+
+void ClearHints(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = screen.activeColors.menu;
+  screen.writeColumn = 4;
+  screen.writeRow = DialogTop(engine) + 5;
+  RepeatHorizontal(engine, ' ', 72);
+}
+
+void ShowStatus(Engine& engine, SaveStatus status) {
+  const int top = DialogTop(engine);
+  ClearHints(engine);
+  const int hints = top + 5;
+  if (status == SaveStatus::Prompt) {
+    Text(engine, 24, hints, "[ENTER = OK]");
+    Text(engine, 42, hints, "[ESC = Cancel]");
+    return;
+  }
+  constexpr std::array<std::string_view, 4> Messages = {"Saving Text!", "Warning File Exists!",
+                                                        "Finished!", "Error While Saving Text!"};
+  Text(engine, 4, top + 3, "Status:");
+  Text(engine, 12, top + 3,
+       std::string(Messages[static_cast<std::size_t>(status)]) + std::string(20, ' '));
+  switch (status) {
+    case SaveStatus::Saving:
+      Text(engine, 32, hints, "[ESC = Cancel]");
+      break;
+    case SaveStatus::FileExists: {
+      // Each hint is followed by four columns of space, which the cleared row already has.
+      int column = 7;
+      for (const std::string_view hint :
+           {"[A = Append]", "[O = Overwrite]", "[N = New File]", "[ESC = Cancel]"}) {
+        Text(engine, column, hints, hint);
+        column += static_cast<int>(hint.size()) + 4;
+      }
+      break;
+    }
+    case SaveStatus::Finished:
+      Text(engine, 33, hints, "[ENTER = OK]");
+      break;
+    default:
+      Text(engine, 25, hints, "[R = Retry]");
+      Text(engine, 42, hints, "[ESC = Cancel]");
+      break;
+  }
+}
+
+std::string DestinationName(const SaveDialog& dialog) {
+  std::string name(dialog.destination.data());
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+// The name asked for; false when the user left with Esc (or an empty name).
+bool Prompt(Engine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  TextScreen& screen = engine.screen;
+  const int top = DialogTop(engine);
+  Text(engine, 4, top + 2, "Save to");
+  ShowStatus(engine, SaveStatus::Prompt);
+  screen.writeColumn = 11;
+  screen.writeRow = top + 2;
+  screen.currentAttribute = screen.activeColors.highlight;
+  std::int16_t position = -1;
+  const KeyReader reader{[](void*, Engine& e, std::int16_t&) { return NextKey(e); }, nullptr};
+  KeyCode key = 0;
+  do {
+    key = EditLine(engine, dialog.destination, DestinationWidth, position, reader);
+  } while (key != Esc && !IsEnter(key));
+  HideCursor(engine);
+  dialog.lastKey = key;
+  return key != Esc && !DestinationName(dialog).empty();
+}
+
+// Waits for one of the keys the error status offers: true for Retry.
+bool RetryWanted(Engine& engine) {
+  for (;;) {
+    const KeyCode key = NextKey(engine);
+    if (key == Esc) return false;
+    if (Letter(key) == 'R') return true;
+  }
+}
+
+void CloseDestination(Engine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  if (!dialog.open) return;
+  engine.platform.dos.Close(dialog.handle);
+  dialog.open = false;
+}
+
+enum class Opened : std::uint8_t { Done, Cancelled, NewName };
+
+// The destination opened, created, appended to or replaced, as the user says.
+Opened OpenDestination(Engine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  Dos& dos = engine.platform.dos;
+  const std::string name = DestinationName(dialog);
+  for (;;) {
+    CloseDestination(engine);
+    FileHandle handle = dos.Open(name, open_mode::ReadWriteExclusive);
+    DosError error = dos.lastError();
+    if (error == DosError::FileNotFound) {
+      const FileHandle created = dos.Create(name, CreateKind::Ordinary);
+      error = dos.lastError();
+      if (error == DosError::None) {
+        dos.Close(created);
+        handle = dos.Open(name, open_mode::ReadWriteExclusive);
+        error = dos.lastError();
+      }
+      if (error == DosError::None) {
+        dialog.handle = handle;
+        dialog.open = true;
+        return Opened::Done;
+      }
+    }
+    if (error == DosError::None) {
+      dialog.handle = handle;
+      dialog.open = true;
+      if (IsDeviceName(name)) return Opened::Done;
+      ShowStatus(engine, SaveStatus::FileExists);
+      const KeyCode key = NextKey(engine);
+      switch (key == Esc ? '\x1B' : Letter(key)) {
+        case 'A':
+          dos.Seek(handle, 0, SeekOrigin::End);
+          return Opened::Done;
+        case 'O':
+          CloseDestination(engine);
+          dos.Delete(name);
+          continue;
+        case 'N':
+          CloseDestination(engine);
+          return Opened::NewName;
+        case '\x1B':
+          CloseDestination(engine);
+          return Opened::Cancelled;
+        default:
+          continue;  // the warning again
+      }
+    }
+    ShowStatus(engine, SaveStatus::Error);
+    if (!RetryWanted(engine)) return Opened::Cancelled;
+    ShowStatus(engine, SaveStatus::Saving);
+  }
+}
+
+// Writes the text; on a failure whatever was added is taken back, so a file keeps what it
+// held before, and the user may try again.
+bool Save(Engine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  Dos& dos = engine.platform.dos;
+  const std::string name = DestinationName(dialog);
+  const bool device = IsDeviceName(name);
+  const std::uint32_t start = device ? 0 : dos.Seek(dialog.handle, 0, SeekOrigin::Current);
+  bool written = WriteMarkedLines(engine, dialog.handle);
+  if (written) {
+    dialog.open = false;
+    written = dos.Close(dialog.handle);  // a device or a disk may fail only now
+    if (written) return true;
+    if (device) return false;
+    dialog.handle = dos.Open(name, open_mode::ReadWriteExclusive);
+    dialog.open = dos.lastError() == DosError::None;
+  }
+  if (dialog.open && !device) {
+    dos.Seek(dialog.handle, static_cast<std::int32_t>(start), SeekOrigin::Start);
+    dos.Write(dialog.handle, {});
+    const bool empty = start == 0;
+    CloseDestination(engine);
+    if (empty) dos.Delete(name);  // a file made for the text goes again
+  }
+  CloseDestination(engine);
+  return false;
+}
+
+void DrawFrame(Engine& engine) {
+  const int top = DialogTop(engine);
+  qx::DrawFrame(engine, top, 7, 2, 76, DoubleLine, engine.screen.activeColors.menu, true);
+  Text(engine, 32, top, " Save Text To ");
+}
+
+// Rows T + 3 to T + 5 blank again, for a new name.
+void ClearStatusRows(Engine& engine) {
+  const int top = DialogTop(engine);
+  engine.screen.currentAttribute = engine.screen.activeColors.menu;
+  ClearRect(engine, 3, top + 3, 76, top + 5);
+}
+
+void OutputByte(Engine& engine, FileHandle destination, std::string& out, bool& failed,
+                std::uint8_t byte) {
+  out.push_back(static_cast<char>(byte));
+  if (out.size() < OutputChunk) return;
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+  failed = failed || engine.platform.dos.Write(destination, bytes) != bytes.size() ||
+           engine.platform.dos.lastError() != DosError::None;
+  out.clear();
+}
+
+bool EscPressed(Engine& engine) {
+  if (KeyAvailable(engine) != Esc) return false;
+  ReadKey(engine);
+  return true;
+}
+
+}  // namespace
+
+bool IsDeviceName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    c = UpperAscii(c);
+  return std::find(Devices.begin(), Devices.end(), upper) != Devices.end();
+}
+
+std::string_view DefaultDestination(const Engine& engine) {
+  return PrinterPorts[std::min<std::size_t>(engine.settings.printerPort, 3)];
+}
+
+void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out) {
+  std::size_t position = 0;
+  for (;;) {
+    const TextItem item = NextTextItem(line, position);
+    if (item.token == TextToken::End) break;
+    if (item.token == TextToken::Character) out.push_back(static_cast<char>(item.value));
+    if (item.token == TextToken::BlankRun) out.append(item.value, ' ');
+  }
+  out += "\r\n";
+}
+
+bool WriteMarkedLines(Engine& engine, FileHandle destination) {
+  const Entry& entry = engine.entry;
+  const MarkState& mark = engine.mark;
+  const int first = std::max(mark.markFirst, 0);
+  const int last = std::min(mark.markLast, entry.lineCount - 1);
+  std::string out;
+  out.reserve(OutputChunk + 3 * 256);
+  std::string line;
+  bool failed = false;
+  bool stopped = false;
+  for (int next = first; next <= last && !failed && !stopped;) {
+    const int chunkFirst = next;
+    next = ReadLineChunk(engine, chunkFirst, last);
+    const auto chunk =
+        std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    std::size_t start = 0;
+    for (int i = chunkFirst; i < next && !failed && !stopped; ++i) {
+      const auto rest =
+          start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
+      line.clear();
+      AppendPlainLine(rest, line);
+      start += StringAt(rest, 0).size() + 1;
+      for (const char c : line) {
+        if (EscPressed(engine)) {
+          stopped = true;
+          break;
+        }
+        OutputByte(engine, destination, out, failed, static_cast<std::uint8_t>(c));
+      }
+    }
+  }
+  if (!out.empty() && !failed) {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+    failed = engine.platform.dos.Write(destination, bytes) != bytes.size() ||
+             engine.platform.dos.lastError() != DosError::None;
+  }
+  return !failed;
+}
+
+void SaveMarkedText(Engine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  dialog.destination.fill('\0');
+  const std::string_view device = DefaultDestination(engine);
+  std::copy(device.begin(), device.end(), dialog.destination.begin());
+  DrawFrame(engine);
+  bool saved = false;
+  for (bool asking = true; asking;) {
+    Opened opened = Prompt(engine) ? OpenDestination(engine) : Opened::Cancelled;
+    while (opened == Opened::Done) {
+      ShowStatus(engine, SaveStatus::Saving);
+      saved = Save(engine);
+      if (saved) break;
+      // A write that failed: the same name again, or nothing saved.
+      ShowStatus(engine, SaveStatus::Error);
+      if (!RetryWanted(engine)) {
+        opened = Opened::Cancelled;
+        break;
+      }
+      ShowStatus(engine, SaveStatus::Saving);
+      opened = OpenDestination(engine);
+    }
+    asking = opened == Opened::NewName;
+    if (asking) ClearStatusRows(engine);
+  }
+  CloseDestination(engine);
+  if (saved) {
+    ShowStatus(engine, SaveStatus::Finished);
+    NextKey(engine);
+  }
+  StuffKey(engine, MarkSaveKey);
+}
+
+}  // namespace qx

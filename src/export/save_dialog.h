@@ -1,0 +1,41 @@
+// Mark & Save's " Save Text To " dialog: the destination asked for, an existing file appended
+// to, replaced or not, a device written to; the marked lines written as plain text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/key_buffer.h"
+
+namespace qx {
+
+struct Engine;
+
+inline constexpr int DestinationWidth = 61;
+
+enum class SaveStatus : std::uint8_t { Saving, FileExists, Finished, Error, Prompt };
+
+struct SaveDialog {
+  std::array<char, DestinationWidth + 1> destination{};  // the field's text, NUL-terminated
+  FileHandle handle = NoHandle;
+  bool open = false;
+  KeyCode lastKey = 0;
+};
+
+// PRN, LPT1 to LPT3 and COM1 to COM3, in any case, as the whole name.
+bool IsDeviceName(std::string_view name);
+// The destination offered first: the printer port of -LPT.
+std::string_view DefaultDestination(const Engine& engine);
+
+void SaveMarkedText(Engine& engine);
+// What the lines of the mark become in a file: characters and blanks, each line ended by
+// carriage return and line feed; styles and colours dropped.
+void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out);
+// Writes the marked lines to the destination; false when a write failed. Esc stops it (true).
+bool WriteMarkedLines(Engine& engine, FileHandle destination);
+
+}  // namespace qx

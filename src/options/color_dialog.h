@@ -1,0 +1,30 @@
+// The colour dialog inside the Options / Help screen: the five colour groups shown in their
+// own colours, changed with the arrow keys, kept with F10 or dropped with Esc.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/viewer_hooks.h"
+
+namespace qx {
+
+struct Engine;
+
+struct ColorDialog {
+  int colorMarkerRow = 0;
+};
+
+inline constexpr std::uint8_t ColorMarker = 0x10;
+
+void OpenColorDialog(Engine& engine);
+void NextColorGroup(Engine& engine);
+void ChangeColor(Engine& engine, ColorCommand command);
+// F10: the edited colours kept for this run; the Options / Help screen closes.
+void ConfirmColors(Engine& engine);
+// Esc: the edits dropped; back to the Options / Help screen.
+void CancelColors(Engine& engine);
+// The new attribute for a change of foreground or background, with its wrap-around.
+std::uint8_t ChangedAttribute(std::uint8_t attribute, ColorCommand command);
+void ColorHook(Engine& engine, ColorCommand command);
+
+}  // namespace qx

@@ -1,0 +1,300 @@
+#include "options/options_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "document/entry_window.h"
+#include "document/help_format.h"
+#include "document/reader.h"
+#include "engine.h"
+#include "options/color_dialog.h"
+#include "options/settings_file.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "viewer/menu_bar.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+
+const std::array<OptionEntry, OptionCount> Options = {{
+    {"Select File", "F2, Alt-D"},
+    {"Text Search", "F3, Space"},
+    {"Find Next", "F4, Alt-A"},
+    {"Leave Image", "F5, Alt-I"},
+    {"Auto-Lookup", "F6, Alt-L"},
+    {"Mark & Paste", "F7, Alt-C"},
+    {"Mark & Save", "F8, Alt-P"},
+    {"Full Screen", "F9, Alt-Z"},
+    {"Set Colors", ""},
+    {"Set Hot-Key", ""},
+    {"Uninstall", "Alt-U"},
+    {"Save Options", ""},
+}};
+
+namespace {
+
+enum Option : int {
+  SelectFile,
+  TextSearch,
+  FindNext,
+  LeaveImage,
+  AutoLookup,
+  MarkPaste,
+  MarkSave,
+  FullScreen,
+  SetColors,
+  SetHotKey,
+  Uninstall,
+  SaveOptions,
+};
+
+// The key each option puts into the keyboard buffer; 0 for the options that do not.
+constexpr std::array<KeyCode, OptionCount> OptionKeys = {
+    0x2000, 0x1F00, 0x1E00, 0x1700, 0x2600, 0x2E00, 0x1900, 0x4300, 0, 0, 0x1600, 0,
+};
+
+constexpr int BoxLeft = 3;
+constexpr int BoxWidth = 73;
+constexpr int OptionLeft = 4;
+constexpr int OptionWidth = 28;  // columns 4 to 31
+constexpr int Divider = 32;
+constexpr int HelpColumn = 34;
+constexpr int HelpWidth = 40;  // columns 34 to 73
+constexpr int CreditColumn = 5;
+constexpr int CreditLastColumn = 74;  // the last column inside the box
+constexpr std::uint8_t CheckMark = 0xFB;
+constexpr std::uint8_t Tab = 0x09;
+constexpr int SavedRows = 21;  // the box and its shadow
+
+void Text(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = attribute;
+  screen.writeColumn = column;
+  screen.writeRow = row;
+  PutString(engine, text);
+}
+
+std::uint8_t Menu(const Engine& engine) {
+  return engine.screen.activeColors.menu;
+}
+
+void RecolorOption(Engine& engine, std::uint8_t attribute) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = attribute;
+  screen.writeColumn = OptionLeft;
+  screen.writeRow = FirstOptionRow(engine) + engine.optionsScreen.selectedOption;
+  FillAttribute(engine, OptionWidth);
+}
+
+void DrawOptions(Engine& engine) {
+  const int first = FirstOptionRow(engine);
+  for (int i = 0; i < OptionCount; ++i) {
+    const OptionEntry& option = Options[static_cast<std::size_t>(i)];
+    Text(engine, 6, first + i, Menu(engine), option.name);
+    Text(engine, 22, first + i, Menu(engine), option.keys);
+  }
+  const auto mark = [&](int option) {
+    engine.screen.writeColumn = OptionLeft;
+    engine.screen.writeRow = first + option;
+    PutChar(engine, CheckMark);
+  };
+  if (engine.settings.autoLookup) mark(AutoLookup);
+  if (engine.settings.fullScreen) mark(FullScreen);
+}
+
+void DrawDividers(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  const int top = engine.optionsScreen.top;
+  screen.currentAttribute = Menu(engine);
+  screen.writeColumn = Divider;
+  screen.writeRow = top;
+  PutChar(engine, 0xC2);
+  screen.writeColumn = Divider;
+  screen.writeRow = top + 1;
+  RepeatVertical(engine, 0xB3, 12);
+  screen.writeColumn = BoxLeft;
+  screen.writeRow = top + 13;
+  PutChar(engine, 0xC3);
+  RepeatHorizontal(engine, 0xC4, Divider - OptionLeft);
+  PutChar(engine, 0xC1);
+  RepeatHorizontal(engine, 0xC4, BoxLeft + BoxWidth - 2 - Divider);
+  PutChar(engine, 0xB4);
+}
+
+// The five credit lines of the help file's header, 66 bytes each; a tab takes three columns.
+// Nothing is written past the box.
+void DrawCredits(Engine& engine) {
+  TextScreen& screen = engine.screen;
+  ReadBlock(engine, static_cast<std::uint32_t>(CreditsOffset), CreditSize * CreditCount);
+  const auto credits =
+      std::span<const std::uint8_t>(engine.readBuffer.bytes).first(CreditSize * CreditCount);
+  const std::size_t valid = engine.readBuffer.valid;
+  screen.currentAttribute = Menu(engine);
+  for (std::size_t line = 0; line < CreditCount; ++line) {
+    screen.writeColumn = CreditColumn;
+    screen.writeRow = engine.optionsScreen.top + 14 + static_cast<int>(line);
+    for (std::size_t i = 0; i < CreditSize; ++i) {
+      const std::size_t at = line * CreditSize + i;
+      const std::uint8_t byte = at < valid ? credits[at] : 0;
+      const int width = byte == Tab ? 3 : 1;
+      if (screen.writeColumn + width - 1 > CreditLastColumn) break;
+      if (byte == Tab) {
+        RepeatHorizontal(engine, ' ', 3);
+      } else {
+        PutChar(engine, byte);
+      }
+    }
+  }
+}
+
+// Where the box goes: below the window's frame, or as low as it fits near the bottom.
+void PlaceAndSave(Engine& engine) {
+  OptionsScreen& options = engine.optionsScreen;
+  const int rows = engine.screen.rows;
+  const int windowTop = engine.window.windowTop;
+  options.savedBottom = windowTop + 22 >= rows;
+  if (options.savedBottom) {
+    options.top = rows - 21;
+    TextScreen& screen = engine.screen;
+    screen.writeColumn = 0;
+    screen.writeRow = options.top;
+    GetBlock(engine, 80, std::min(SavedRows, rows - options.top), engine.viewer.blockBuffer);
+  } else {
+    options.top = windowTop + 2;
+    SaveTextArea(engine);
+  }
+}
+
+void Close(Engine& engine, KeyCode key) {
+  CloseOptionsScreen(engine);
+  if (key != 0) StuffKey(engine, key);
+}
+
+}  // namespace
+
+int FirstOptionRow(const Engine& engine) {
+  return engine.optionsScreen.top + 1;
+}
+
+void OpenOptionsScreen(Engine& engine) {
+  if (!CommandsAllowed(engine)) return;
+  if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
+  engine.viewer.optionsActive = true;
+  engine.optionsScreen.selectedOption = 0;
+  PlaceAndSave(engine);
+  const int top = engine.optionsScreen.top;
+  const std::uint8_t bright = BrightForm(Menu(engine));
+  DrawFrame(engine, top, OptionsBoxRows, BoxLeft, BoxWidth, SingleLine, Menu(engine), true);
+  Text(engine, 8, top + OptionsBoxRows - 1, bright,
+       std::string(EngineTitle) + std::string(EngineVersion));
+  Text(engine, 14, top, bright, " Options ");
+  Text(engine, 48, top, bright, " Help ");
+  DrawOptions(engine);
+  HighlightOption(engine);
+  DrawKeyHelp(engine);
+  DrawDividers(engine);
+  Text(engine, 27, top + 13, bright, " File Credits ");
+  DrawCredits(engine);
+}
+
+void CloseOptionsScreen(Engine& engine) {
+  OptionsScreen& options = engine.optionsScreen;
+  if (options.savedBottom) {
+    TextScreen& screen = engine.screen;
+    screen.writeColumn = 0;
+    screen.writeRow = options.top;
+    PutBlock(engine, 80, std::min(SavedRows, screen.rows - options.top), engine.viewer.blockBuffer);
+    SaveTextArea(engine);  // the buffer held the bottom rows; it holds the text area again
+  } else {
+    RestoreTextArea(engine);
+  }
+  engine.viewer.optionsActive = false;
+  options.selectedOption = 0;
+}
+
+void DrawKeyHelp(Engine& engine) {
+  const int first = FirstOptionRow(engine);
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = Menu(engine);
+  ClearRect(engine, HelpColumn, first, HelpColumn + HelpWidth - 1, first + 11);
+  const std::array<std::string_view, 6> lines = {
+      "Esc        Move to the previous level.",
+      "\x11\xC4\xC4\xD9       Selects the highlighted item.",
+      "\x18 \x19 \x1A \x1B    Moves the light-bar.",
+      "SHIFT \x18 \x19  Moves the window Up/Dn.",
+      "GRAY +     Jump to the next long entry.",
+      "GRAY -     Jump to previous long entry.",
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Text(engine, HelpColumn, first + 2 * static_cast<int>(i), Menu(engine), lines[i]);
+  }
+}
+
+void HighlightOption(Engine& engine) {
+  RecolorOption(engine, engine.screen.activeColors.highlight);
+}
+
+void UnhighlightOption(Engine& engine) {
+  RecolorOption(engine, Menu(engine));
+}
+
+void RunOption(Engine& engine) {
+  const int option = engine.optionsScreen.selectedOption;
+  const bool resident = engine.settings.residentMode;
+  switch (option) {
+    case MarkPaste:
+    case SetHotKey:
+      // Both belong to the resident way; without it the screen stays as it is.
+      if (resident && option == MarkPaste) Close(engine, OptionKeys[MarkPaste]);
+      break;
+    case SetColors:
+      OpenColorDialog(engine);
+      break;
+    case SaveOptions:
+      SaveSettings(engine);
+      Close(engine, 0);
+      break;
+    default:
+      Close(engine, OptionKeys[static_cast<std::size_t>(option)]);
+      break;
+  }
+}
+
+void OptionsHook(Engine& engine, OptionsCommand command) {
+  int& selected = engine.optionsScreen.selectedOption;
+  const auto select = [&](int option) {
+    UnhighlightOption(engine);
+    selected = option;
+    HighlightOption(engine);
+  };
+  switch (command) {
+    case OptionsCommand::Open:
+      OpenOptionsScreen(engine);
+      break;
+    case OptionsCommand::Close:
+      CloseOptionsScreen(engine);
+      break;
+    case OptionsCommand::Run:
+      RunOption(engine);
+      break;
+    case OptionsCommand::Previous:
+      select((selected + OptionCount - 1) % OptionCount);
+      break;
+    case OptionsCommand::Next:
+      select((selected + 1) % OptionCount);
+      break;
+    case OptionsCommand::First:
+      select(0);
+      break;
+    case OptionsCommand::Last:
+      select(OptionCount - 1);
+      break;
+  }
+}
+
+void InstallOptionsHooks(Engine& engine) {
+  engine.viewerHooks.options = OptionsHook;
+  engine.viewerHooks.colors = ColorHook;
+}
+
+}  // namespace qx

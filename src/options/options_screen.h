@@ -1,0 +1,45 @@
+// The Options / Help screen: the engine's commands with their keys, help on the viewer's keys
+// and the credits of the help file, in one box; the colour dialog opens inside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "viewer/viewer_hooks.h"
+
+namespace qx {
+
+struct Engine;
+
+inline constexpr int OptionCount = 12;
+inline constexpr int OptionsBoxRows = 20;
+inline constexpr std::string_view EngineTitle = " Quexa ";
+inline constexpr std::string_view EngineVersion = "v1.33";
+
+struct OptionsScreen {
+  int selectedOption = 0;
+  int top = 0;               // the box's top row; its first option row is top + 1
+  bool savedBottom = false;  // the rows from top down were saved, not the text area
+};
+
+struct OptionEntry {
+  std::string_view name;
+  std::string_view keys;
+};
+
+extern const std::array<OptionEntry, OptionCount> Options;
+
+void OpenOptionsScreen(Engine& engine);
+void CloseOptionsScreen(Engine& engine);
+void DrawKeyHelp(Engine& engine);
+void HighlightOption(Engine& engine);
+void UnhighlightOption(Engine& engine);
+void RunOption(Engine& engine);
+// The first option row, to which the dialogs inside the screen are placed.
+int FirstOptionRow(const Engine& engine);
+// The viewer's commands for the screen and its colour dialog.
+void OptionsHook(Engine& engine, OptionsCommand command);
+void InstallOptionsHooks(Engine& engine);
+
+}  // namespace qx

@@ -1,0 +1,290 @@
+#include "export/save_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/mark.h"
+#include "tests/support/viewer_fixture.h"
+
+namespace qx {
+namespace {
+
+using test::AttributeAt;
+using test::RowText;
+
+namespace key {
+constexpr KeyCode F8 = 0x4200, AltP = 0x1900, Enter = 0x1C0D, Esc = 0x011B, Up = 0x4800,
+                  Down = 0x5000, Del = 0x5300, Home = 0x4700;
+}
+
+// A long entry of 60 numbered lines; line 3 holds styles, a character code and a blank run.
+build::GuideBuilder Guide() {
+  build::GuideBuilder guide;
+  guide.Title("Mark Test").Menu("Topics").Item("Text", "text");
+  guide.Long("text");
+  for (int i = 0; i < 60; ++i) {
+    if (i == 3) {
+      guide.RawText("^Bbold^B and ^C41\xFF\x05x^^y^u");
+    } else {
+      guide.Text("Line " + std::to_string(i));
+    }
+  }
+  return guide;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// The plain text of lines first to last of the guide's entry.
+std::string Lines(int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; ++i)
+    text += i == 3 ? "bold and A     x^y\r\n" : "Line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+struct Marking : test::Viewer {
+  explicit Marking(int rows = 25) : Viewer(Guide(), rows) { InstallExportHooks(engine); }
+
+  // Marks lines first to last: down to first, Mark & Save on, down to last.
+  void Mark(int first, int last) {
+    for (int i = 0; i < first; ++i)
+      Keys({key::Down});
+    Keys({key::F8});
+    for (int i = first; i < last; ++i)
+      Keys({key::Down});
+  }
+  // The keys that replace the name in the field, then Enter.
+  static std::vector<KeyCode> Name(const std::string& name) {
+    std::vector<KeyCode> keys(8, key::Del);
+    for (const char c : name)
+      keys.push_back(static_cast<KeyCode>(0x1000 | static_cast<std::uint8_t>(c)));
+    keys.push_back(key::Enter);
+    return keys;
+  }
+  static std::vector<KeyCode> Then(std::vector<KeyCode> keys, const std::vector<KeyCode>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  }
+  // Enter in mark mode runs the dialog over the scripted keys.
+  void Save(std::vector<KeyCode> script) {
+    machine.keyboard.script = std::move(script);
+    machine.keyboard.scriptPosition = 0;
+    Keys({key::Enter});
+  }
+  bool EndQueued() { return KeyAvailable(engine) == key::AltP; }
+  std::string DialogRow(int offset) {
+    std::string text = RowText(machine, engine.window.windowTop + 3 + offset, 4, 72);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST(MarkMode, StartsOnTheLightBarAndEndsWhenTheBarGoesAbove) {
+  Marking m;
+  m.Keys({key::Down, key::Down, key::Down, key::F8});
+  EXPECT_TRUE(m.viewer().saveMarkActive);
+  EXPECT_EQ(m.engine.mark.markFirst, 3);
+  EXPECT_EQ(m.engine.mark.markLast, 3);
+  m.Keys({key::Up});
+  EXPECT_EQ(m.engine.mark.markLast, 2);
+  EXPECT_TRUE(m.EndQueued()) << "Alt-P is waiting: the next event ends the mode";
+  m.Keys({ReadKey(m.engine)});
+  EXPECT_FALSE(m.viewer().saveMarkActive);
+  EXPECT_EQ(m.engine.mark.markFirst, -1);
+  EXPECT_EQ(m.engine.mark.markLast, -1);
+  EXPECT_EQ(AttributeAt(m.machine, 1, m.engine.window.windowTop + 3),
+            m.engine.screen.activeColors.normal)
+      << "the window drawn again without marks";
+}
+
+TEST(MarkMode, ALongMarkFillsEveryRowOfTheWindow) {
+  Marking m(48);
+  ASSERT_EQ(m.engine.window.textRows, 20);
+  m.Mark(10, 40);
+  EXPECT_EQ(m.engine.mark.markFirst, 10);
+  EXPECT_EQ(m.engine.mark.markLast, 40);
+  const int first = m.engine.window.windowTop + 3;
+  for (int row = 0; row < 20; ++row) {
+    EXPECT_EQ(AttributeAt(m.machine, 1, first + row), m.engine.screen.activeColors.highlight)
+        << "row " << row;
+  }
+}
+
+TEST(MarkMode, AShortMarkColoursOnlyItsRows) {
+  Marking m;
+  m.Mark(2, 4);
+  const int first = m.engine.window.windowTop + 3;
+  const ColorSet& colors = m.engine.screen.activeColors;
+  EXPECT_EQ(AttributeAt(m.machine, 1, first + 1), colors.normal);
+  for (int row = 2; row <= 4; ++row)
+    EXPECT_EQ(AttributeAt(m.machine, 40, first + row), colors.highlight) << row;
+  EXPECT_EQ(AttributeAt(m.machine, 1, first + 5), colors.normal);
+}
+
+TEST(SaveDialog, WritesANewFileAsPlainText) {
+  Marking m;
+  m.Mark(2, 5);
+  m.Save(Marking::Then(Marking::Name("C:\\OUT.TXT"), {key::Enter}));
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OUT.TXT"), Bytes(Lines(2, 5)));
+  EXPECT_TRUE(m.EndQueued()) << "the mark mode ends with the next event";
+  EXPECT_EQ(m.machine.disk.OpenHandleCount(), 2) << "the help file and the swap file only";
+}
+
+TEST(SaveDialog, ShowsItsPromptAndStatus) {
+  Marking m;
+  m.Mark(0, 0);
+  m.machine.disk.AddFile("C:\\OLD.TXT", Bytes("old\r\n"));
+  // The warning waits for a key; Esc there leaves the file as it was.
+  m.Save(Marking::Then(Marking::Name("C:\\OLD.TXT"), {key::Esc}));
+  const int top = m.engine.window.windowTop + 3;
+  EXPECT_EQ(RowText(m.machine, top, 2, 1), "\xC9");
+  EXPECT_EQ(RowText(m.machine, top, 32, 14), " Save Text To ");
+  EXPECT_EQ(RowText(m.machine, top + 6, 77, 1), "\xBC");
+  EXPECT_EQ(m.DialogRow(2), "Save toC:\\OLD.TXT");
+  EXPECT_EQ(m.DialogRow(3), "Status: Warning File Exists!");
+  EXPECT_EQ(RowText(m.machine, m.engine.window.windowTop + 8, 7, 70),
+            "[A = Append]    [O = Overwrite]    [N = New File]    [ESC = Cancel]   ");
+  EXPECT_EQ(RowText(m.machine, m.engine.window.windowTop + 8, 77, 1), "\xBA") << "the frame stays";
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OLD.TXT"), Bytes("old\r\n"));
+  EXPECT_TRUE(m.EndQueued());
+}
+
+struct ExistingCase {
+  const char* name;
+  std::vector<KeyCode> keys;  // after the name
+  std::string expected;
+};
+
+class ExistingFile : public testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ExistingFile, IsTreatedAsTheKeySays) {
+  Marking m;
+  m.Mark(1, 2);
+  m.machine.disk.AddFile("C:\\OLD.TXT", Bytes("old\r\n"));
+  m.Save(Marking::Then(Marking::Name("C:\\OLD.TXT"), GetParam().keys));
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OLD.TXT"), Bytes(GetParam().expected));
+  EXPECT_TRUE(m.EndQueued());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingFile,
+    testing::Values(
+        ExistingCase{"append", {0x1E61, key::Enter}, "old\r\n" + Lines(1, 2)},
+        ExistingCase{"overwrite", {0x184F, key::Enter}, Lines(1, 2)},
+        ExistingCase{"other_key_asks_again", {0x2D78, 0x1E41, key::Enter}, "old\r\n" + Lines(1, 2)},
+        ExistingCase{"cancel", {key::Esc}, "old\r\n"},
+        // N: the prompt again with the old name; Esc there saves nothing.
+        ExistingCase{"new_name_then_cancel", {0x316E, key::Esc}, "old\r\n"}),
+    [](const testing::TestParamInfo<ExistingCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(SaveDialog, NewFileGoesBackToThePromptWithTheOldName) {
+  Marking m;
+  m.Mark(1, 1);
+  m.machine.disk.AddFile("C:\\OLD.TXT", Bytes("old\r\n"));
+  m.Save(Marking::Then(Marking::Name("C:\\OLD.TXT"),
+                       {0x316E, key::Home, 0x1E41, key::Enter, key::Esc}));
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OLD.TXT"), Bytes("old\r\n"));
+  EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!")
+      << "the name was edited from the old one: A:\\OLD.TXT cannot be made";
+}
+
+TEST(SaveDialog, DevicesAndTheDefaultPrinter) {
+  {
+    Marking m;
+    m.engine.settings.printerPort = 2;
+    m.Mark(0, 1);
+    m.Save({key::Enter, key::Enter});
+    EXPECT_EQ(m.machine.disk.DeviceOutput("LPT2"), Bytes(Lines(0, 1))) << "the default is LPT2";
+  }
+  {
+    Marking m;
+    m.Mark(0, 0);
+    m.Save(Marking::Then(Marking::Name("lpt2"), {key::Enter}));
+    EXPECT_EQ(m.machine.disk.DeviceOutput("LPT2"), Bytes(Lines(0, 0))) << "lpt2 is the device";
+  }
+  {
+    Marking m;
+    m.Mark(0, 0);
+    m.Save(Marking::Then(Marking::Name("C:\\LPT2"), {key::Enter}));
+    EXPECT_EQ(m.machine.disk.FileBytes("C:\\LPT2"), Bytes(Lines(0, 0))) << "a path names a file";
+    EXPECT_TRUE(m.machine.disk.DeviceOutput("LPT2").empty());
+  }
+  EXPECT_TRUE(IsDeviceName("com3"));
+  EXPECT_FALSE(IsDeviceName("COM4"));
+  EXPECT_FALSE(IsDeviceName("LPT"));
+}
+
+TEST(SaveDialog, AnErrorOffersRetryAndCancel) {
+  Marking m;
+  m.Mark(0, 0);
+  m.Save(Marking::Then(Marking::Name("C:\\NODIR\\X.TXT"), {0x2D78, 0x1372, key::Esc}));
+  EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!");
+  EXPECT_EQ(RowText(m.machine, m.engine.window.windowTop + 8, 25, 31),
+            "[R = Retry]      [ESC = Cancel]");
+  EXPECT_EQ(m.machine.keyboard.scriptPosition, m.machine.keyboard.script.size())
+      << "x was ignored, r tried again, Esc ended";
+  EXPECT_TRUE(m.EndQueued());
+}
+
+TEST(SaveDialog, AFailingDeviceIsAnErrorNotFinished) {
+  Marking m;
+  m.machine.disk.offlineDevices.insert("PRN");
+  m.Mark(0, 3);
+  m.Save({key::Enter, key::Esc});
+  EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!");
+  EXPECT_TRUE(m.EndQueued());
+}
+
+TEST(SaveDialog, AFullDiskNeverDamagesWhatTheFileHeld) {
+  Marking m;
+  m.Mark(0, 50);
+  m.machine.disk.AddFile("C:\\OLD.TXT", Bytes("old\r\n"));
+  m.machine.disk.diskFree = 100;  // less than the 51 lines take
+  m.Save(Marking::Then(Marking::Name("C:\\OLD.TXT"), {0x1E61, key::Esc}));
+  EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!");
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OLD.TXT"), Bytes("old\r\n"));
+
+  m.machine.disk.diskFree = 20;
+  m.Keys({ReadKey(m.engine)});  // the queued Alt-P ends the mode
+  m.Mark(0, 50);
+  m.Save(Marking::Then(Marking::Name("C:\\NEW.TXT"), {key::Esc}));
+  EXPECT_FALSE(m.machine.disk.Exists("C:\\NEW.TXT")) << "a file made for the text goes again";
+}
+
+TEST(SaveDialog, RetryAfterAFullDiskWritesTheTextOnce) {
+  Marking m;
+  m.Mark(0, 50);
+  m.machine.disk.diskFree = 100;
+  // R tries again; the disk is still full: Esc.
+  m.Save(Marking::Then(Marking::Name("C:\\NEW.TXT"), {0x1372, key::Esc}));
+  EXPECT_FALSE(m.machine.disk.Exists("C:\\NEW.TXT"));
+  EXPECT_EQ(m.machine.disk.diskFree, 100U) << "nothing of the failed tries is left on the disk";
+}
+
+TEST(SaveDialog, EscWhileWritingStopsAndStillFinishes) {
+  Marking m;
+  m.Mark(0, 20);
+  // Enter takes the default name, Esc arrives while the text is written; then any key.
+  m.machine.keyboard.buffer.Put(key::Enter);
+  m.machine.keyboard.buffer.Put(key::Esc);
+  m.Save({0x3920});
+  EXPECT_TRUE(m.machine.disk.DeviceOutput("PRN").empty()) << "stopped before the first byte";
+  EXPECT_EQ(m.DialogRow(3), "Status: Finished!");
+  EXPECT_TRUE(m.EndQueued());
+}
+
+TEST(PlainText, DropsStylesAndExpandsCodesAndBlanks) {
+  const std::string line = "^Bbold^B ^C41\xFF\x05x^^y^Aa1z^N";
+  std::string out;
+  AppendPlainLine(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size() + 1),
+                  out);
+  EXPECT_EQ(out, "bold A     x^yz\r\n");
+}
+
+}  // namespace
+}  // namespace qx
