@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,57 @@ TEST_F(PosixDosTest, AnAliasOpensTheLongNameInItsDirectory) {
   EXPECT_EQ(dos_.lastError(), DosError::FileNotFound) << "an alias of nothing is a missing file";
   dos_.Open(Path("nothere/" + alias), open_mode::ReadOnly);
   EXPECT_EQ(dos_.lastError(), DosError::PathNotFound);
+}
+
+TEST_F(PosixDosTest, PrinterNamesFeedTheSpoolerAndAPathIsAFile) {
+  // A spooler of the test's own, found through PATH like the real one.
+  const std::string output = Path("printed");
+  Write("lp", "#!/bin/sh\ncat > '" + output + "'\n");
+  fs::permissions(Path("lp"), fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string saved = path != nullptr ? path : "";
+  ::setenv("PATH", (root_.string() + ":" + saved).c_str(), 1);
+  const FileHandle handle = dos_.Open("lpt2", open_mode::ReadWriteExclusive);
+  ASSERT_EQ(dos_.lastError(), DosError::None);
+  EXPECT_NE(dos_.DeviceInformation(handle) & device_info::IsDevice, 0);
+  const std::string text = "line one\r\nline two\r\n";
+  EXPECT_EQ(dos_.Write(handle,
+                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
+            text.size());
+  EXPECT_TRUE(dos_.Close(handle)) << "the spooler took the job";
+  std::ifstream in(output, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+  // A spooler that fails makes the job fail.
+  Write("lp", "#!/bin/sh\nexit 3\n");
+  const FileHandle failing = dos_.Open("PRN", open_mode::WriteOnly);
+  ASSERT_EQ(dos_.lastError(), DosError::None);
+  EXPECT_FALSE(dos_.Close(failing));
+  EXPECT_EQ(dos_.lastError(), DosError::WriteFault);
+
+  // No spooler at all: the device cannot be opened.
+  ::setenv("PATH", root_.c_str(), 1);
+  fs::remove(Path("lp"));
+  dos_.Open("LPT1", open_mode::WriteOnly);
+  EXPECT_NE(dos_.lastError(), DosError::None);
+  ::setenv("PATH", saved.c_str(), 1);
+
+  // A path that ends in a device name names a file.
+  const FileHandle file = dos_.Create(Path("LPT2"), CreateKind::Ordinary);
+  ASSERT_EQ(dos_.lastError(), DosError::None);
+  EXPECT_EQ(dos_.DeviceInformation(file) & device_info::IsDevice, 0);
+  dos_.Close(file);
+  EXPECT_TRUE(fs::exists(Path("LPT2")));
+}
+
+TEST_F(PosixDosTest, AWriteOfNothingEndsTheFileThere) {
+  Write("file", "0123456789");
+  const FileHandle handle = dos_.Open(Path("file"), open_mode::ReadWrite);
+  dos_.Seek(handle, 4, SeekOrigin::Start);
+  dos_.Write(handle, {});
+  EXPECT_EQ(dos_.lastError(), DosError::None);
+  dos_.Close(handle);
+  EXPECT_EQ(fs::file_size(Path("file")), 4U);
 }
 
 TEST(PosixEnvironment, FollowsTheXdgRules) {
