@@ -1,0 +1,149 @@
+// Mark & Save, the Options / Help screen and the colour dialog in a real terminal, on the
+// bundled guide.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tmux.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TmuxSession;
+
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+struct Guide {
+  fs::path root;
+  TmuxSession terminal{"sh", 80, 25};
+  Guide() {
+    root = fs::path(testing::TempDir()) / ("qx-options-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(root);
+    const std::string guide = (fs::path(QX_BINARY).parent_path() / "quexa.ng").string();
+    terminal.SendKeys({"cd " + root.string() + " && QXINI=" + root.string() + " XDG_DATA_HOME=" +
+                       root.string() + " " + QX_BINARY + " -N -F " + guide + "; echo EXIT=$?"},
+                      true);
+    terminal.SendKeys({"Enter"});
+  }
+  ~Guide() { fs::remove_all(root); }
+  void Keys(const std::vector<std::string>& keys) {
+    for (const auto& key : keys)
+      terminal.SendKeys({key});
+  }
+  // Row text between the window's side borders, trailing blanks removed.
+  std::string TextRow(int row) {
+    const auto lines = Lines(terminal.Capture());
+    if (row >= static_cast<int>(lines.size())) return {};
+    std::string text = lines[static_cast<std::size_t>(row)];
+    const std::string border = "\u2551";
+    // The first column holds the border, or the light bar's marker.
+    for (const std::string& first : {border, std::string("\u25BA")}) {
+      if (text.rfind(first, 0) == 0) text.erase(0, first.size());
+    }
+    if (text.size() >= border.size() &&
+        text.compare(text.size() - border.size(), border.size(), border) == 0) {
+      text.erase(text.size() - border.size());
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST(OptionsInATerminal, MarkAndSaveWritesThePlainTextOfTheLines) {
+  Guide g;
+  ASSERT_TRUE(g.terminal.WaitFor("F10 Exit")) << g.terminal.Capture();
+  g.Keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor("Related Topics:")) << g.terminal.Capture();
+  std::string expected;
+  for (int row = 3; row <= 7; ++row)
+    expected += g.TextRow(row) + "\r\n";
+  ASSERT_NE(expected.find("What Quexa is"), std::string::npos) << expected;
+  g.Keys({"F8", "Down", "Down", "Down", "Down"});
+  ASSERT_TRUE(g.terminal.WaitFor("5/16")) << g.terminal.Capture();
+  g.Keys({"Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor(" Save Text To ")) << g.terminal.Capture();
+  EXPECT_NE(g.terminal.Capture().find("Save toPRN"), std::string::npos) << "the default printer";
+  g.Keys({"DC", "DC", "DC"});
+  g.terminal.SendKeys({"marked.txt"}, true);
+  g.Keys({"Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor("Status: Finished!")) << g.terminal.Capture();
+  g.Keys({"Enter"});
+  ASSERT_TRUE(g.terminal.WaitForGone(" Save Text To ")) << g.terminal.Capture();
+  std::ifstream in(g.root / "marked.txt", std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(saved, expected);
+
+  // Saving again to the same file: the warning, and A appends.
+  g.Keys({"F8", "Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor(" Save Text To "));
+  g.Keys({"DC", "DC", "DC"});
+  g.terminal.SendKeys({"marked.txt"}, true);
+  g.Keys({"Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor("Warning File Exists!")) << g.terminal.Capture();
+  g.Keys({"a"});
+  ASSERT_TRUE(g.terminal.WaitFor("Status: Finished!")) << g.terminal.Capture();
+  g.Keys({"Enter", "F10"});
+  ASSERT_TRUE(g.terminal.WaitFor("EXIT=0")) << g.terminal.Capture();
+  std::ifstream again(g.root / "marked.txt", std::ios::binary);
+  const std::string appended{std::istreambuf_iterator<char>(again), {}};
+  EXPECT_EQ(appended.substr(0, saved.size()), saved) << "what the file held is kept";
+  EXPECT_GT(appended.size(), saved.size());
+}
+
+TEST(OptionsInATerminal, F1ShowsTheOptionsAndTheGuidesCredits) {
+  Guide g;
+  ASSERT_TRUE(g.terminal.WaitFor("F10 Exit"));
+  g.Keys({"F1"});
+  ASSERT_TRUE(g.terminal.WaitFor(" File Credits ")) << g.terminal.Capture();
+  const std::string screen = g.terminal.Capture();
+  EXPECT_NE(screen.find(" Options "), std::string::npos);
+  EXPECT_NE(screen.find("Select File     F2, Alt-D"), std::string::npos);
+  EXPECT_NE(screen.find("Quexa - the pop-up hypertext help engine"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Written for Quexa 1.33; free to copy and change."), std::string::npos);
+  EXPECT_NE(screen.find(" Quexa v1.33"), std::string::npos);
+  g.Keys({"Escape"});
+  ASSERT_TRUE(g.terminal.WaitForGone(" File Credits ")) << g.terminal.Capture();
+  g.Keys({"F10"});
+  EXPECT_TRUE(g.terminal.WaitFor("EXIT=0"));
+}
+
+TEST(OptionsInATerminal, AColourChangedAndConfirmedShowsInTheWindow) {
+  Guide g;
+  ASSERT_TRUE(g.terminal.WaitFor("F10 Exit"));
+  // The entry's text is white on blue (SGR 44); nothing is on green (42).
+  const auto screen = [&] { return g.terminal.Capture(true); };
+  ASSERT_NE(screen().find("44m"), std::string::npos) << screen();
+  ASSERT_EQ(screen().find("42m"), std::string::npos) << screen();
+  g.Keys({"F1"});
+  ASSERT_TRUE(g.terminal.WaitFor(" File Credits "));
+  for (int i = 0; i < 8; ++i)
+    g.Keys({"Down"});
+  g.Keys({"Enter"});
+  ASSERT_TRUE(g.terminal.WaitFor(" Color Selection ")) << g.terminal.Capture();
+  g.Keys({"Down", "F10"});  // normal text: background one up, from blue to green
+  ASSERT_TRUE(g.terminal.WaitForGone(" Color Selection ")) << g.terminal.Capture();
+  ASSERT_TRUE(g.terminal.WaitForGone(" File Credits "));
+  const auto green = screen().find("42m");
+  ASSERT_NE(green, std::string::npos) << screen();
+  EXPECT_NE(screen().find("Quexa manual", green), std::string::npos) << "the window's text";
+  g.Keys({"F10"});
+  EXPECT_TRUE(g.terminal.WaitFor("EXIT=0"));
+}
+
+}  // namespace
+}  // namespace qx
