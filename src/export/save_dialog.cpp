@@ -277,7 +277,7 @@ bool WriteMarkedLines(Engine& engine, FileHandle destination) {
   const int first = std::max(mark.markFirst, 0);
   const int last = std::min(mark.markLast, entry.lineCount - 1);
   std::string out;
-  out.reserve(OutputChunk + 3 * 256);
+  out.reserve(2 * OutputChunk);
   std::string line;
   bool failed = false;
   bool stopped = false;
