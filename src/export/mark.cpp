@@ -61,7 +61,8 @@ void ExtendMark(Engine& engine) {
   MarkState& mark = engine.mark;
   mark.markLast = engine.entryWindow.currentLine;
   if (mark.markLast < mark.markFirst) {
-    StuffKey(engine, MarkSaveKey);  // the next event ends the mode
+    // The mode's own key: the next event ends the mode.
+    StuffKey(engine, engine.viewer.pasteMarkActive ? MarkPasteKey : MarkSaveKey);
     return;
   }
   DrawMark(engine);

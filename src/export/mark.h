@@ -10,7 +10,8 @@ namespace qx {
 
 struct Engine;
 
-inline constexpr KeyCode MarkSaveKey = 0x1900;  // Alt-P: switches Mark & Save on and off
+inline constexpr KeyCode MarkSaveKey = 0x1900;   // Alt-P: switches Mark & Save on and off
+inline constexpr KeyCode MarkPasteKey = 0x2E00;  // Alt-C: the same for Mark & Paste
 
 struct MarkState {
   int markFirst = -1;
