@@ -1,6 +1,7 @@
 // Arbitrary bytes as a help file: the menus are loaded, every record that a menu item, a
 // short-entry line, a Related Topic or a neighbour reaches is opened (up to a bound), and each
-// entry is drawn on the simulated screen with every scroll command.
+// entry is drawn on the simulated screen with every scroll command and saved as plain text;
+// the header's credits are shown on the Options / Help screen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "document/entry_window.h"
 #include "document/reader.h"
 #include "engine.h"
+#include "export/save_dialog.h"
+#include "options/options_screen.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
 #include "viewer/search.h"
@@ -40,6 +43,13 @@ void Visit(qx::Engine& engine, std::uint32_t offset, std::vector<std::uint32_t>&
     queue.push_back(entry.previousOffset);
     queue.push_back(entry.nextOffset);
   }
+  // Every line saved as plain text.
+  engine.mark.markFirst = 0;
+  engine.mark.markLast = entry.lineCount - 1;
+  const qx::FileHandle saved =
+      engine.platform.dos.Create("C:\\SAVED.TXT", qx::CreateKind::Ordinary);
+  qx::WriteMarkedLines(engine, saved);
+  engine.platform.dos.Close(saved);
   for (const auto command :
        {qx::ScrollCommand::Init, qx::ScrollCommand::LineDown, qx::ScrollCommand::PageDown,
         qx::ScrollCommand::Last, qx::ScrollCommand::LineUp, qx::ScrollCommand::PageUp,
@@ -61,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!qx::OpenHelpFile(engine, true)) return 0;
   qx::LoadMenus(engine);
   qx::LayoutMenuBar(engine);
+  // The header's credits on the Options / Help screen.
+  qx::OpenOptionsScreen(engine);
+  qx::CloseOptionsScreen(engine);
   std::vector<std::uint32_t> queue;
   for (std::size_t m = 0; m < qx::MaxMenus; ++m) {
     for (int i = 0; i <= engine.menus.lastItem[m + 1]; ++i) {
