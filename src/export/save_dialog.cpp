@@ -144,6 +144,7 @@ Opened OpenDestination(Engine& engine) {
   const std::string name = DestinationName(dialog);
   for (;;) {
     CloseDestination(engine);
+    dialog.created = false;
     FileHandle handle = dos.Open(name, open_mode::ReadWriteExclusive);
     DosError error = dos.lastError();
     if (error == DosError::FileNotFound) {
@@ -157,6 +158,7 @@ Opened OpenDestination(Engine& engine) {
       if (error == DosError::None) {
         dialog.handle = handle;
         dialog.open = true;
+        dialog.created = true;
         return Opened::Done;
       }
     }
@@ -210,9 +212,8 @@ bool Save(Engine& engine) {
   if (dialog.open && !device) {
     dos.Seek(dialog.handle, static_cast<std::int32_t>(start), SeekOrigin::Start);
     dos.Write(dialog.handle, {});
-    const bool empty = start == 0;
     CloseDestination(engine);
-    if (empty) dos.Delete(name);  // a file made for the text goes again
+    if (dialog.created) dos.Delete(name);  // a file made for the text goes again
   }
   CloseDestination(engine);
   return false;

@@ -23,6 +23,7 @@ struct SaveDialog {
   std::array<char, DestinationWidth + 1> destination{};  // the field's text, NUL-terminated
   FileHandle handle = NoHandle;
   bool open = false;
+  bool created = false;  // the destination was made by this dialog
   KeyCode lastKey = 0;
 };
 

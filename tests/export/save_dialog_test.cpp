@@ -256,6 +256,16 @@ TEST(SaveDialog, AFullDiskNeverDamagesWhatTheFileHeld) {
   EXPECT_FALSE(m.machine.disk.Exists("C:\\NEW.TXT")) << "a file made for the text goes again";
 }
 
+TEST(SaveDialog, AFailedAppendKeepsAnEmptyFile) {
+  Marking m;
+  m.Mark(0, 50);
+  m.machine.disk.AddFile("C:\\EMPTY.TXT", {});
+  m.machine.disk.diskFree = 100;
+  m.Save(Marking::Then(Marking::Name("C:\\EMPTY.TXT"), {0x1E61, key::Esc}));
+  EXPECT_TRUE(m.machine.disk.Exists("C:\\EMPTY.TXT")) << "the file was there before";
+  EXPECT_TRUE(m.machine.disk.FileBytes("C:\\EMPTY.TXT").empty());
+}
+
 TEST(SaveDialog, RetryAfterAFullDiskWritesTheTextOnce) {
   Marking m;
   m.Mark(0, 50);
