@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/file_machine.h"
 #include "document/entry_window.h"
 #include "document/reader.h"
 #include "engine.h"
@@ -21,19 +22,8 @@
 
 namespace {
 
-// Real file services under the simulated screen.
-struct Machine {
-  qx::SimPlatform sim;
-  qx::PosixDos disk;
-  qx::Dos dos{disk};
-  qx::Platform platform{dos,         sim.environment, sim.clock,  sim.speaker,
-                        sim.console, qx::LinuxTraits, &sim.video, &sim.keyboard,
-                        &sim.mouse,  &sim.kernel};
-  qx::Engine engine{platform};
-
+struct Machine : qx::bench::FileMachine {
   explicit Machine(const std::string& path) {
-    qx::DetectAdapter(engine);
-    qx::ApplyColorSets(engine);
     std::snprintf(engine.helpFile.path.data(), engine.helpFile.path.size(), "%s", path.c_str());
   }
 };

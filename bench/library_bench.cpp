@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/file_machine.h"
 #include "engine.h"
 #include "library/help_library.h"
 #include "platform/posix/posix_dos.h"
@@ -52,16 +53,7 @@ const Directories& Files() {
   return directories;
 }
 
-// Real file services under the simulated screen and console.
-struct Machine {
-  qx::SimPlatform sim;
-  qx::PosixDos disk;
-  qx::Dos dos{disk};
-  qx::Platform platform{dos,         sim.environment, sim.clock,  sim.speaker,
-                        sim.console, qx::LinuxTraits, &sim.video, &sim.keyboard,
-                        &sim.mouse,  &sim.kernel};
-  qx::Engine engine{platform};
-
+struct Machine : qx::bench::FileMachine {
   Machine() {
     engine.startup.programDirectory = Files().Settings();  // holds no guides
     engine.startup.settingsDirectory = Files().Settings();

@@ -27,11 +27,7 @@ int DialogTop(const Engine& engine) {
 }
 
 void Text(Engine& engine, int column, int row, std::string_view text) {
-  TextScreen& screen = engine.screen;
-  screen.currentAttribute = screen.activeColors.menu;
-  screen.writeColumn = column;
-  screen.writeRow = row;
-  PutString(engine, text);
+  PutStringAt(engine, column, row, engine.screen.activeColors.menu, text);
 }
 
 KeyCode NextKey(Engine& engine) {

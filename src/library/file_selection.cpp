@@ -40,14 +40,6 @@ std::uint8_t BrightMenu(const Engine& engine) {
   return BrightForm(engine.screen.activeColors.menu);
 }
 
-void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
-  TextScreen& screen = engine.screen;
-  screen.currentAttribute = attribute;
-  screen.writeColumn = column;
-  screen.writeRow = row;
-  PutString(engine, text);
-}
-
 bool MarkHidden(const Engine& engine) {
   return engine.fileList.locateCurrentFile && !engine.fileList.currentFileLocated;
 }
@@ -65,7 +57,7 @@ void ShowList(Engine& engine) {
   }
   if (engine.fileList.listUnavailable) {
     const int column = 37 - static_cast<int>(ListUnavailableText.size() / 2);
-    WriteAt(engine, column, StatusRow + 2, screen.activeColors.menu, ListUnavailableText);
+    PutStringAt(engine, column, StatusRow + 2, screen.activeColors.menu, ListUnavailableText);
   }
   const int start = count > 0 ? std::min<int>(engine.fileList.header.currentEntry, count - 1) : 0;
   ScrollEntry(engine, ScrollCommand::Init, start);
@@ -158,13 +150,13 @@ void DrawFileSelectionFrame(Engine& engine, FrameMode mode) {
   const std::uint8_t menu = engine.screen.activeColors.menu;
   DrawFrame(engine, FrameTop, rows - 3, FrameLeft, FrameWidth, SingleLine, menu, true);
   const int titleColumn = 37 - static_cast<int>(FrameTitle.size() / 2);
-  WriteAt(engine, titleColumn, FrameTop, BrightMenu(engine), FrameTitle);
+  PutStringAt(engine, titleColumn, FrameTop, BrightMenu(engine), FrameTitle);
   if (mode == FrameMode::List) {
-    WriteAt(engine, 30, StatusRow, menu, "Files Found:");
+    PutStringAt(engine, 30, StatusRow, menu, "Files Found:");
   } else {
-    WriteAt(engine, 24, StatusRow, menu, "Loading Selected File...");
+    PutStringAt(engine, 24, StatusRow, menu, "Loading Selected File...");
   }
-  WriteAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
+  PutStringAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
 }
 
 void DrawFileRows(Engine& engine, int first) {
@@ -181,7 +173,7 @@ void DrawFileRows(Engine& engine, int first) {
     const bool marked = p == engine.fileList.header.currentEntry && !MarkHidden(engine);
     screen.writeColumn = RowColumn;
     PutChar(engine, marked ? CheckMark : ' ');
-    if (read) WriteAt(engine, TitleColumn, row, screen.activeColors.menu, record.title());
+    if (read) PutStringAt(engine, TitleColumn, row, screen.activeColors.menu, record.title());
   }
 }
 

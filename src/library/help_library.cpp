@@ -159,11 +159,7 @@ void PresentNow(Engine& engine, bool always) {
 }
 
 void DialogText(Engine& engine, int column, int row, std::string_view text) {
-  TextScreen& screen = engine.screen;
-  screen.currentAttribute = screen.activeColors.menu;
-  screen.writeColumn = column;
-  screen.writeRow = row;
-  PutString(engine, text);
+  PutStringAt(engine, column, row, engine.screen.activeColors.menu, text);
 }
 
 // A directory of 41 characters reaches column 57, so the row is cleared up to there.

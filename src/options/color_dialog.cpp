@@ -57,14 +57,6 @@ const ColorSet& StoredSet(const Engine& engine) {
   return screen.colorDisplay ? screen.colorColors : screen.monoColors;
 }
 
-void Text(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
-  TextScreen& screen = engine.screen;
-  screen.currentAttribute = attribute;
-  screen.writeColumn = column;
-  screen.writeRow = row;
-  PutString(engine, text);
-}
-
 void DrawMarker(Engine& engine, std::uint8_t attribute, std::uint8_t character) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
@@ -116,14 +108,16 @@ void OpenColorDialog(Engine& engine) {
   ColorSet& colors = engine.screen.activeColors;
   const int top = FirstOptionRow(engine);
   DrawFrame(engine, top, FrameRows, FrameLeft, FrameWidth, DoubleLine, colors.normal, false);
-  Text(engine, 36, top, colors.bold, " Color Selection ");
-  Text(engine, LabelColumn, top + 1, colors.normal, "\x18 \x19 Background / \x1A \x1B Foreground.");
-  Text(engine, LabelColumn, top + 2, colors.normal, "\x11\xC4\xD9 moves to the next color set.");
+  PutStringAt(engine, 36, top, colors.bold, " Color Selection ");
+  PutStringAt(engine, LabelColumn, top + 1, colors.normal,
+              "\x18 \x19 Background / \x1A \x1B Foreground.");
+  PutStringAt(engine, LabelColumn, top + 2, colors.normal,
+              "\x11\xC4\xD9 moves to the next color set.");
   for (int group = 0; group < GroupCount; ++group) {
-    Text(engine, LabelColumn, top + FirstGroupOffset + group, Group(colors, group),
-         Labels[static_cast<std::size_t>(group)]);
+    PutStringAt(engine, LabelColumn, top + FirstGroupOffset + group, Group(colors, group),
+                Labels[static_cast<std::size_t>(group)]);
   }
-  Text(engine, LabelColumn, top + 10, colors.normal, " [F10 = OK]       [ESC = Cancel]");
+  PutStringAt(engine, LabelColumn, top + 10, colors.normal, " [F10 = OK]       [ESC = Cancel]");
   engine.colorDialog.colorMarkerRow = FirstGroupRow(engine);
   DrawMarker(engine, Blinking(engine, colors.normal), ColorMarker);
 }

@@ -66,14 +66,6 @@ constexpr std::uint8_t CheckMark = 0xFB;
 constexpr std::uint8_t Tab = 0x09;
 constexpr int SavedRows = 21;  // the box and its shadow
 
-void Text(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
-  TextScreen& screen = engine.screen;
-  screen.currentAttribute = attribute;
-  screen.writeColumn = column;
-  screen.writeRow = row;
-  PutString(engine, text);
-}
-
 std::uint8_t Menu(const Engine& engine) {
   return engine.screen.activeColors.menu;
 }
@@ -90,8 +82,8 @@ void DrawOptions(Engine& engine) {
   const int first = FirstOptionRow(engine);
   for (int i = 0; i < OptionCount; ++i) {
     const OptionEntry& option = Options[static_cast<std::size_t>(i)];
-    Text(engine, 6, first + i, Menu(engine), option.name);
-    Text(engine, 22, first + i, Menu(engine), option.keys);
+    PutStringAt(engine, 6, first + i, Menu(engine), option.name);
+    PutStringAt(engine, 22, first + i, Menu(engine), option.keys);
   }
   const auto mark = [&](int option) {
     engine.screen.writeColumn = OptionLeft;
@@ -185,15 +177,15 @@ void OpenOptionsScreen(Engine& engine) {
   const int top = engine.optionsScreen.top;
   const std::uint8_t bright = BrightForm(Menu(engine));
   DrawFrame(engine, top, OptionsBoxRows, BoxLeft, BoxWidth, SingleLine, Menu(engine), true);
-  Text(engine, 8, top + OptionsBoxRows - 1, bright,
-       std::string(EngineTitle) + std::string(EngineVersion));
-  Text(engine, 14, top, bright, " Options ");
-  Text(engine, 48, top, bright, " Help ");
+  PutStringAt(engine, 8, top + OptionsBoxRows - 1, bright,
+              std::string(EngineTitle) + std::string(EngineVersion));
+  PutStringAt(engine, 14, top, bright, " Options ");
+  PutStringAt(engine, 48, top, bright, " Help ");
   DrawOptions(engine);
   HighlightOption(engine);
   DrawKeyHelp(engine);
   DrawDividers(engine);
-  Text(engine, 27, top + 13, bright, " File Credits ");
+  PutStringAt(engine, 27, top + 13, bright, " File Credits ");
   DrawCredits(engine);
 }
 
@@ -226,7 +218,7 @@ void DrawKeyHelp(Engine& engine) {
       "GRAY -     Jump to previous long entry.",
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    Text(engine, HelpColumn, first + 2 * static_cast<int>(i), Menu(engine), lines[i]);
+    PutStringAt(engine, HelpColumn, first + 2 * static_cast<int>(i), Menu(engine), lines[i]);
   }
 }
 

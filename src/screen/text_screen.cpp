@@ -157,6 +157,15 @@ void PutString(Engine& engine, std::string_view text) {
   screen.writeColumn += static_cast<int>(end);
 }
 
+void PutStringAt(Engine& engine, int column, int row, std::uint8_t attribute,
+                 std::string_view text) {
+  TextScreen& screen = engine.screen;
+  screen.currentAttribute = attribute;
+  screen.writeColumn = column;
+  screen.writeRow = row;
+  PutString(engine, text);
+}
+
 void PutChar(Engine& engine, std::uint8_t character) {
   WriteCellAt(engine, PenIndex(engine.screen), character);
   ++engine.screen.writeColumn;

@@ -110,6 +110,9 @@ bool SetBlink(Engine& engine, bool on);
 // Drawing at the pen in the current attribute. Runs that pass the last column go on at the
 // start of the next row; whatever passes the end of the page is not drawn.
 void PutString(Engine& engine, std::string_view text);  // up to a NUL inside, if any
+// The pen moved to column and row with the attribute, then PutString.
+void PutStringAt(Engine& engine, int column, int row, std::uint8_t attribute,
+                 std::string_view text);
 void PutChar(Engine& engine, std::uint8_t character);
 void RepeatHorizontal(Engine& engine, std::uint8_t character, int count);
 void RepeatVertical(Engine& engine, std::uint8_t character, int count);

@@ -20,14 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 struct Guide {
   fs::path root;
   TmuxSession terminal{"sh", 80, 25};
@@ -48,7 +40,7 @@ struct Guide {
   }
   // Row text between the window's side borders, trailing blanks removed.
   std::string TextRow(int row) {
-    const auto lines = Lines(terminal.Capture());
+    const auto lines = test::ScreenLines(terminal.Capture());
     if (row >= static_cast<int>(lines.size())) return {};
     std::string text = lines[static_cast<std::size_t>(row)];
     const std::string border = "\u2551";

@@ -20,14 +20,6 @@ namespace {
 
 using test::TmuxSession;
 
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 struct Qx {
   TmuxSession terminal;
   std::string settings;
@@ -45,7 +37,7 @@ struct Qx {
   ~Qx() { test::RunCommand({"rm", "-rf", settings}); }
   bool Ready() { return terminal.WaitFor("F10 Exit"); }
   std::string Row(int row) {
-    const auto lines = Lines(terminal.Capture());
+    const auto lines = test::ScreenLines(terminal.Capture());
     return row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)]
                                                 : std::string{};
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -107,6 +108,14 @@ bool TmuxSession::WaitForGone(const std::string& text, int milliseconds) {
 int TmuxSession::PanePid() {
   const std::string out = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
   return std::atoi(out.c_str());
+}
+
+std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
 }
 
 }  // namespace qx::test

@@ -34,6 +34,9 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// A captured screen split into its rows.
+std::vector<std::string> ScreenLines(const std::string& screen);
+
 // Processor time a process has used, in clock ticks (from /proc).
 long CpuTicks(int pid);
 
