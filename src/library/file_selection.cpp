@@ -71,6 +71,9 @@ void ForgetFileState(Engine& engine) {
   engine.related.relatedListOpen = false;
   engine.related.relatedPresent = false;
   engine.searchCursor.valid = false;
+  engine.search.wantedMatch = 0;
+  engine.search.matchCount = 0;
+  engine.search.searchPhase = SearchPhase::KeywordPhase;
   engine.navigation.selectedLine = 0;
   engine.navigation.cameFrom = CameFrom{};
   engine.navigation.startPending = true;

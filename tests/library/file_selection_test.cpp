@@ -185,8 +185,12 @@ TEST(FileSelection, UnsortedKeysNeverScanForEver) {
 TEST(FileSelection, ChoosingLoadsTheFileAndRemembersIt) {
   Selection s;
   s.AddGuides({"Alpha", "Beta"});
+  s.engine.search.wantedMatch = 3;  // a search in the file left
+  s.engine.search.searchPhase = SearchPhase::LongPhase;
   s.Keys({key::F2, key::Down, key::Enter});
   EXPECT_FALSE(s.viewer().fileSelectionActive);
+  EXPECT_EQ(s.engine.search.wantedMatch, 0) << "Find Next starts afresh in the new file";
+  EXPECT_EQ(s.engine.search.searchPhase, SearchPhase::KeywordPhase);
   EXPECT_EQ(std::string(s.engine.helpFile.path.data()), "C:\\NG\\G1.NG");
   EXPECT_FALSE(s.engine.helpFile.helpFileClosed);
   EXPECT_NE(s.Row(0).find(" Beta "), std::string::npos) << s.Row(0);
