@@ -38,10 +38,6 @@ char Letter(KeyCode key) {
   return UpperAscii(static_cast<char>(key & 0xFF));
 }
 
-bool IsEnter(KeyCode key) {
-  return key == 0x1C0D || key == 0xE00D;
-}
-
 void ClearHints(Engine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.menu;
@@ -109,9 +105,8 @@ bool Prompt(Engine& engine) {
   KeyCode key = 0;
   do {
     key = EditLine(engine, dialog.destination, DestinationWidth, position, reader);
-  } while (key != Esc && !IsEnter(key));
+  } while (key != Esc && !IsEnterKey(key));
   HideCursor(engine);
-  dialog.lastKey = key;
   return key != Esc && !DestinationName(dialog).empty();
 }
 

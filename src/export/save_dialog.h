@@ -24,7 +24,6 @@ struct SaveDialog {
   FileHandle handle = NoHandle;
   bool open = false;
   bool created = false;  // the destination was made by this dialog
-  KeyCode lastKey = 0;
 };
 
 // PRN, LPT1 to LPT3 and COM1 to COM3, in any case, as the whole name.

@@ -19,6 +19,11 @@ struct KeyboardState {
 
 inline constexpr KeyCode NullKeyWaiting = 0xFFFF;  // how KeyAvailable reports the code 0x0000
 
+// Enter of the main keys or of the keypad.
+constexpr bool IsEnterKey(KeyCode key) {
+  return key == 0x1C0D || key == 0xE00D;
+}
+
 // The key waiting at the head of the buffer without taking it, 0 when none is.
 KeyCode KeyAvailable(Engine& engine);
 // Waits for a key and takes it.

@@ -20,8 +20,8 @@ namespace qx {
 namespace {
 
 namespace key {
-constexpr KeyCode Enter = 0x1C0D, KeypadEnter = 0xE00D, Esc = 0x011B, F2 = 0x3C00, F3 = 0x3D00,
-                  Right = 0x4D00, Tab = 0x0F09, End = 0x4F00, Ins = 0x5200, Del = 0x5300;
+constexpr KeyCode Enter = 0x1C0D, Esc = 0x011B, F2 = 0x3C00, F3 = 0x3D00, Right = 0x4D00,
+                  Tab = 0x0F09, End = 0x4F00, Ins = 0x5200, Del = 0x5300;
 }  // namespace key
 
 constexpr int StackLevels = SearchStackLevels;
@@ -30,10 +30,6 @@ constexpr std::uint16_t LongType = 1;
 
 std::string_view Text(const Engine& engine) {
   return engine.search.searchText.data();
-}
-
-bool IsEnter(KeyCode k) {
-  return k == key::Enter || k == key::KeypadEnter;
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -53,7 +49,7 @@ KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
   if (reader.first) {
     reader.first = false;
     const KeyCode k = ReadEvent(engine);
-    if (k == key::Esc || IsEnter(k) || k == key::F2) return k;
+    if (k == key::Esc || IsEnterKey(k) || k == key::F2) return k;
     if (!EndsEdit(k)) {
       // A character replaces the old text, or goes in front of it in insert mode.
       if (engine.keyboard.insertMode) {
@@ -86,7 +82,7 @@ KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
   for (;;) {
     const KeyCode k = ReadEvent(engine);
     if (!EndsEdit(k)) return k;
-    if (k == key::Esc || IsEnter(k) || k == key::F2 || k == key::F3) return k;
+    if (k == key::Esc || IsEnterKey(k) || k == key::F2 || k == key::F3) return k;
     // Other keys that would end the edit are ignored.
   }
 }
@@ -499,7 +495,7 @@ void TextSearch(Engine& engine, bool ask) {
     if (k == key::F2) {
       search.searchAll = true;
       search.searchPhase = SearchPhase::KeywordPhase;
-    } else if (IsEnter(k)) {
+    } else if (IsEnterKey(k)) {
       search.searchAll = false;
       search.searchPhase = shortEntry ? SearchPhase::KeywordPhase : SearchPhase::LongPhase;
     }
@@ -521,7 +517,7 @@ void TextSearch(Engine& engine, bool ask) {
   viewer.searchDialogOpen = false;
   RestoreTextArea(engine);
   if (Text(engine).empty()) k = key::Esc;
-  if (IsEnter(k)) {
+  if (IsEnterKey(k)) {
     SearchCurrentEntry(engine);
   } else if (k == key::F2) {
     SearchAllText(engine);
