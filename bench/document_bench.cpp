@@ -10,6 +10,7 @@
 #include "document/entry_window.h"
 #include "document/reader.h"
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
@@ -140,7 +141,7 @@ void FindNextThroughAGuide(benchmark::State& state) {
     engine.searchCursor = qx::SearchCursor{};
     for (int i = 0; i < Steps; ++i) {
       sim.keyboard.buffer.Clear();
-      sim.keyboard.script = {0x011B};
+      sim.keyboard.script = {qx::key::Esc};
       sim.keyboard.scriptPosition = 0;
       qx::TextSearch(engine, false);
     }
@@ -196,7 +197,7 @@ void SearchALargeGuide(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const auto step = [&] {
     sim.keyboard.buffer.Clear();
-    sim.keyboard.script = {0x011B};
+    sim.keyboard.script = {qx::key::Esc};
     sim.keyboard.scriptPosition = 0;
     const auto start = Clock::now();
     qx::TextSearch(engine, false);

@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "export/save_dialog.h"
 #include "options/options_screen.h"
+#include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
 #include "viewer/search.h"
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.search.searchAll = true;
   for (int step = 0; step < 3; ++step) {
     machine.keyboard.buffer.Clear();
-    machine.keyboard.script = {0x011B};
+    machine.keyboard.script = {qx::key::Esc};
     machine.keyboard.scriptPosition = 0;
     qx::TextSearch(engine, false);
   }

@@ -7,6 +7,7 @@
 #include "document/entry_window.h"
 #include "document/help_format.h"
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
@@ -15,7 +16,6 @@
 namespace qx {
 namespace {
 
-constexpr KeyCode AltD = 0x2000;
 constexpr std::size_t EntryHeaderRest = RecordHeaderSize - 2;  // the header behind recordType
 
 Dos& DosOf(Engine& engine) {
@@ -444,7 +444,7 @@ void ShowOpenError(Engine& engine) {
   }
   FlushKeys(engine);
   if (engine.hooks.forgetFileList != nullptr) engine.hooks.forgetFileList(engine);
-  StuffKey(engine, AltD);
+  StuffKey(engine, key::AltD);
 }
 
 }  // namespace qx

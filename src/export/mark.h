@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "platform/key_buffer.h"
+#include "platform/key_codes.h"
 
 namespace qx {
 
 struct Engine;
 
-inline constexpr KeyCode MarkSaveKey = 0x1900;   // Alt-P: switches Mark & Save on and off
-inline constexpr KeyCode MarkPasteKey = 0x2E00;  // Alt-C: the same for Mark & Paste
+inline constexpr KeyCode MarkSaveKey = key::AltP;   // switches Mark & Save on and off
+inline constexpr KeyCode MarkPasteKey = key::AltC;  // the same for Mark & Paste
 
 struct MarkState {
   int markFirst = -1;

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "export/mark.h"
 #include "platform/ascii.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/text_screen.h"
@@ -16,7 +17,6 @@
 namespace qx {
 namespace {
 
-constexpr KeyCode Esc = 0x011B;
 constexpr std::size_t OutputChunk = 512;
 constexpr std::array<std::string_view, 4> PrinterPorts = {"PRN", "LPT1", "LPT2", "LPT3"};
 constexpr std::array<std::string_view, 7> Devices = {"PRN",  "LPT1", "LPT2", "LPT3",
@@ -105,16 +105,16 @@ bool Prompt(Engine& engine) {
   KeyCode key = 0;
   do {
     key = EditLine(engine, dialog.destination, DestinationWidth, position, reader);
-  } while (key != Esc && !IsEnterKey(key));
+  } while (key != key::Esc && !IsEnterKey(key));
   HideCursor(engine);
-  return key != Esc && !DestinationName(dialog).empty();
+  return key != key::Esc && !DestinationName(dialog).empty();
 }
 
 // Waits for one of the keys the error status offers: true for Retry.
 bool RetryWanted(Engine& engine) {
   for (;;) {
     const KeyCode key = NextKey(engine);
-    if (key == Esc) return false;
+    if (key == key::Esc) return false;
     if (Letter(key) == 'R') return true;
   }
 }
@@ -159,7 +159,7 @@ Opened OpenDestination(Engine& engine) {
       if (IsDeviceName(name)) return Opened::Done;
       ShowStatus(engine, SaveStatus::FileExists);
       const KeyCode key = NextKey(engine);
-      switch (key == Esc ? '\x1B' : Letter(key)) {
+      switch (key == key::Esc ? '\x1B' : Letter(key)) {
         case 'A':
           dos.Seek(handle, 0, SeekOrigin::End);
           return Opened::Done;
@@ -234,7 +234,7 @@ void OutputByte(Engine& engine, FileHandle destination, std::string& out, bool& 
 }
 
 bool EscPressed(Engine& engine) {
-  if (KeyAvailable(engine) != Esc) return false;
+  if (KeyAvailable(engine) != key::Esc) return false;
   ReadKey(engine);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "options/color_dialog.h"
 #include "options/settings_file.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
@@ -50,7 +51,8 @@ enum Option : int {
 
 // The key each option puts into the keyboard buffer; 0 for the options that do not.
 constexpr std::array<KeyCode, OptionCount> OptionKeys = {
-    0x2000, 0x1F00, 0x1E00, 0x1700, 0x2600, 0x2E00, 0x1900, 0x4300, 0, 0, 0x1600, 0,
+    key::AltD, key::AltS, key::AltA, key::AltI, key::AltL, key::AltC,
+    key::AltP, key::F9,   0,         0,         key::AltU, 0,
 };
 
 constexpr int BoxLeft = 3;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/key_buffer.h"
+#include "platform/key_codes.h"
 
 namespace qx {
 
@@ -21,7 +22,7 @@ inline constexpr KeyCode NullKeyWaiting = 0xFFFF;  // how KeyAvailable reports t
 
 // Enter of the main keys or of the keypad.
 constexpr bool IsEnterKey(KeyCode key) {
-  return key == 0x1C0D || key == 0xE00D;
+  return key == key::Enter || key == key::KeypadEnter;
 }
 
 // The key waiting at the head of the buffer without taking it, 0 when none is.

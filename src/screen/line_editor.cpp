@@ -3,23 +3,11 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "screen/text_screen.h"
 
 namespace qx {
 namespace {
-
-namespace key {
-constexpr KeyCode Right = 0x4D00;
-constexpr KeyCode Left = 0x4B00;
-constexpr KeyCode Backspace = 0x0E08;
-constexpr KeyCode Del = 0x5300;
-constexpr KeyCode Ins = 0x5200;
-constexpr KeyCode Home = 0x4700;
-constexpr KeyCode End = 0x4F00;
-constexpr KeyCode Tab = 0x0F09;
-constexpr KeyCode ShiftTab = 0x0F00;
-constexpr KeyCode CtrlG = 0x2207;
-}  // namespace key
 
 struct Field {
   std::span<char> text;  // exactly width characters

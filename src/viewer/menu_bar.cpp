@@ -6,6 +6,7 @@
 
 #include "document/reader.h"
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/viewer.h"
@@ -14,8 +15,6 @@ namespace qx {
 namespace {
 
 constexpr int WindowWidth = 80;
-constexpr KeyCode Enter = 0x1C0D;
-constexpr KeyCode Right = 0x4D00;
 
 int BottomRow(const Engine& engine) {
   return engine.window.windowTop + engine.window.textRows + 3;
@@ -281,19 +280,19 @@ void FirstLetter(Engine& engine, KeyCode key) {
         continue;
       bar.targetItem = i;
       MoveItemHighlight(engine);
-      StuffKey(engine, Enter);
+      StuffKey(engine, key::Enter);
       return;
     }
     return;
   }
   if (letter == 'E') {
-    StuffKey(engine, Enter);
+    StuffKey(engine, key::Enter);
     return;
   }
   for (int slot = 1; slot <= menus.menuCount; ++slot) {
     if (LetterOf(menus.menuTitles[static_cast<std::size_t>(slot)].data()) != letter) continue;
     bar.openSlot = slot - 1;
-    StuffKey(engine, Right);
+    StuffKey(engine, key::Right);
     return;
   }
 }

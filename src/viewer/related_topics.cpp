@@ -8,6 +8,7 @@
 #include "document/help_format.h"
 #include "document/reader.h"
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
@@ -21,7 +22,6 @@ constexpr std::string_view BoxTitle = " Related Topics ";
 constexpr int MinimumWidth = 18;
 constexpr int BoxLeft = 2;
 constexpr int MaximumWidth = 77;
-constexpr KeyCode Enter = 0x1C0D;
 
 // The topic rows: the file's topics, without the PREVIOUS ENTRY row.
 int TopicCount(const RelatedTopics& related) {
@@ -209,13 +209,13 @@ bool RelatedFirstLetter(Engine& engine, KeyCode key) {
       PaintRow(engine, related.relatedSelection, engine.screen.activeColors.menu);
       related.relatedSelection = i + (related.previousEntryPresent ? 1 : 0);
       PaintRow(engine, related.relatedSelection, engine.screen.activeColors.highlight);
-      StuffKey(engine, Enter);
+      StuffKey(engine, key::Enter);
       return true;
     }
     return false;
   }
   if (related.relatedPresent && (letter == 'E' || letter == 'R')) {
-    StuffKey(engine, Enter);
+    StuffKey(engine, key::Enter);
     return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "document/reader.h"
 #include "engine.h"
 #include "platform/ascii.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/sound.h"
@@ -18,11 +19,6 @@
 
 namespace qx {
 namespace {
-
-namespace key {
-constexpr KeyCode Enter = 0x1C0D, Esc = 0x011B, F2 = 0x3C00, F3 = 0x3D00, Right = 0x4D00,
-                  Tab = 0x0F09, End = 0x4F00, Ins = 0x5200, Del = 0x5300;
-}  // namespace key
 
 constexpr int StackLevels = SearchStackLevels;
 constexpr std::uint16_t ShortType = 0;

@@ -8,6 +8,7 @@
 #include "document/navigation.h"
 #include "document/reader.h"
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
@@ -53,26 +54,50 @@ struct Binding {
 
 // The one table of key codes; the first equal code runs its command.
 constexpr std::array<Binding, 43> Bindings = {{
-    {0xE00D, Command::Enter},        {0x1C0D, Command::Enter},      {0x011B, Command::Esc},
-    {0x3B00, Command::OptionsHelp},  {0x3C00, Command::SelectFile}, {0x2000, Command::SelectFile},
-    {0x3D00, Command::TextSearch},   {0x1F00, Command::TextSearch}, {0x3920, Command::TextSearch},
-    {0x3E00, Command::FindNext},     {0x1E00, Command::FindNext},   {0x3100, Command::FindNext},
-    {0x3F00, Command::LeaveImage},   {0x1700, Command::LeaveImage}, {0x4000, Command::AutoLookup},
-    {0x2600, Command::AutoLookup},   {0x4100, Command::MarkPaste},  {0x2E00, Command::MarkPaste},
-    {0x4200, Command::MarkSave},     {0x1900, Command::MarkSave},   {0x4300, Command::FullScreen},
-    {0x2C00, Command::FullScreen},   {0x4400, Command::F10},        {0x1600, Command::Uninstall},
-    {0x1300, Command::Rescan},       {0x4800, Command::Up},         {0x1205, Command::Up},
-    {0x5000, Command::Down},         {0x2D18, Command::Down},       {0x4B00, Command::Left},
-    {0x1F13, Command::Left},         {0x4D00, Command::Right},      {0x2004, Command::Right},
-    {0x4900, Command::PgUp},         {0x1312, Command::PgUp},       {0x5100, Command::PgDn},
-    {0x2E03, Command::PgDn},         {0x4700, Command::Home},       {0x1117, Command::Home},
-    {0x4F00, Command::End},          {0x2C1A, Command::End},        {0x4E2B, Command::NextLong},
-    {0x4A2D, Command::PreviousLong},
+    {key::KeypadEnter, Command::Enter},
+    {key::Enter, Command::Enter},
+    {key::Esc, Command::Esc},
+    {key::F1, Command::OptionsHelp},
+    {key::F2, Command::SelectFile},
+    {key::AltD, Command::SelectFile},
+    {key::F3, Command::TextSearch},
+    {key::AltS, Command::TextSearch},
+    {key::Space, Command::TextSearch},
+    {key::F4, Command::FindNext},
+    {key::AltA, Command::FindNext},
+    {key::AltN, Command::FindNext},
+    {key::F5, Command::LeaveImage},
+    {key::AltI, Command::LeaveImage},
+    {key::F6, Command::AutoLookup},
+    {key::AltL, Command::AutoLookup},
+    {key::F7, Command::MarkPaste},
+    {key::AltC, Command::MarkPaste},
+    {key::F8, Command::MarkSave},
+    {key::AltP, Command::MarkSave},
+    {key::F9, Command::FullScreen},
+    {key::AltZ, Command::FullScreen},
+    {key::F10, Command::F10},
+    {key::AltU, Command::Uninstall},
+    {key::AltR, Command::Rescan},
+    {key::Up, Command::Up},
+    {key::CtrlE, Command::Up},
+    {key::Down, Command::Down},
+    {key::CtrlX, Command::Down},
+    {key::Left, Command::Left},
+    {key::CtrlS, Command::Left},
+    {key::Right, Command::Right},
+    {key::CtrlD, Command::Right},
+    {key::PgUp, Command::PgUp},
+    {key::CtrlR, Command::PgUp},
+    {key::PgDn, Command::PgDn},
+    {key::CtrlC, Command::PgDn},
+    {key::Home, Command::Home},
+    {key::CtrlW, Command::Home},
+    {key::End, Command::End},
+    {key::CtrlZ, Command::End},
+    {key::GreyPlus, Command::NextLong},
+    {key::GreyMinus, Command::PreviousLong},
 }};
-
-constexpr KeyCode AltC = 0x2E00;
-constexpr KeyCode AltP = 0x1900;
-constexpr KeyCode F10Key = 0x4400;
 
 ViewerState& ViewerOf(Engine& engine) {
   return engine.viewer;
@@ -209,9 +234,9 @@ void OnEsc(Engine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   if (!NoModifiers(engine)) return;
   if (viewer.pasteMarkActive) {
-    StuffKey(engine, AltC);
+    StuffKey(engine, key::AltC);
   } else if (viewer.saveMarkActive) {
-    StuffKey(engine, AltP);
+    StuffKey(engine, key::AltP);
   } else if (viewer.colorDialogActive) {
     Colors(engine, ColorCommand::Cancel);
     viewer.colorDialogActive = false;
@@ -427,8 +452,8 @@ void Run(Engine& engine, Command command) {
 void MoveWindow(Engine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   const KeyCode key = viewer.currentKey;
-  const bool up = key == 0x4800 || key == 0x4838;
-  const bool down = key == 0x5000 || key == 0x5032;
+  const bool up = key == key::Up || key == key::ShiftUp;
+  const bool down = key == key::Down || key == key::ShiftDown;
   if (!OneShiftHeld(engine) || (!up && !down) || !CommandsAllowed(engine)) return;
   ClosePullDownIfOpen(engine);
   WindowLayout& window = engine.window;
@@ -497,7 +522,7 @@ void RestoreTextArea(Engine& engine) {
 KeyCode ReadEvent(Engine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   for (;;) {
-    if (viewer.hotKeyPending && !engine.settings.reentryLock) return F10Key;
+    if (viewer.hotKeyPending && !engine.settings.reentryLock) return key::F10;
     if (KeyAvailable(engine) == 0) {
       engine.platform.keyboard->WaitForKey(Keyboard::Forever);
       continue;
@@ -529,8 +554,8 @@ bool ExitPrompt(Engine& engine) {
   PutString(engine, "[ESC = Cancel]");
   for (;;) {
     const KeyCode key = ReadEvent(engine);
-    if (key == 0x011B) return false;
-    if (key == 0x1C0D || key == 0xE00D) return true;
+    if (key == key::Esc) return false;
+    if (IsEnterKey(key)) return true;
   }
 }
 
@@ -589,17 +614,17 @@ void RunViewer(Engine& engine) {
   while (!viewer.exitRequested && !viewer.uninstallRequested) {
     KeyCode key = 0;
     if (viewer.hotKeyPending) {
-      key = F10Key;
+      key = key::F10;
       viewer.hotKeyPending = false;
     } else {
       key = ReadEvent(engine);
-      if (viewer.hotKeyPending) key = F10Key;
+      if (viewer.hotKeyPending) key = key::F10;
     }
     // Without an open help file only the file selection and leaving have a meaning.
     if (engine.helpFile.helpFileClosed && !viewer.fileSelectionActive &&
         !LeadsToFileSelection(engine, key)) {
       viewer.exitRequested =
-          key == 0x011B || key == F10Key || engine.viewerHooks.openFileSelection == nullptr;
+          key == key::Esc || key == key::F10 || engine.viewerHooks.openFileSelection == nullptr;
       continue;
     }
     DispatchKey(engine, key);

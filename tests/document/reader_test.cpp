@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "tests/support/document_fixture.h"
 #include "tests/support/record_walk.h"
 
@@ -341,13 +342,13 @@ TEST(ShowOpenError, ShowsALongPathByItsEnd) {
   EXPECT_EQ(forgotten, 1);
   ASSERT_EQ(s.machine.keyboard.buffer.Count(), 1)
       << "only the request for the file selection waits";
-  EXPECT_EQ(*s.machine.keyboard.buffer.Peek(), 0x2000);
+  EXPECT_EQ(*s.machine.keyboard.buffer.Peek(), key::AltD);
 }
 
 TEST(ShowOpenError, CentresAShortPath) {
   test::ScreenMachine s;
   std::snprintf(s.engine.helpFile.path.data(), s.engine.helpFile.path.size(), "C:\\NG\\GONE.NG");
-  s.machine.keyboard.script = {0x1C0D};
+  s.machine.keyboard.script = {key::Enter};
   ShowOpenError(s.engine);
   EXPECT_EQ(test::RowText(s.machine, 5, 37 - 13 / 2, 13), "C:\\NG\\GONE.NG");
 }

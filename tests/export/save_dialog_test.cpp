@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/mark.h"
+#include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace qx {
@@ -13,11 +14,6 @@ namespace {
 
 using test::AttributeAt;
 using test::RowText;
-
-namespace key {
-constexpr KeyCode F8 = 0x4200, AltP = 0x1900, Enter = 0x1C0D, Esc = 0x011B, Up = 0x4800,
-                  Down = 0x5000, Del = 0x5300, Home = 0x4700;
-}
 
 // A long entry of 60 numbered lines; line 3 holds styles, a character code and a blank run.
 build::GuideBuilder Guide() {
@@ -282,7 +278,7 @@ TEST(SaveDialog, EscWhileWritingStopsAndStillFinishes) {
   // Enter takes the default name, Esc arrives while the text is written; then any key.
   m.machine.keyboard.buffer.Put(key::Enter);
   m.machine.keyboard.buffer.Put(key::Esc);
-  m.Save({0x3920});
+  m.Save({key::Space});
   EXPECT_TRUE(m.machine.disk.DeviceOutput("PRN").empty()) << "stopped before the first byte";
   EXPECT_EQ(m.DialogRow(3), "Status: Finished!");
   EXPECT_TRUE(m.EndQueued());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/help_library.h"
+#include "platform/key_codes.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/viewer_fixture.h"
 
@@ -15,11 +16,8 @@ namespace {
 using test::AttributeAt;
 using test::RowText;
 
-namespace key {
-constexpr KeyCode F2 = 0x3C00, AltD = 0x2000, Enter = 0x1C0D, Esc = 0x011B, AltR = 0x1300,
-                  Down = 0x5000, Up = 0x4800, PgDn = 0x5100, End = 0x4F00, Home = 0x4700,
-                  A = 0x1E41, a = 0x1E61, b = 0x3062, C = 0x2E43, Space = 0x3920, F3 = 0x3D00;
-}
+// Letters typed in the list: A, a, b and C.
+constexpr KeyCode LetterA = 0x1E41, Lettera = 0x1E61, Letterb = 0x3062, LetterC = 0x2E43;
 
 build::GuideBuilder Loaded() {
   build::GuideBuilder guide;
@@ -160,10 +158,10 @@ TEST_P(LetterJumps, SelectAsTheKeysSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LetterJumps,
     testing::Values(
-        Jump{{"Apple", "Atlas", "Beta"}, {key::A, key::A, key::A, key::b}, {0, 1, 0, 2}},
-        Jump{{"Apple", "Atlas", "Beta"}, {key::C}, {2}}, Jump{{"Delta", "Echo"}, {key::a}, {0}},
+        Jump{{"Apple", "Atlas", "Beta"}, {LetterA, LetterA, LetterA, Letterb}, {0, 1, 0, 2}},
+        Jump{{"Apple", "Atlas", "Beta"}, {LetterC}, {2}}, Jump{{"Delta", "Echo"}, {Lettera}, {0}},
         Jump{{"Apple", "Beta"}, {0x8500}, {1}},  // F11: no character, above every key
-        Jump{{"Apple", "Atlas", "Beta"}, {key::A, key::b}, {1, 1}, false}));
+        Jump{{"Apple", "Atlas", "Beta"}, {LetterA, Letterb}, {1, 1}, false}));
 
 TEST(FileSelection, UnsortedKeysNeverScanForEver) {
   Selection s(25, "C:\\NG\\LIST");
@@ -174,7 +172,7 @@ TEST(FileSelection, UnsortedKeysNeverScanForEver) {
   }
   s.Keys({key::F2, key::Esc});
   s.engine.settings.sortFileList = true;  // the next run sorts, the list file does not
-  s.Keys({key::F2, key::C});
+  s.Keys({key::F2, LetterC});
   EXPECT_EQ(s.Selected(), 1);
   s.Keys({0x2044});  // D: from Echo the greater key sends the scan back to Delta
   EXPECT_EQ(s.Selected(), 0);
@@ -223,7 +221,7 @@ TEST(FileSelection, EscGivesBackTheViewAsItWas) {
 TEST(FileSelection, OtherCommandsWaitUntilItCloses) {
   Selection s;
   s.AddGuides({"Alpha"});
-  s.Keys({key::F2, key::F3, 0x4400, key::AltD});
+  s.Keys({key::F2, key::F3, key::F10, key::AltD});
   EXPECT_TRUE(s.viewer().fileSelectionActive);
   EXPECT_FALSE(s.viewer().searchDialogOpen);
   EXPECT_FALSE(s.viewer().exitRequested);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options/color_dialog.h"
+#include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace qx {
@@ -13,12 +14,6 @@ namespace {
 
 using test::AttributeAt;
 using test::RowText;
-
-namespace key {
-constexpr KeyCode F1 = 0x3B00, F10 = 0x4400, Enter = 0x1C0D, Esc = 0x011B, Up = 0x4800,
-                  Down = 0x5000, Left = 0x4B00, Right = 0x4D00, End = 0x4F00, Home = 0x4700,
-                  PgDn = 0x5100, AltD = 0x2000, AltS = 0x1F00, F9 = 0x4300;
-}
 
 build::GuideBuilder Guide(const std::string& credit = "Written by the test") {
   build::GuideBuilder guide;
@@ -130,8 +125,9 @@ TEST(OptionsScreen, OptionsPutTheirKeysIntoTheBuffer) {
     int option;
     KeyCode key;  // 0: none
   };
-  for (const Case c : {Case{0, key::AltD}, Case{1, key::AltS}, Case{2, 0x1E00}, Case{3, 0x1700},
-                       Case{4, 0x2600}, Case{6, 0x1900}, Case{7, key::F9}, Case{10, 0x1600}}) {
+  for (const Case c :
+       {Case{0, key::AltD}, Case{1, key::AltS}, Case{2, key::AltA}, Case{3, key::AltI},
+        Case{4, key::AltL}, Case{6, key::AltP}, Case{7, key::F9}, Case{10, key::AltU}}) {
     OptionsViewer v;
     v.Choose(c.option);
     EXPECT_FALSE(v.viewer().optionsActive) << c.option;
@@ -172,7 +168,7 @@ TEST(OptionsScreen, SaveOptionsWritesTheSettingsAndCloses) {
 
 TEST(OptionsScreen, WaitsWhileOtherCommandsAreRefused) {
   OptionsViewer v;
-  v.Keys({key::F1, key::F10, 0x3D00, key::F1});
+  v.Keys({key::F1, key::F10, key::F3, key::F1});
   EXPECT_TRUE(v.viewer().optionsActive);
   EXPECT_FALSE(v.viewer().exitRequested);
   EXPECT_FALSE(v.viewer().searchDialogOpen);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
 #include "startup/startup.h"
@@ -150,7 +151,7 @@ TEST_F(Settings, TheSettingsDirectoryComesFromQxini) {
 TEST(SettingsAtStartup, TheCommandLineOverridesButIsNotWritten) {
   SimPlatform machine;
   Engine engine(machine.platform());
-  machine.keyboard.script = {0x4400, 0x011B};  // the open error, then Esc in the file selection
+  machine.keyboard.script = {key::F10, key::Esc};  // the open error, then Esc in the file selection
   engine.startup.commandTail = " -N -FS";
   RunStartup(engine);
   EXPECT_TRUE(engine.settings.fullScreen);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 namespace qx {
@@ -60,33 +61,33 @@ const DecodeCase TypewriterCases[] = {
     {"capital", "A", {{0x1E41, 0x1E, S}}},
     {"digit", "7", {{0x0837, 0x08, 0}}},
     {"shifted digit", "&", {{0x0826, 0x08, S}}},
-    {"space", " ", {{0x3920, 0x39, 0}}},
+    {"space", " ", {{key::Space, 0x39, 0}}},
     {"punctuation", ";'", {{0x273B, 0x27, 0}, {0x2827, 0x28, 0}}},
-    {"plus is grey plus", "+", {{0x4E2B, 0x4E, 0}}},
-    {"minus is grey minus", "-", {{0x4A2D, 0x4A, 0}}},
-    {"enter", "\r", {{0x1C0D, 0x1C, 0}}},
-    {"tab", "\t", {{0x0F09, 0x0F, 0}}},
-    {"backspace as DEL", "\x7f", {{0x0E08, 0x0E, 0}}},
-    {"backspace as BS", "\x08", {{0x0E08, 0x0E, 0}}},
+    {"plus is grey plus", "+", {{key::GreyPlus, 0x4E, 0}}},
+    {"minus is grey minus", "-", {{key::GreyMinus, 0x4A, 0}}},
+    {"enter", "\r", {{key::Enter, 0x1C, 0}}},
+    {"tab", "\t", {{key::Tab, 0x0F, 0}}},
+    {"backspace as DEL", "\x7f", {{key::Backspace, 0x0E, 0}}},
+    {"backspace as BS", "\x08", {{key::Backspace, 0x0E, 0}}},
     {"ctrl letters are keys",
      "\x03\x05\x18\x1a",
-     {{0x2E03, 0x2E, C}, {0x1205, 0x12, C}, {0x2D18, 0x2D, C}, {0x2C1A, 0x2C, C}}},
-    {"ctrl g", "\x07", {{0x2207, 0x22, C}}},
+     {{key::CtrlC, 0x2E, C}, {key::CtrlE, 0x12, C}, {key::CtrlX, 0x2D, C}, {key::CtrlZ, 0x2C, C}}},
+    {"ctrl g", "\x07", {{key::CtrlG, 0x22, C}}},
     {"ctrl space", std::string(1, '\0'), {{0x0300, 0x03, C}}},
     {"ctrl backslash", "\x1c", {{0x2B1C, 0x2B, C}}},
 };
 
 const DecodeCase EscapeCases[] = {
-    {"lone esc after the timeout", "\x1b", {{0x011B, 0x01, 0}}},
-    {"esc esc", "\x1b\x1b", {{0x011B, 0x01, 0}, {0x011B, 0x01, 0}}},
+    {"lone esc after the timeout", "\x1b", {{key::Esc, 0x01, 0}}},
+    {"esc esc", "\x1b\x1b", {{key::Esc, 0x01, 0}, {key::Esc, 0x01, 0}}},
     {"alt letter",
      "\x1b"
      "d",
-     {{0x2000, 0x20, A}}},
+     {{key::AltD, 0x20, A}}},
     {"alt capital",
      "\x1b"
      "D",
-     {{0x2000, 0x20, A | S}}},
+     {{key::AltD, 0x20, A | S}}},
     {"alt digit",
      "\x1b"
      "1",
@@ -94,8 +95,8 @@ const DecodeCase EscapeCases[] = {
     {"alt equals", "\x1b=", {{0x8300, 0x0D, A}}},
     {"alt enter", "\x1b\r", {{0x1C00, 0x1C, A}}},
     {"alt backspace", "\x1b\x7f", {{0x0E00, 0x0E, A}}},
-    {"alt ctrl letter", "\x1b\x01", {{0x1E00, 0x1E, A | C}}},
-    {"cut sequence after the timeout", "\x1b[", {{0x011B, 0x01, 0}, {0x1A5B, 0x1A, 0}}},
+    {"alt ctrl letter", "\x1b\x01", {{key::AltA, 0x1E, A | C}}},
+    {"cut sequence after the timeout", "\x1b[", {{key::Esc, 0x01, 0}, {0x1A5B, 0x1A, 0}}},
 };
 
 const DecodeCase XtermCases[] = {
@@ -109,26 +110,26 @@ const DecodeCase XtermCases[] = {
     {"alt down", "\x1b[1;3B", {{0xA000, 0x50, A}}},
     {"f1 to f4",
      "\x1bOP\x1bOQ\x1bOR\x1bOS",
-     {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
+     {{key::F1, 0x3B, 0}, {key::F2, 0x3C, 0}, {key::F3, 0x3D, 0}, {key::F4, 0x3E, 0}}},
     {"shift f1, the default hot key", "\x1b[1;2P", {{0x5400, 0x3B, S}}},
     {"ctrl f1 alt f1", "\x1b[1;5P\x1b[1;3P", {{0x5E00, 0x3B, C}, {0x6800, 0x3B, A}}},
     {"f5 to f12",
      "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-     {{0x3F00, 0x3F, 0},
-      {0x4000, 0x40, 0},
-      {0x4100, 0x41, 0},
-      {0x4200, 0x42, 0},
-      {0x4300, 0x43, 0},
-      {0x4400, 0x44, 0},
+     {{key::F5, 0x3F, 0},
+      {key::F6, 0x40, 0},
+      {key::F7, 0x41, 0},
+      {key::F8, 0x42, 0},
+      {key::F9, 0x43, 0},
+      {key::F10, 0x44, 0},
       {0x8500, 0x57, 0},
       {0x8600, 0x58, 0}}},
     {"shift f10", "\x1b[21;2~", {{0x5D00, 0x44, S}}},
     {"editing keys",
      "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
      {{0x52E0, 0x52, 0}, {0x53E0, 0x53, 0}, {0x49E0, 0x49, 0}, {0x51E0, 0x51, 0}}},
-    {"shift tab", "\x1b[Z", {{0x0F00, 0x0F, S}}},
-    {"keypad enter", "\x1bOM", {{0xE00D, 0x1C, 0}}},
-    {"keypad plus minus", "\x1bOk\x1bOm", {{0x4E2B, 0x4E, 0}, {0x4A2D, 0x4A, 0}}},
+    {"shift tab", "\x1b[Z", {{key::ShiftTab, 0x0F, S}}},
+    {"keypad enter", "\x1bOM", {{key::KeypadEnter, 0x1C, 0}}},
+    {"keypad plus minus", "\x1bOk\x1bOm", {{key::GreyPlus, 0x4E, 0}, {key::GreyMinus, 0x4A, 0}}},
     {"keypad digit", "\x1bOw", {{0x4737, 0x47, 0}}},
     {"modify other keys", "\x1b[27;5;97~", {{0x1E01, 0x1E, C}}},
     {"focus reports are no keys", "\x1b[I\x1b[O", {}},
@@ -139,13 +140,13 @@ const DecodeCase OtherTerminalCases[] = {
     {"vt220 home end", "\x1b[1~\x1b[4~", {{0x47E0, 0x47, 0}, {0x4FE0, 0x4F, 0}}},
     {"putty f1 to f4",
      "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
-     {{0x3B00, 0x3B, 0}, {0x3C00, 0x3C, 0}, {0x3D00, 0x3D, 0}, {0x3E00, 0x3E, 0}}},
+     {{key::F1, 0x3B, 0}, {key::F2, 0x3C, 0}, {key::F3, 0x3D, 0}, {key::F4, 0x3E, 0}}},
     {"rxvt home end", "\x1b[7~\x1b[8~", {{0x47E0, 0x47, 0}, {0x4FE0, 0x4F, 0}}},
     {"rxvt shift up", "\x1b[a", {{0x48E0, 0x48, S}}},
     {"rxvt ctrl up", "\x1bOa", {{0x8DE0, 0x48, C}}},
     {"rxvt ctrl del", "\x1b[3^", {{0x93E0, 0x53, C}}},
     {"rxvt shift del", "\x1b[3$", {{0x53E0, 0x53, S}}},
-    {"linux console f1 f5", "\x1b[[A\x1b[[E", {{0x3B00, 0x3B, 0}, {0x3F00, 0x3F, 0}}},
+    {"linux console f1 f5", "\x1b[[A\x1b[[E", {{key::F1, 0x3B, 0}, {key::F5, 0x3F, 0}}},
     {"konsole shift f1", "\x1bO2P", {{0x5400, 0x3B, S}}},
 };
 
@@ -164,7 +165,7 @@ const DecodeCase TextCases[] = {
      "b\nc\x1b[201~d",
      {{0x1E61, 0x1E, 0},
       {0x3062, 0x30, 0},
-      {0x1C0D, 0x1C, 0},
+      {key::Enter, 0x1C, 0},
       {0x2E63, 0x2E, 0},
       {0x2064, 0x20, 0}}},
     {"wheel scrolls", "\x1b[<64;10;5M\x1b[<65;10;5M", {{0x48E0, 0x48, 0}, {0x50E0, 0x50, 0}}},
@@ -200,7 +201,7 @@ TEST(KeyDecoder, AnEscWaitsForItsTimeout) {
   decoder.Feed("\x1b", 200, events);
   decoder.Expire(225, events);
   ASSERT_EQ(events.size(), 2U);
-  EXPECT_EQ(events[1].key.code, 0x011B);
+  EXPECT_EQ(events[1].key.code, key::Esc);
 }
 
 TEST(KeyDecoder, ReportsMouseClicks) {

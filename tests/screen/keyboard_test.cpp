@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "screen/sound.h"
 #include "tests/support/screen_text.h"
 
@@ -22,7 +23,7 @@ TEST(KeyAvailable, ReportsTheNullKeyAsFFFF) {
 
 TEST(KeyAvailable, RefreshesTheShiftState) {
   ScreenMachine s;
-  s.machine.keyboard.buffer.Put(0x4800, shift_flags::LeftShift);
+  s.machine.keyboard.buffer.Put(key::Up, shift_flags::LeftShift);
   s.machine.keyboard.shiftFlags = shift_flags::Ctrl | shift_flags::Alt;
   KeyAvailable(s.engine);
   EXPECT_EQ(s.engine.keyboard.shiftState,
@@ -36,8 +37,9 @@ TEST(ReadKey, StandardReadsGiveGreyKeysAsTheirWhiteTwins) {
     KeyCode read;
   };
   for (const Case c :
-       {Case{0x48E0, true, 0x48E0}, Case{0x48E0, false, 0x4800}, Case{0xE00D, false, 0x1C0D},
-        Case{0xE02F, false, 0x352F}, Case{0xE00D, true, 0xE00D}, Case{0x1E61, false, 0x1E61}}) {
+       {Case{0x48E0, true, 0x48E0}, Case{0x48E0, false, key::Up},
+        Case{key::KeypadEnter, false, key::Enter}, Case{0xE02F, false, 0x352F},
+        Case{key::KeypadEnter, true, key::KeypadEnter}, Case{0x1E61, false, 0x1E61}}) {
     ScreenMachine s;
     s.engine.keyboard.enhancedKeyboard = c.enhanced;
     s.machine.keyboard.buffer.Put(c.stored);
@@ -47,15 +49,15 @@ TEST(ReadKey, StandardReadsGiveGreyKeysAsTheirWhiteTwins) {
 
 TEST(ReadKey, WaitsForTheNextTypedKey) {
   ScreenMachine s;
-  s.machine.keyboard.script = {0x1C0D};
-  EXPECT_EQ(ReadKey(s.engine), 0x1C0D);
+  s.machine.keyboard.script = {key::Enter};
+  EXPECT_EQ(ReadKey(s.engine), key::Enter);
 }
 
 TEST(StuffKey, FifteenKeysFillTheBuffer) {
   ScreenMachine s;
   for (int i = 0; i < 14; ++i)
     ASSERT_NE(StuffKey(s.engine, static_cast<KeyCode>(0x1E61 + i)), 0);
-  EXPECT_NE(StuffKey(s.engine, 0x2000), 0) << "the 15th key fits";
+  EXPECT_NE(StuffKey(s.engine, key::AltD), 0) << "the 15th key fits";
   EXPECT_EQ(StuffKey(s.engine, 0x2100), 0) << "a 16th does not";
   EXPECT_EQ(s.machine.keyboard.buffer.Count(), 15);
   s.engine.keyboard.enhancedKeyboard = true;
@@ -100,7 +102,7 @@ TEST(Sound, ToneDivisorsAndTheStandardBeep) {
 
 TEST(Sound, AKeyWaitingCutsTheBeepToAClick) {
   ScreenMachine s;
-  s.machine.keyboard.buffer.Put(0x011B);
+  s.machine.keyboard.buffer.Put(key::Esc);
   const std::uint64_t before = s.machine.clock.milliseconds;
   EXPECT_EQ(Delay(s.engine, 50), 50);
   StandardBeep(s.engine);

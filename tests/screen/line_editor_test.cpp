@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "tests/support/screen_text.h"
 
 namespace qx {
@@ -13,13 +14,6 @@ namespace {
 
 using test::RowText;
 using test::ScreenMachine;
-
-namespace key {
-constexpr KeyCode Right = 0x4D00, Left = 0x4B00, Backspace = 0x0E08, Del = 0x5300, Ins = 0x5200,
-                  Home = 0x4700, End = 0x4F00, Tab = 0x0F09, ShiftTab = 0x0F00, Enter = 0x1C0D,
-                  Esc = 0x011B, F2 = 0x3C00, KeypadEnter = 0xE00D, CtrlG = 0x2207, AltG = 0x2200,
-                  Up = 0x4800;
-}  // namespace key
 
 KeyCode Char(char c) {
   return static_cast<KeyCode>(0x1E00 | static_cast<std::uint8_t>(c));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
+#include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
 #include "startup/usage_screen.h"
 #include "tests/support/screen_text.h"
@@ -17,7 +18,7 @@ struct StartupRun {
   int exitCode = -1;
 
   explicit StartupRun(const char* tail, bool withGuide = true,
-                      std::vector<KeyCode> keys = {0x4400}) {
+                      std::vector<KeyCode> keys = {key::F10}) {
     machine.keyboard.script = std::move(keys);
     if (withGuide) {
       build::GuideBuilder guide;
@@ -88,7 +89,7 @@ TEST(Startup, LookupTextTurnsAutoLookupOn) {
 
 TEST(Startup, AMissingHelpFileIsNoStartUpError) {
   // A key for the error box, then Esc in the file selection that follows it.
-  StartupRun run(" -N -Fnothere", false, {0x3920, 0x011B});
+  StartupRun run(" -N -Fnothere", false, {key::Space, key::Esc});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(std::string(run.engine.helpFile.path.data()), "NOTHERE.NG");
   EXPECT_EQ(run.engine.helpFile.loadedStamp, (DosDateTime{0xFFFF, 0xFFFF}));
@@ -113,7 +114,7 @@ TEST(Startup, PrintsTheVersion) {
 }
 
 TEST(Startup, LeaveImageKeepsTheWindow) {
-  StartupRun run(" -N", true, {0x3F00});
+  StartupRun run(" -N", true, {key::F5});
   EXPECT_TRUE(run.engine.viewer.leaveImage);
   EXPECT_TRUE(run.machine.video.keptImage);
   EXPECT_EQ(test::RowText(run.machine, 0, 0, 1), "\xC9") << "the window stays on the screen";

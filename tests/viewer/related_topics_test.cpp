@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace qx {
@@ -12,8 +13,6 @@ namespace {
 using build::GuideBuilder;
 using test::RowText;
 using test::Viewer;
-
-constexpr KeyCode Enter = 0x1C0D, Esc = 0x011B, Up = 0x4800, Down = 0x5000, End = 0x4F00;
 
 // Long entries A, B and C joined by topics, a topic to a short entry and one to nowhere.
 GuideBuilder Topics() {
@@ -35,7 +34,7 @@ GuideBuilder Topics() {
 }
 
 struct Related : Viewer {
-  Related() : Viewer(Topics()) { Keys({Enter}); }  // into A
+  Related() : Viewer(Topics()) { Keys({key::Enter}); }  // into A
   // A row of the list box, up to its right border.
   std::string ListRow(int row) {
     std::string text = RowText(machine, engine.window.windowTop + 3 + row, 4, 40);
@@ -43,10 +42,10 @@ struct Related : Viewer {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   void Choose(int row) {
-    Keys({Enter});
+    Keys({key::Enter});
     for (int i = 0; i < row; ++i)
-      Keys({Down});
-    Keys({Enter});
+      Keys({key::Down});
+    Keys({key::Enter});
   }
 };
 
@@ -54,21 +53,21 @@ TEST(RelatedTopics, PreviousEntryLeadsBackAndTurnsRound) {
   Related r;
   ASSERT_EQ(r.TextRow(0), "a line 0");
   for (int i = 0; i < 12; ++i)
-    r.Keys({Down});
+    r.Keys({key::Down});
   ASSERT_EQ(r.engine.entryWindow.currentLine, 12);
   r.Choose(0);  // Bee
   EXPECT_EQ(r.TextRow(0), "b line 0");
-  r.Keys({Down});
-  r.Keys({Enter});
+  r.Keys({key::Down});
+  r.Keys({key::Enter});
   EXPECT_EQ(r.ListRow(0), "PREVIOUS ENTRY");
   EXPECT_EQ(r.ListRow(1), "Cee");
   EXPECT_EQ(r.engine.related.relatedCount, 3);
-  r.Keys({Enter});  // PREVIOUS ENTRY
+  r.Keys({key::Enter});  // PREVIOUS ENTRY
   EXPECT_EQ(r.engine.entry.entryOffset, r.At("a"));
   EXPECT_EQ(r.engine.entryWindow.currentLine, 12) << "A at the line it was left";
-  r.Keys({Enter});
+  r.Keys({key::Enter});
   EXPECT_EQ(r.ListRow(0), "PREVIOUS ENTRY") << "A's list leads back to B now";
-  r.Keys({Enter});
+  r.Keys({key::Enter});
   EXPECT_EQ(r.engine.entry.entryOffset, r.At("b"));
   EXPECT_EQ(r.engine.entryWindow.currentLine, 1) << "B at the line where it was left";
 }
@@ -96,18 +95,18 @@ TEST(RelatedTopics, ATopicToNowhereKeepsTheListOpen) {
   r.Choose(2);
   EXPECT_TRUE(r.engine.related.relatedListOpen);
   EXPECT_EQ(r.engine.entry.entryOffset, r.At("a"));
-  r.Keys({Esc});
+  r.Keys({key::Esc});
   EXPECT_FALSE(r.engine.related.relatedListOpen);
   EXPECT_EQ(r.TextRow(0), "a line 0") << "the text under the list is back";
 }
 
 TEST(RelatedTopics, TheSelectionWrapsAround) {
   Related r;
-  r.Keys({Enter, Up});
+  r.Keys({key::Enter, key::Up});
   EXPECT_EQ(r.engine.related.relatedSelection, 2);
-  r.Keys({Down});
+  r.Keys({key::Down});
   EXPECT_EQ(r.engine.related.relatedSelection, 0);
-  r.Keys({End});
+  r.Keys({key::End});
   EXPECT_EQ(r.engine.related.relatedSelection, 2);
   EXPECT_EQ(test::AttributeAt(r.machine, 3, 3 + 2), r.engine.screen.activeColors.highlight);
   EXPECT_EQ(test::AttributeAt(r.machine, 3, 3), r.engine.screen.activeColors.menu);
@@ -119,11 +118,11 @@ TEST(RelatedTopics, FirstLetters) {
   ASSERT_EQ(r.machine.keyboard.buffer.Count(), 1);
   r.machine.keyboard.buffer.Clear();
   r.Choose(0);  // to B, whose list has PREVIOUS ENTRY first
-  r.Keys({Enter});
+  r.Keys({key::Enter});
   r.Keys({0x2E63});  // c: Cee, row 1
   EXPECT_EQ(r.engine.related.relatedSelection, 1);
   ASSERT_EQ(r.machine.keyboard.buffer.Count(), 1);
-  EXPECT_EQ(*r.machine.keyboard.buffer.Take(), Enter);
+  EXPECT_EQ(*r.machine.keyboard.buffer.Take(), key::Enter);
   r.Keys({0x1970});  // p: no topic starts with P, PREVIOUS ENTRY is not chosen by it
   EXPECT_EQ(r.engine.related.relatedSelection, 1);
   EXPECT_TRUE(r.machine.keyboard.buffer.Empty());
@@ -136,17 +135,17 @@ TEST(RelatedTopics, AListThatDoesNotFitGoesToTheBottom) {
   for (int i = 0; i < 12; ++i)
     guide.SeeAlso("Topic " + std::to_string(i), "a");
   Viewer v(guide);
-  v.Keys({Enter});
+  v.Keys({key::Enter});
   for (int i = 0; i < 10; ++i)
-    v.Keys({Down}, shift_flags::LeftShift);
+    v.Keys({key::Down}, shift_flags::LeftShift);
   ASSERT_EQ(v.engine.window.windowTop, 10);
-  v.Keys({Enter});
+  v.Keys({key::Enter});
   // T 10 + C 12 + 4 >= 25 rows: the frame's top row is 25 - 12 - 3.
   EXPECT_EQ(RowText(v.machine, 10, 2, 1), "\xDA");
   EXPECT_EQ(RowText(v.machine, 10, 3, 16), " Related Topics ");
   EXPECT_EQ(RowText(v.machine, 11, 4, 7), "Topic 0");
   EXPECT_EQ(v.engine.related.relatedWidth, 18) << "short texts make a box 18 wide";
-  v.Keys({Esc});
+  v.Keys({key::Esc});
   EXPECT_EQ(RowText(v.machine, 10, 2, 1), "\xCD") << "the rows under the box are back";
   EXPECT_EQ(RowText(v.machine, 13, 1, 4), "text");
 }

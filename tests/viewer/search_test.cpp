@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace qx {
@@ -13,11 +14,6 @@ namespace {
 using build::GuideBuilder;
 using test::RowText;
 using test::Viewer;
-
-namespace key {
-constexpr KeyCode Enter = 0x1C0D, Esc = 0x011B, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, End = 0x4F00,
-                  Space = 0x3920;
-}
 
 KeyCode Char(char c) {
   return static_cast<KeyCode>(0x1E00 | static_cast<std::uint8_t>(c));

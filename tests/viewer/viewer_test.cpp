@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/navigation.h"
+#include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/menu_bar.h"
 #include "viewer/swap_file.h"
@@ -16,13 +17,6 @@ using test::Viewer;
 
 using build::GuideBuilder;
 using test::RowText;
-
-namespace key {
-constexpr KeyCode Enter = 0x1C0D, Esc = 0x011B, F10 = 0x4400, F5 = 0x3F00, F9 = 0x4300, Up = 0x4800,
-                  Down = 0x5000, Left = 0x4B00, Right = 0x4D00, GreyPlus = 0x4E2B,
-                  GreyMinus = 0x4A2D, CtrlEnter = 0x1C0A, AltEsc = 0x0100, F6 = 0x4000,
-                  AltU = 0x1600;
-}
 
 // A guide with two menus, a short entry with a group of long entries, and a second short
 // entry whose long entry has another parent.
