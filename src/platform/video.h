@@ -54,7 +54,11 @@ class Video {
   // Waits for the start of a horizontal retrace, the moment a CGA takes a video access
   // without snow.
   virtual void WaitForRetrace() = 0;
-  // Shows the page as it now stands; a no-op where the page is the screen itself.
+  // Takes the screen for the engine's drawing (a terminal: raw input, its alternate screen),
+  // before a session draws; Release gives it back.
+  virtual void Acquire() = 0;
+  // Shows the page as it now stands; a no-op where the page is the screen itself or the
+  // screen has not been acquired.
   virtual void Present() = 0;
   // False where there is no screen to show the page on (output to a file or pipe).
   virtual bool Available() = 0;

@@ -74,6 +74,7 @@ int RunWithoutResidentCopy(Engine& engine) {
     engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
     return 0;
   }
+  video->Acquire();
   TestEnhancedKeyboard(engine);
   // Auto-Lookup runs only for a text given with -N, whatever the settings said.
   engine.settings.autoLookup = engine.settings.lookupPending;

@@ -12,6 +12,7 @@
 int main() {
   qx::PosixPlatform machine;
   qx::Engine engine(machine.platform());
+  engine.platform.video->Acquire();
   qx::DetectAdapter(engine);
   qx::ApplyColorSets(engine);
   qx::TestEnhancedKeyboard(engine);

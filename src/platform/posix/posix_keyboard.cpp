@@ -1,6 +1,5 @@
 #include "platform/posix/posix_keyboard.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,8 +8,9 @@
 
 namespace qx {
 
-PosixKeyboard::PosixKeyboard(Terminal& terminal, Video& video, Clock& clock)
-    : terminal_(terminal), video_(video), clock_(clock) {}
+PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock,
+                             EventWaiter& waiter)
+    : terminal_(terminal), video_(video), clock_(clock), waiter_(waiter) {}
 
 void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {
@@ -28,9 +28,7 @@ void PosixKeyboard::Deliver() {
   }
 }
 
-void PosixKeyboard::Pump() {
-  // Input is read only while the terminal is in raw mode; before, it belongs to the shell.
-  if (!terminal_.Entered()) return;
+void PosixKeyboard::ReadInput() {
   std::array<char, 512> bytes{};
   for (;;) {
     const ssize_t got = ::read(terminal_.InputFd(), bytes.data(), bytes.size());
@@ -39,48 +37,64 @@ void PosixKeyboard::Pump() {
     decoder_.Feed({bytes.data(), static_cast<std::size_t>(got)}, clock_.Milliseconds(), events_);
     if (static_cast<std::size_t>(got) < bytes.size()) break;
   }
+}
+
+void PosixKeyboard::OnSignals(SignalSet signals) {
+  if (signals.Has(SignalEvent::Stop)) {
+    // The terminal goes back to the shell while the process is stopped.
+    terminal_.Suspend();
+    StopProcess();
+    // The continue that woke it is this one.
+    signals.Merge(TakeSignals());
+    signals.Add(SignalEvent::Continue);
+  }
+  if (signals.Has(SignalEvent::Continue) && terminal_.State() != TerminalState::Outside) {
+    // Whoever had the terminal meanwhile may have changed its modes and its screen.
+    terminal_.Resume();
+    video_.Repaint();
+  } else if (signals.Has(SignalEvent::Resize)) {
+    video_.Present();
+  }
+}
+
+void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
+  // Input is read only while the terminal is in raw mode; before, it belongs to the shell.
+  waiter_.SetTerminal(terminal_.Entered() ? terminal_.InputFd() : -1);
+  if (decoder_.Pending()) {
+    const std::uint64_t due = decoder_.Deadline();
+    deadline = deadline ? std::min(*deadline, due) : due;
+  }
+  const WaitResult result = waiter_.Wait(deadline);
+  OnSignals(result.signals);
+  if (result.terminalGone) {
+    // The terminal has gone: end as a hang-up does, with the terminal state restored.
+    std::raise(SIGHUP);
+    return;
+  }
+  if (result.terminalReadable) ReadInput();
   decoder_.Expire(clock_.Milliseconds(), events_);
   Deliver();
 }
 
 KeyBuffer& PosixKeyboard::Buffer() {
-  Pump();
+  // A look without waiting: what has arrived is taken in, signals included.
+  WaitOnce(clock_.Milliseconds());
   return buffer_;
 }
 
 bool PosixKeyboard::WaitForKey(std::uint32_t milliseconds) {
-  // Waiting for the user shows the screen, taking the terminal over at the first time; a
-  // timed wait (a beep) before that leaves the terminal as it is.
-  if (milliseconds == Forever || terminal_.Entered()) video_.Present();
+  video_.Present();
   const std::uint64_t start = clock_.Milliseconds();
+  const std::optional<std::uint64_t> deadline =
+      milliseconds == Forever ? std::nullopt : std::optional<std::uint64_t>(start + milliseconds);
   for (;;) {
-    Pump();
     if (!buffer_.Empty()) return true;
-    const std::uint64_t now = clock_.Milliseconds();
-    int timeout = -1;
-    if (milliseconds != Forever) {
-      if (now - start >= milliseconds) return false;
-      timeout = static_cast<int>(milliseconds - (now - start));
-    }
-    if (decoder_.Pending()) {
-      const std::uint64_t due = decoder_.Deadline();
-      const int untilDue = due > now ? static_cast<int>(due - now) : 0;
-      timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
-    }
-    if (!terminal_.Entered()) {
-      // Without a terminal no key can come: wait out the time, never spin.
-      if (timeout < 0) return false;
-      clock_.Sleep(static_cast<std::uint32_t>(timeout));
+    if (deadline && clock_.Milliseconds() >= *deadline) return false;
+    if (!deadline && !terminal_.Entered() && !decoder_.Pending()) {
+      // Without a terminal no key can come: never wait for ever.
       return false;
     }
-    pollfd input{terminal_.InputFd(), POLLIN, 0};
-    const int ready = ::poll(&input, 1, timeout);
-    if (ready < 0 && errno == EINTR) video_.Present();  // a resize repaints the screen
-    if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      // The terminal has gone: end as a hang-up does, with the terminal state restored.
-      std::raise(SIGHUP);
-      return false;
-    }
+    WaitOnce(deadline);
   }
 }
 

@@ -1,4 +1,6 @@
 // The keyboard of a terminal: bytes read from it are decoded into keys for the BIOS buffer.
+// Its waits are the event waiter's, and what the waiter reports besides keys (a resize, a stop
+// and continue) is acted on here, wherever the engine waits for or looks for a key.
 #pragma once
 
 #include <deque>
@@ -6,15 +8,16 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/posix/event_waiter.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/posix_video.h"
 #include "platform/posix/terminal.h"
-#include "platform/video.h"
 
 namespace qx {
 
 class PosixKeyboard final : public Keyboard {
  public:
-  PosixKeyboard(Terminal& terminal, Video& video, Clock& clock);
+  PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter);
 
   KeyBuffer& Buffer() override;
   std::uint8_t ShiftFlags() override { return buffer_.HeadShifts(); }
@@ -25,16 +28,19 @@ class PosixKeyboard final : public Keyboard {
   std::deque<MouseReport>& MouseReports() { return mouse_; }
 
  private:
-  // Reads what has arrived without waiting, decodes it and fills the buffer.
-  void Pump();
+  // One wait of the waiter up to the deadline, and what came in it taken in.
+  void WaitOnce(std::optional<std::uint64_t> deadline);
+  void ReadInput();
+  void OnSignals(SignalSet signals);
   void Deliver();
 
   static constexpr std::size_t PendingLimit = 4096;  // keys of a long paste that wait
   static constexpr std::size_t MouseLimit = 256;
 
   Terminal& terminal_;
-  Video& video_;
+  PosixVideo& video_;
   Clock& clock_;
+  EventWaiter& waiter_;
   KeyDecoder decoder_;
   KeyBuffer buffer_;
   std::deque<KeyEvent> pending_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/event_waiter.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_video.h"
@@ -66,6 +67,7 @@ class PosixPlatform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   Platform& platform() { return platform_; }
+  EventWaiter& waiter() { return waiter_; }
 
  private:
   PosixDos disk_;
@@ -76,7 +78,8 @@ class PosixPlatform {
   PosixSpeaker speaker_{console_};
   Terminal terminal_;
   PosixVideo video_{terminal_, ChooseColorMode()};
-  PosixKeyboard keyboard_{terminal_, video_, clock_};
+  EventWaiter waiter_{clock_};
+  PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   Platform platform_;
 };
 

@@ -126,12 +126,21 @@ void PosixVideo::Release(bool keepImage) {
   terminal_.Write(out);
 }
 
-void PosixVideo::Present() {
+void PosixVideo::Acquire() {
   if (!terminal_.IsTerminal()) return;
   terminal_.Enter();
+  presenter_.Invalidate();
+}
+
+void PosixVideo::Repaint() {
+  presenter_.Invalidate();
+  Present();
+}
+
+void PosixVideo::Present() {
+  if (!terminal_.Entered()) return;
   const TerminalSize size = terminal_.Size();
-  if (terminal_.TakeResized() || size.columns != shownSize_.columns ||
-      size.rows != shownSize_.rows) {
+  if (size.columns != shownSize_.columns || size.rows != shownSize_.rows) {
     FitPage(size);
     presenter_.Invalidate();
     shownSize_ = size;

@@ -27,7 +27,10 @@ class PosixVideo final : public Video {
   void SetBlink(bool on) override { blink_ = on; }
   std::uint8_t ReadStatusPort() override { return 0; }
   void WaitForRetrace() override {}
+  void Acquire() override;
   void Present() override;
+  // Paints the whole screen again, whatever the terminal shows now.
+  void Repaint();
   bool Available() override { return terminal_.IsTerminal(); }
   void Release(bool keepImage) override;
 

@@ -4,11 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
+
+#include "platform/posix/signals.h"
 
 namespace qx {
 
@@ -27,9 +27,6 @@ struct SavedTerminal {
 };
 SavedTerminal saved;
 std::atomic<bool> taken{false};
-std::atomic<bool> resized{false};
-
-constexpr std::array<int, 6> FatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
 
 // Only async-signal-safe calls: write and tcsetattr.
 void RestoreNow() {
@@ -45,38 +42,17 @@ void RestoreNow() {
   ::tcsetattr(saved.inputFd, TCSAFLUSH, &saved.modes);
 }
 
-void OnFatalSignal(int signal) {
-  const int error = errno;
-  RestoreNow();
-  errno = error;
-  // The default action ends the process as the signal means it to.
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void OnResize(int /*signal*/) {
-  resized.store(true);
-}
-
 void RestoreAtExit() {
   RestoreNow();
 }
 
-void InstallHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND);
-  for (const int signal : FatalSignals)
-    ::sigaction(signal, &action, nullptr);
-  struct sigaction resize {};
-  resize.sa_handler = OnResize;
-  sigemptyset(&resize.sa_mask);
-  ::sigaction(SIGWINCH, &resize, nullptr);
-  std::atexit(RestoreAtExit);
+void InstallRestore() {
+  static const bool installed = [] {
+    SetSignalRestore(RestoreNow);
+    std::atexit(RestoreAtExit);
+    return true;
+  }();
+  (void)installed;
 }
 
 }  // namespace
@@ -92,26 +68,43 @@ Terminal::~Terminal() {
   Leave();
 }
 
-void Terminal::Enter() {
-  if (entered_ || inputFd_ < 0) return;
-  termios modes{};
-  if (::tcgetattr(inputFd_, &modes) != 0) return;
-  saved.modes = modes;
-  saved.inputFd = inputFd_;
-  saved.outputFd = outputFd_;
-  InstallHandlers();
+// Raw mode from the user's own modes, and the screen modes Quexa draws with.
+void Terminal::TakeModes() {
+  termios modes = saved.modes;
   ::cfmakeraw(&modes);
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   ::tcsetattr(inputFd_, TCSAFLUSH, &modes);
   taken.store(true);
-  entered_ = true;
+  state_ = TerminalState::Owned;
   Write(EnterSequence);
 }
 
+void Terminal::Enter() {
+  if (state_ != TerminalState::Outside || inputFd_ < 0) return;
+  termios modes{};
+  if (::tcgetattr(inputFd_, &modes) != 0) return;
+  saved.modes = modes;
+  saved.inputFd = inputFd_;
+  saved.outputFd = outputFd_;
+  InstallRestore();
+  TakeModes();
+}
+
+void Terminal::Suspend() {
+  if (state_ != TerminalState::Owned) return;
+  RestoreNow();
+  state_ = TerminalState::Suspended;
+}
+
+void Terminal::Resume() {
+  if (state_ == TerminalState::Outside) return;
+  TakeModes();
+}
+
 void Terminal::Leave() {
-  if (!entered_) return;
-  entered_ = false;
+  if (state_ == TerminalState::Outside) return;
+  state_ = TerminalState::Outside;
   RestoreNow();
 }
 
@@ -131,10 +124,6 @@ TerminalSize Terminal::Size() const {
     return {size.ws_col, size.ws_row};
   }
   return {};
-}
-
-bool Terminal::TakeResized() {
-  return resized.exchange(false);
 }
 
 }  // namespace qx

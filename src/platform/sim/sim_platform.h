@@ -79,6 +79,7 @@ class SimVideo final : public Video {
   int cursorRow = 0;
   bool blink = true;
   int presents = 0;
+  int acquires = 0;
   bool herculesRetrace = false;  // bit 7 of the status port changes, as on a Hercules card
   int statusReads = 0;
   int retraceWaits = 0;
@@ -96,6 +97,7 @@ class SimVideo final : public Video {
   void SetBlink(bool on) override { blink = on; }
   std::uint8_t ReadStatusPort() override;
   void WaitForRetrace() override { ++retraceWaits; }
+  void Acquire() override { ++acquires; }
   void Present() override { ++presents; }
   bool available = true;  // false: output to a file or a pipe
   bool Available() override { return available; }

@@ -1,0 +1,101 @@
+#include "platform/posix/event_waiter.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace qx {
+
+bool WaitResult::Ready(int fd) const {
+  const auto end = readySources.begin() + static_cast<std::ptrdiff_t>(readyCount);
+  return std::find(readySources.begin(), end, fd) != end;
+}
+
+EventWaiter::EventWaiter(Clock& clock) : clock_(clock) {
+  sources_.fill(-1);
+  SignalWakeFd();
+}
+
+bool EventWaiter::AddSource(int fd) {
+  if (std::find(sources_.begin(), sources_.end(), fd) != sources_.end()) return true;
+  const auto free = std::find(sources_.begin(), sources_.end(), -1);
+  if (free == sources_.end()) return false;
+  *free = fd;
+  return true;
+}
+
+void EventWaiter::RemoveSource(int fd) {
+  std::replace(sources_.begin(), sources_.end(), fd, -1);
+}
+
+int EventWaiter::ArmTimer(std::uint64_t dueMilliseconds) {
+  const auto free = std::find(timers_.begin(), timers_.end(), std::nullopt);
+  if (free == timers_.end()) return -1;
+  *free = dueMilliseconds;
+  return static_cast<int>(free - timers_.begin());
+}
+
+void EventWaiter::CancelTimer(int timer) {
+  if (timer >= 0 && timer < MaxTimers) timers_[static_cast<std::size_t>(timer)].reset();
+}
+
+// Milliseconds until the earliest of the deadline and the armed timers; -1 for none.
+int EventWaiter::TimeoutUntil(std::optional<std::uint64_t> deadline, std::uint64_t now) const {
+  std::optional<std::uint64_t> earliest = deadline;
+  for (const auto& due : timers_) {
+    if (due && (!earliest || *due < *earliest)) earliest = due;
+  }
+  if (!earliest) return -1;
+  if (*earliest <= now) return 0;
+  return static_cast<int>(std::min<std::uint64_t>(*earliest - now, INT_MAX));
+}
+
+void EventWaiter::TakeExpired(std::uint64_t now, WaitResult& result) {
+  for (std::size_t timer = 0; timer < timers_.size(); ++timer) {
+    if (timers_[timer] && *timers_[timer] <= now) {
+      result.expiredTimers = static_cast<std::uint8_t>(result.expiredTimers | (1U << timer));
+      timers_[timer].reset();
+    }
+  }
+}
+
+WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
+  WaitResult result;
+  // The wake pipe first, then the terminal, then the further sources.
+  std::array<pollfd, 2 + WaitResult::MaxSources> fds{};
+  std::size_t count = 0;
+  fds[count++] = {SignalWakeFd(), POLLIN, 0};
+  const std::size_t terminalSlot = count;
+  if (terminal_ >= 0) fds[count++] = {terminal_, POLLIN, 0};
+  const std::size_t firstSource = count;
+  for (const int fd : sources_) {
+    if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+  }
+  for (;;) {
+    const std::uint64_t now = clock_.Milliseconds();
+    const int ready = ::poll(fds.data(), count, TimeoutUntil(deadline, now));
+    if (ready < 0 && errno != EINTR) break;  // nothing to wait on that works: do not spin
+    result.signals = TakeSignals();
+    if (terminal_ >= 0) {
+      const short events = fds[terminalSlot].revents;
+      result.terminalReadable = (events & POLLIN) != 0;
+      result.terminalGone =
+          (events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !result.terminalReadable;
+    }
+    for (std::size_t i = firstSource; i < count; ++i) {
+      if (fds[i].revents != 0) result.readySources[result.readyCount++] = fds[i].fd;
+    }
+    const std::uint64_t after = clock_.Milliseconds();
+    TakeExpired(after, result);
+    result.timedOut = deadline && *deadline <= after;
+    if (!result.signals.Empty() || result.terminalReadable || result.terminalGone ||
+        result.readyCount > 0 || result.expiredTimers != 0 || result.timedOut) {
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace qx

@@ -1,0 +1,62 @@
+// The one wait of the program: the terminal, further descriptors (the pty of a resident copy),
+// the signals and timer deadlines, all in one poll. When nothing happens nothing wakes it, so an
+// idle process uses no processor time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/posix/signals.h"
+
+namespace qx {
+
+struct WaitResult {
+  static constexpr std::size_t MaxSources = 4;
+  bool terminalReadable = false;
+  bool terminalGone = false;  // hung up or closed
+  SignalSet signals;
+  std::array<int, MaxSources> readySources{};  // the descriptors with input, readyCount of them
+  std::size_t readyCount = 0;
+  std::uint8_t expiredTimers = 0;  // bit n: timer n became due
+  bool timedOut = false;           // the caller's own deadline passed
+
+  bool Ready(int fd) const;
+  bool TimerExpired(int timer) const { return (expiredTimers & (1U << timer)) != 0; }
+};
+
+class EventWaiter {
+ public:
+  static constexpr int MaxTimers = 8;
+
+  explicit EventWaiter(Clock& clock);
+  EventWaiter(const EventWaiter&) = delete;
+  EventWaiter& operator=(const EventWaiter&) = delete;
+
+  // The terminal's input; -1 for none.
+  void SetTerminal(int fd) { terminal_ = fd; }
+  // False when all places are taken.
+  bool AddSource(int fd);
+  void RemoveSource(int fd);
+  // A timer due at a time of the clock; -1 when all timers are armed. A timer that has become
+  // due is reported once and is then free again.
+  int ArmTimer(std::uint64_t dueMilliseconds);
+  void CancelTimer(int timer);
+
+  // Waits until something happened or the deadline (a time of the clock) passed; without a
+  // deadline and with no timer armed it waits as long as it takes. Signals that came before
+  // the call are reported at once.
+  WaitResult Wait(std::optional<std::uint64_t> deadline);
+
+ private:
+  int TimeoutUntil(std::optional<std::uint64_t> deadline, std::uint64_t now) const;
+  void TakeExpired(std::uint64_t now, WaitResult& result);
+
+  Clock& clock_;
+  int terminal_ = -1;
+  std::array<int, WaitResult::MaxSources> sources_;
+  std::array<std::optional<std::uint64_t>, MaxTimers> timers_{};
+};
+
+}  // namespace qx

@@ -1,0 +1,52 @@
+// Signals as events. A handler only notes which signal came and wakes the event waiter through
+// a pipe, so each signal is acted on where the program waits, never inside the handler; only
+// the signals that end the process give the terminal back on the spot.
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+enum class SignalEvent : std::uint8_t {
+  Resize,
+  Child,
+  Stop,
+  Continue,
+  Terminate,
+  HangUp,
+  Interrupt
+};
+
+// The signals that came since they were last taken.
+class SignalSet {
+ public:
+  constexpr SignalSet() = default;
+  constexpr explicit SignalSet(std::uint8_t bits) : bits_(bits) {}
+  constexpr void Add(SignalEvent event) { bits_ |= Bit(event); }
+  constexpr bool Has(SignalEvent event) const { return (bits_ & Bit(event)) != 0; }
+  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr void Merge(SignalSet other) { bits_ |= other.bits_; }
+
+ private:
+  static constexpr std::uint8_t Bit(SignalEvent event) {
+    return static_cast<std::uint8_t>(1U << static_cast<unsigned>(event));
+  }
+  std::uint8_t bits_ = 0;
+};
+
+// Installs the handlers (once) and returns the pipe's reading end, which becomes readable
+// whenever a signal has come.
+int SignalWakeFd();
+// Empties the pipe and returns the signals noted since the last call.
+SignalSet TakeSignals();
+
+// What gives the terminal back from inside a handler: only async-signal-safe calls.
+void SetSignalRestore(void (*restore)());
+// By default SIGTERM, SIGHUP and SIGINT end the process at once, the terminal given back
+// first. A program with a child to forward them to takes them as events instead.
+void SetTerminationDeferred(bool deferred);
+
+// Stops the process as SIGTSTP's default action does; returns once it is continued.
+void StopProcess();
+
+}  // namespace qx
