@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "document/document_engine.h"
 #include "document/entry_text.h"
 #include "document/help_format.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "screen/format.h"
 #include "screen/text_screen.h"
 
@@ -21,30 +21,30 @@ constexpr std::uint8_t FrameLine = 0xBA;
 constexpr int FileListBarColumn = 16;
 constexpr int FileListBarWidth = 43;
 
-bool ShowsFileList(const Engine& engine) {
+bool ShowsFileList(const DocumentEngine& engine) {
   return engine.entry.viewMode == ViewMode::FileListMode;
 }
 
 // R: the text rows less one; for the file list the screen rows less six.
-int RowsLessOne(const Engine& engine) {
+int RowsLessOne(const DocumentEngine& engine) {
   if (ShowsFileList(engine)) return engine.screen.rows - 6;
   return engine.window.textRows - 1;
 }
 
 // N: the lines of the entry, or the files of the list.
-int LineCount(Engine& engine) {
+int LineCount(DocumentEngine& engine) {
   if (ShowsFileList(engine)) {
     return engine.hooks.fileCount != nullptr ? engine.hooks.fileCount(engine) : 0;
   }
   return engine.entry.lineCount;
 }
 
-int BarScreenRow(const Engine& engine) {
+int BarScreenRow(const DocumentEngine& engine) {
   return ShowsFileList(engine) ? engine.entryWindow.barRow
                                : engine.window.windowTop + engine.entryWindow.barRow;
 }
 
-void DrawWindowAnew(Engine& engine) {
+void DrawWindowAnew(DocumentEngine& engine) {
   if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
 }
 
@@ -70,7 +70,7 @@ struct StyleMachine {
 };
 
 // Draws one decoded line from the pen at column 1 up to column 78.
-void DrawLine(Engine& engine, std::span<const std::uint8_t> line) {
+void DrawLine(DocumentEngine& engine, std::span<const std::uint8_t> line) {
   TextScreen& screen = engine.screen;
   StyleMachine machine(screen.activeColors);
   std::size_t position = 0;
@@ -118,7 +118,7 @@ std::size_t LineLength(const Entry& entry, int line) {
   return static_cast<std::size_t>(std::max(length, 0));
 }
 
-int ReadLineChunk(Engine& engine, int first, int last) {
+int ReadLineChunk(DocumentEngine& engine, int first, int last) {
   const Entry& entry = engine.entry;
   int line = first;
   std::size_t total = LineLength(entry, line++);
@@ -133,7 +133,7 @@ int ReadLineChunk(Engine& engine, int first, int last) {
   return line;
 }
 
-void DrawEntryLines(Engine& engine, int top) {
+void DrawEntryLines(DocumentEngine& engine, int top) {
   if (ShowsFileList(engine)) {
     if (engine.hooks.drawFileRows != nullptr) engine.hooks.drawFileRows(engine, top);
     return;
@@ -173,7 +173,7 @@ void DrawEntryLines(Engine& engine, int top) {
   }
 }
 
-void DrawLightBar(Engine& engine) {
+void DrawLightBar(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   EntryWindow& window = engine.entryWindow;
   const int row = BarScreenRow(engine);
@@ -203,7 +203,7 @@ void DrawLightBar(Engine& engine) {
   DrawPosition(engine);
 }
 
-void RemoveLightBar(Engine& engine) {
+void RemoveLightBar(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   EntryWindow& window = engine.entryWindow;
   screen.writeRow = BarScreenRow(engine);
@@ -227,7 +227,7 @@ void RemoveLightBar(Engine& engine) {
   }
 }
 
-void DrawPosition(Engine& engine) {
+void DrawPosition(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.highlight;
   if (ShowsFileList(engine)) {
@@ -241,7 +241,7 @@ void DrawPosition(Engine& engine) {
   SetCursor(engine, 0, 0);
 }
 
-void DrawRelatedMarker(Engine& engine) {
+void DrawRelatedMarker(DocumentEngine& engine) {
   if (!engine.related.relatedPresent) return;
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.highlight;
@@ -250,7 +250,7 @@ void DrawRelatedMarker(Engine& engine) {
   PutString(engine, " Related Topics: ");
 }
 
-int ScrollEntry(Engine& engine, ScrollCommand command, int line) {
+int ScrollEntry(DocumentEngine& engine, ScrollCommand command, int line) {
   EntryWindow& window = engine.entryWindow;
   int L = window.currentLine;
   int B = window.barRow;

@@ -10,7 +10,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DocumentEngine;
 
 // Where the viewer's window lies on the screen (kept by the viewer, read here).
 struct WindowLayout {
@@ -37,7 +37,7 @@ enum class ScrollCommand : int {
   Redraw = 99,
 };
 
-int ScrollEntry(Engine& engine, ScrollCommand command, int line);
+int ScrollEntry(DocumentEngine& engine, ScrollCommand command, int line);
 
 struct Entry;
 // The bytes of a line of the entry; 0 when its offsets go backwards.
@@ -45,11 +45,11 @@ std::size_t LineLength(const Entry& entry, int line);
 // Reads lines from first on, up to last, into the read buffer, decoded: whole lines and at most
 // a buffer full, unless the first line alone is longer (then as much of it as fits). Returns
 // the line behind the chunk.
-int ReadLineChunk(Engine& engine, int first, int last);
-void DrawEntryLines(Engine& engine, int top);
-void DrawLightBar(Engine& engine);
-void RemoveLightBar(Engine& engine);
-void DrawPosition(Engine& engine);
-void DrawRelatedMarker(Engine& engine);
+int ReadLineChunk(DocumentEngine& engine, int first, int last);
+void DrawEntryLines(DocumentEngine& engine, int top);
+void DrawLightBar(DocumentEngine& engine);
+void RemoveLightBar(DocumentEngine& engine);
+void DrawPosition(DocumentEngine& engine);
+void DrawRelatedMarker(DocumentEngine& engine);
 
 }  // namespace qx

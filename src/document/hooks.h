@@ -6,20 +6,20 @@
 
 namespace qx {
 
-struct Engine;
+struct DocumentEngine;
 
 struct DocumentHooks {
   // Draws the viewer's window anew: frame, title row, menu bar or marker row, blank interior.
-  void (*drawWindow)(Engine&) = nullptr;
+  void (*drawWindow)(DocumentEngine&) = nullptr;
   // The file selection list: how many files it holds, and its rows drawn from a top line.
-  int (*fileCount)(Engine&) = nullptr;
-  void (*drawFileRows)(Engine&, int top) = nullptr;
+  int (*fileCount)(DocumentEngine&) = nullptr;
+  void (*drawFileRows)(DocumentEngine&, int top) = nullptr;
   // Brings a marked block up to date after the light bar moved.
-  void (*updateMark)(Engine&) = nullptr;
+  void (*updateMark)(DocumentEngine&) = nullptr;
   // Deletes the cached list of help files, so that it is built again.
-  void (*forgetFileList)(Engine&) = nullptr;
+  void (*forgetFileList)(DocumentEngine&) = nullptr;
   // The viewer's event reader (keys, mouse clicks, the hot key); the keyboard without it.
-  KeyCode (*readEvent)(Engine&) = nullptr;
+  KeyCode (*readEvent)(DocumentEngine&) = nullptr;
 };
 
 }  // namespace qx

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "document/document_engine.h"
 #include "document/entry_window.h"
 #include "document/help_format.h"
 #include "document/reader.h"
-#include "engine.h"
 
 namespace qx {
 namespace {
@@ -13,22 +13,22 @@ namespace {
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
 
-void DrawWindowAnew(Engine& engine) {
+void DrawWindowAnew(DocumentEngine& engine) {
   if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
 }
 
-void ShowFromFirstLine(Engine& engine) {
+void ShowFromFirstLine(DocumentEngine& engine) {
   DrawWindowAnew(engine);
   ScrollEntry(engine, ScrollCommand::Init, 0);
 }
 
-void ShowCentred(Engine& engine, int line) {
+void ShowCentred(DocumentEngine& engine, int line) {
   ScrollEntry(engine, ScrollCommand::Center, line);
 }
 
 }  // namespace
 
-void ShowStartingEntry(Engine& engine) {
+void ShowStartingEntry(DocumentEngine& engine) {
   MenuTable& menus = engine.menus;
   const int slot = std::clamp<int>(menus.currentMenu, 1, static_cast<int>(MaxMenus));
   const std::uint32_t target = menus.itemTargets[static_cast<std::size_t>(slot - 1)][0];
@@ -51,7 +51,7 @@ void ShowStartingEntry(Engine& engine) {
   engine.navigation.startPending = false;
 }
 
-void FollowShortEntryItem(Engine& engine) {
+void FollowShortEntryItem(DocumentEngine& engine) {
   Navigation& navigation = engine.navigation;
   const std::uint32_t shown = engine.entry.entryOffset;
   const std::uint32_t target = ReadItemTarget(engine, navigation.selectedLine);
@@ -74,7 +74,7 @@ void FollowShortEntryItem(Engine& engine) {
   }
 }
 
-void FollowMenuItem(Engine& engine, int slot, int item) {
+void FollowMenuItem(DocumentEngine& engine, int slot, int item) {
   if (slot < 1 || slot > static_cast<int>(MaxMenus) || item < 0 ||
       item >= static_cast<int>(MaxMenuItems))
     return;
@@ -103,7 +103,7 @@ namespace {
 
 // Shows the entry's parent short entry with the line that leads back centred; a parent that
 // is not a short entry changes nothing.
-void ShowParent(Engine& engine) {
+void ShowParent(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   Navigation& navigation = engine.navigation;
   const std::uint32_t shown = entry.entryOffset;
@@ -124,7 +124,7 @@ void ShowParent(Engine& engine) {
 
 }  // namespace
 
-bool GoToParent(Engine& engine) {
+bool GoToParent(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   Navigation& navigation = engine.navigation;
   if (engine.menus.menuCount == 0 && entry.parentOffset == NoLink) return false;
@@ -152,7 +152,7 @@ bool GoToParent(Engine& engine) {
   return true;
 }
 
-void RememberCameFrom(Engine& engine) {
+void RememberCameFrom(DocumentEngine& engine) {
   Navigation& navigation = engine.navigation;
   const Entry& entry = engine.entry;
   if (navigation.fromEntry == entry.parentOffset) return;
@@ -160,7 +160,7 @@ void RememberCameFrom(Engine& engine) {
                          static_cast<std::int16_t>(entry.parentLine), true};
 }
 
-void ApplyCameFrom(Engine& engine) {
+void ApplyCameFrom(DocumentEngine& engine) {
   Navigation& navigation = engine.navigation;
   Entry& entry = engine.entry;
   const CameFrom came = navigation.cameFrom;
@@ -175,7 +175,7 @@ void ApplyCameFrom(Engine& engine) {
   navigation.cameFrom = CameFrom{};
 }
 
-bool NextLongEntry(Engine& engine) {
+bool NextLongEntry(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   RelatedTopics& related = engine.related;
   if (!IsNeighbourLink(entry.nextOffset)) return false;
@@ -203,7 +203,7 @@ bool NextLongEntry(Engine& engine) {
   return true;
 }
 
-bool PreviousLongEntry(Engine& engine) {
+bool PreviousLongEntry(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   RelatedTopics& related = engine.related;
   if (!IsNeighbourLink(entry.previousOffset)) return false;

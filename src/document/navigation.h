@@ -4,17 +4,17 @@
 
 namespace qx {
 
-struct Engine;
+struct DocumentEngine;
 
-void ShowStartingEntry(Engine& engine);
-void FollowShortEntryItem(Engine& engine);
-void FollowMenuItem(Engine& engine, int slot, int item);
+void ShowStartingEntry(DocumentEngine& engine);
+void FollowShortEntryItem(DocumentEngine& engine);
+void FollowMenuItem(DocumentEngine& engine, int slot, int item);
 // False when the entry has no parent: the viewer then leaves.
-bool GoToParent(Engine& engine);
-void RememberCameFrom(Engine& engine);
-void ApplyCameFrom(Engine& engine);
+bool GoToParent(DocumentEngine& engine);
+void RememberCameFrom(DocumentEngine& engine);
+void ApplyCameFrom(DocumentEngine& engine);
 // True when the step was taken and the new entry shown.
-bool NextLongEntry(Engine& engine);
-bool PreviousLongEntry(Engine& engine);
+bool NextLongEntry(DocumentEngine& engine);
+bool PreviousLongEntry(DocumentEngine& engine);
 
 }  // namespace qx

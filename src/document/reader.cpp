@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "document/document_engine.h"
 #include "document/entry_window.h"
 #include "document/help_format.h"
-#include "engine.h"
 #include "platform/key_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::size_t EntryHeaderRest = RecordHeaderSize - 2;  // the header behind recordType
 
-Dos& DosOf(Engine& engine) {
+Dos& DosOf(DocumentEngine& engine) {
   return engine.platform.dos;
 }
 
 // Positions the file; false when the offset cannot be reached.
-bool Seek(Engine& engine, std::uint32_t offset, SeekMethod method) {
+bool Seek(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
   HelpFile& file = engine.helpFile;
   if (file.helpFileClosed) return false;
   const std::uint64_t target =
@@ -36,7 +36,7 @@ bool Seek(Engine& engine, std::uint32_t offset, SeekMethod method) {
 }
 
 // Reads up to count bytes at the file position into the read buffer, marking what came.
-std::size_t ReadHere(Engine& engine, std::size_t count) {
+std::size_t ReadHere(DocumentEngine& engine, std::size_t count) {
   ReadBuffer& buffer = engine.readBuffer;
   count = std::min(count, buffer.bytes.size());
   std::size_t got = 0;
@@ -52,7 +52,7 @@ std::size_t ReadHere(Engine& engine, std::size_t count) {
 }
 
 template <std::size_t N>
-std::uint32_t ReadValue(Engine& engine, std::uint32_t offset, SeekMethod method) {
+std::uint32_t ReadValue(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
   std::array<std::uint8_t, N> raw{};
   if (!Seek(engine, offset, method)) return 0;
   const std::size_t got = DosOf(engine).Read(engine.helpFile.helpFileHandle, raw);
@@ -80,7 +80,7 @@ std::size_t CopyString(std::array<char, N>& slot, std::span<const std::uint8_t> 
 }
 
 // The 24 header bytes behind recordType, from the start of the buffer.
-void DecodeEntryHeader(Engine& engine) {
+void DecodeEntryHeader(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   std::array<std::uint8_t, EntryHeaderRest> header{};
   const std::size_t have = std::min(engine.readBuffer.valid, header.size());
@@ -101,7 +101,7 @@ void DecodeEntryHeader(Engine& engine) {
   if (have < header.size()) entry.lineCount = 0;
 }
 
-void ReadRelatedTopics(Engine& engine, std::uint32_t recordStart) {
+void ReadRelatedTopics(DocumentEngine& engine, std::uint32_t recordStart) {
   RelatedTopics& related = engine.related;
   Entry& entry = engine.entry;
   related.relatedCount = 0;
@@ -134,7 +134,7 @@ void ReadRelatedTopics(Engine& engine, std::uint32_t recordStart) {
 
 }  // namespace
 
-bool OpenHelpFile(Engine& engine, bool recordStamp) {
+bool OpenHelpFile(DocumentEngine& engine, bool recordStamp) {
   HelpFile& file = engine.helpFile;
   Dos& dos = DosOf(engine);
   file.helpFileClosed = true;
@@ -152,7 +152,7 @@ bool OpenHelpFile(Engine& engine, bool recordStamp) {
   return true;
 }
 
-void CloseHelpFile(Engine& engine) {
+void CloseHelpFile(DocumentEngine& engine) {
   HelpFile& file = engine.helpFile;
   if (file.helpFileClosed) return;
   DosOf(engine).Close(file.helpFileHandle);
@@ -160,19 +160,19 @@ void CloseHelpFile(Engine& engine) {
   file.helpFileClosed = true;
 }
 
-std::uint8_t ReadByte(Engine& engine, std::uint32_t offset, SeekMethod method) {
+std::uint8_t ReadByte(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
   return static_cast<std::uint8_t>(ReadValue<1>(engine, offset, method));
 }
 
-std::uint16_t ReadU16(Engine& engine, std::uint32_t offset, SeekMethod method) {
+std::uint16_t ReadU16(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
   return static_cast<std::uint16_t>(ReadValue<2>(engine, offset, method));
 }
 
-std::uint32_t ReadU32(Engine& engine, std::uint32_t offset, SeekMethod method) {
+std::uint32_t ReadU32(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
   return ReadValue<4>(engine, offset, method);
 }
 
-std::size_t ReadBlock(Engine& engine, std::uint32_t offset, std::size_t count) {
+std::size_t ReadBlock(DocumentEngine& engine, std::uint32_t offset, std::size_t count) {
   if (!Seek(engine, offset, SeekMethod::FromStart)) {
     engine.readBuffer.valid = 0;
     engine.readBuffer.bytes.fill(0);
@@ -181,12 +181,12 @@ std::size_t ReadBlock(Engine& engine, std::uint32_t offset, std::size_t count) {
   return ReadHere(engine, count);
 }
 
-std::uint16_t ReadMenuCount(Engine& engine) {
+std::uint16_t ReadMenuCount(DocumentEngine& engine) {
   ReadBlock(engine, 0, HeaderReadSize);
   return U16At(Valid(engine.readBuffer), MenuCountOffset).value_or(0);
 }
 
-void LoadMenus(Engine& engine) {
+void LoadMenus(DocumentEngine& engine) {
   MenuTable& menus = engine.menus;
   menus.lastItem.fill(-1);
   for (auto& title : menus.menuTitles)
@@ -234,7 +234,7 @@ void LoadMenus(Engine& engine) {
   LoadMenuItems(engine, menus.currentMenu - 1);
 }
 
-void LoadMenuItems(Engine& engine, int menu) {
+void LoadMenuItems(DocumentEngine& engine, int menu) {
   MenuItems& items = engine.menuItems;
   const MenuTable& menus = engine.menus;
   for (auto& text : items.itemTexts)
@@ -257,7 +257,7 @@ void LoadMenuItems(Engine& engine, int menu) {
   items.pullDownWidth = width > 0 ? static_cast<int>(width) + 5 : 0;
 }
 
-void SelectFirstMenu(Engine& engine) {
+void SelectFirstMenu(DocumentEngine& engine) {
   MenuTable& menus = engine.menus;
   for (std::size_t slot = 1; slot <= MaxMenus; ++slot) {
     if (menus.lastItem[slot] >= 0) {
@@ -267,7 +267,7 @@ void SelectFirstMenu(Engine& engine) {
   }
 }
 
-void LayoutMenuBar(Engine& engine) {
+void LayoutMenuBar(DocumentEngine& engine) {
   MenuTable& menus = engine.menus;
   menus.menuColumns.fill(0);
   menus.menuColumns[0] = 3;
@@ -277,7 +277,7 @@ void LayoutMenuBar(Engine& engine) {
   }
 }
 
-void UpdateCheckMark(Engine& engine) {
+void UpdateCheckMark(DocumentEngine& engine) {
   MenuTable& menus = engine.menus;
   if (engine.navigation.fromEntry == FirstRecordOffset) {
     menus.checkMarkMenu = 1;
@@ -297,7 +297,7 @@ void UpdateCheckMark(Engine& engine) {
   menus.checkMarkItem = static_cast<std::int8_t>(item);
 }
 
-std::uint16_t OpenRecord(Engine& engine, std::uint32_t offset) {
+std::uint16_t OpenRecord(DocumentEngine& engine, std::uint32_t offset) {
   engine.entry.entryOffset = offset;
   std::array<std::uint8_t, 2> raw{};
   if (!Seek(engine, offset, SeekMethod::FromStart)) return 0xFFFF;
@@ -308,7 +308,7 @@ std::uint16_t OpenRecord(Engine& engine, std::uint32_t offset) {
   return *StoredU16At(raw, 0);
 }
 
-void ReadShortEntry(Engine& engine) {
+void ReadShortEntry(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   ReadHere(engine, ReadBufferSize);
   DecodeEntryHeader(engine);
@@ -340,7 +340,7 @@ void ReadShortEntry(Engine& engine) {
   related.relatedPresent = false;
 }
 
-void ReadLongEntry(Engine& engine) {
+void ReadLongEntry(DocumentEngine& engine) {
   Entry& entry = engine.entry;
   RelatedTopics& related = engine.related;
   related.relatedCount = 0;
@@ -384,7 +384,7 @@ void ReadLongEntry(Engine& engine) {
   }
 }
 
-std::uint32_t ReadItemTarget(Engine& engine, int line) {
+std::uint32_t ReadItemTarget(DocumentEngine& engine, int line) {
   if (line < 0) return NoLink;
   const std::uint64_t at = std::uint64_t{engine.entry.entryOffset} + RecordHeaderSize +
                            ShortEntryItemSize * static_cast<std::uint64_t>(line) + 2;
@@ -397,7 +397,7 @@ std::uint32_t ReadItemTarget(Engine& engine, int line) {
   return *StoredU32At(raw, 0);
 }
 
-void ReloadIfChanged(Engine& engine) {
+void ReloadIfChanged(DocumentEngine& engine) {
   HelpFile& file = engine.helpFile;
   if (file.helpFileClosed) return;
   const DosDateTime stamp = DosOf(engine).FileDateTime(file.helpFileHandle);
@@ -414,7 +414,7 @@ void ReloadIfChanged(Engine& engine) {
   file.loadedStamp = stamp;
 }
 
-void ShowOpenError(Engine& engine) {
+void ShowOpenError(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
   constexpr std::uint8_t Attribute = 0x0F;

@@ -1,7 +1,7 @@
 #include "export/mark.h"
 
+#include "dialog_engine.h"
 #include "document/entry_window.h"
-#include "engine.h"
 #include "export/save_dialog.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -14,11 +14,11 @@ namespace {
 constexpr int FirstTextRow = 3;
 constexpr int TextColumns = 78;
 
-bool Marking(const Engine& engine) {
+bool Marking(const DialogEngine& engine) {
   return engine.viewer.saveMarkActive || engine.viewer.pasteMarkActive;
 }
 
-void RecolorRow(Engine& engine, int row, std::uint8_t attribute) {
+void RecolorRow(DialogEngine& engine, int row, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
   screen.writeColumn = 1;
@@ -28,7 +28,7 @@ void RecolorRow(Engine& engine, int row, std::uint8_t attribute) {
 
 // Every text row in normal, then the marked rows from the first text row down to the light
 // bar in highlight; only attributes change.
-void DrawMark(Engine& engine) {
+void DrawMark(DialogEngine& engine) {
   const MarkState& mark = engine.mark;
   const ColorSet& colors = engine.screen.activeColors;
   const int rows = engine.window.textRows;
@@ -44,20 +44,20 @@ void DrawMark(Engine& engine) {
   }
 }
 
-void UpdateMarkHook(Engine& engine) {
+void UpdateMarkHook(DialogEngine& engine) {
   if (Marking(engine)) ExtendMark(engine);
 }
 
 }  // namespace
 
-void StartMark(Engine& engine) {
+void StartMark(DialogEngine& engine) {
   MarkState& mark = engine.mark;
   mark.markFirst = engine.entryWindow.currentLine;
   mark.markLast = mark.markFirst;
   DrawMark(engine);
 }
 
-void ExtendMark(Engine& engine) {
+void ExtendMark(DialogEngine& engine) {
   MarkState& mark = engine.mark;
   mark.markLast = engine.entryWindow.currentLine;
   if (mark.markLast < mark.markFirst) {
@@ -68,7 +68,7 @@ void ExtendMark(Engine& engine) {
   DrawMark(engine);
 }
 
-void EndMark(Engine& engine) {
+void EndMark(DialogEngine& engine) {
   MarkState& mark = engine.mark;
   mark.markFirst = -1;
   mark.markLast = -1;
@@ -76,7 +76,7 @@ void EndMark(Engine& engine) {
   SaveTextArea(engine);
 }
 
-void ToggleSaveMark(Engine& engine) {
+void ToggleSaveMark(DialogEngine& engine) {
   ViewerState& viewer = engine.viewer;
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
   viewer.saveMarkActive = !viewer.saveMarkActive;
@@ -87,10 +87,10 @@ void ToggleSaveMark(Engine& engine) {
   }
 }
 
-void InstallExportHooks(Engine& engine) {
-  engine.hooks.updateMark = UpdateMarkHook;
-  engine.viewerHooks.toggleSaveMark = ToggleSaveMark;
-  engine.viewerHooks.saveMarkedText = SaveMarkedText;
+void InstallExportHooks(DialogEngine& engine) {
+  engine.hooks.updateMark = [](DocumentEngine& e) { UpdateMarkHook(DialogPart(e)); };
+  engine.viewerHooks.toggleSaveMark = [](ViewerEngine& e) { ToggleSaveMark(DialogPart(e)); };
+  engine.viewerHooks.saveMarkedText = [](ViewerEngine& e) { SaveMarkedText(DialogPart(e)); };
 }
 
 }  // namespace qx

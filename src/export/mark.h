@@ -8,7 +8,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 inline constexpr KeyCode MarkSaveKey = key::AltP;   // switches Mark & Save on and off
 inline constexpr KeyCode MarkPasteKey = key::AltC;  // the same for Mark & Paste
@@ -18,12 +18,12 @@ struct MarkState {
   int markLast = -1;
 };
 
-void StartMark(Engine& engine);
-void ExtendMark(Engine& engine);
-void EndMark(Engine& engine);
+void StartMark(DialogEngine& engine);
+void ExtendMark(DialogEngine& engine);
+void EndMark(DialogEngine& engine);
 // The Mark & Save command: the mode on, or off again.
-void ToggleSaveMark(Engine& engine);
+void ToggleSaveMark(DialogEngine& engine);
 // Sets the hooks through which the viewer and the entry window reach the mark and the save.
-void InstallExportHooks(Engine& engine);
+void InstallExportHooks(DialogEngine& engine);
 
 }  // namespace qx

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dialog_engine.h"
 #include "document/entry_text.h"
 #include "document/entry_window.h"
 #include "document/help_format.h"
-#include "engine.h"
 #include "export/mark.h"
 #include "platform/ascii.h"
 #include "platform/key_codes.h"
@@ -22,15 +22,15 @@ constexpr std::array<std::string_view, 4> PrinterPorts = {"PRN", "LPT1", "LPT2",
 constexpr std::array<std::string_view, 7> Devices = {"PRN",  "LPT1", "LPT2", "LPT3",
                                                      "COM1", "COM2", "COM3"};
 
-int DialogTop(const Engine& engine) {
+int DialogTop(const DialogEngine& engine) {
   return engine.window.windowTop + 3;
 }
 
-void Text(Engine& engine, int column, int row, std::string_view text) {
+void Text(DialogEngine& engine, int column, int row, std::string_view text) {
   PutStringAt(engine, column, row, engine.screen.activeColors.menu, text);
 }
 
-KeyCode NextKey(Engine& engine) {
+KeyCode NextKey(DialogEngine& engine) {
   return engine.hooks.readEvent != nullptr ? engine.hooks.readEvent(engine) : ReadKey(engine);
 }
 
@@ -38,7 +38,7 @@ char Letter(KeyCode key) {
   return UpperAscii(static_cast<char>(key & 0xFF));
 }
 
-void ClearHints(Engine& engine) {
+void ClearHints(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.menu;
   screen.writeColumn = 4;
@@ -46,7 +46,7 @@ void ClearHints(Engine& engine) {
   RepeatHorizontal(engine, ' ', 72);
 }
 
-void ShowStatus(Engine& engine, SaveStatus status) {
+void ShowStatus(DialogEngine& engine, SaveStatus status) {
   const int top = DialogTop(engine);
   ClearHints(engine);
   const int hints = top + 5;
@@ -91,7 +91,7 @@ std::string DestinationName(const SaveDialog& dialog) {
 }
 
 // The name asked for; false when the user left with Esc (or an empty name).
-bool Prompt(Engine& engine) {
+bool Prompt(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   TextScreen& screen = engine.screen;
   const int top = DialogTop(engine);
@@ -101,7 +101,8 @@ bool Prompt(Engine& engine) {
   screen.writeRow = top + 2;
   screen.currentAttribute = screen.activeColors.highlight;
   std::int16_t position = -1;
-  const KeyReader reader{[](void*, Engine& e, std::int16_t&) { return NextKey(e); }, nullptr};
+  const KeyReader reader{
+      [](void*, ScreenEngine& e, std::int16_t&) { return NextKey(DialogPart(e)); }, nullptr};
   KeyCode key = 0;
   do {
     key = EditLine(engine, dialog.destination, DestinationWidth, position, reader);
@@ -111,7 +112,7 @@ bool Prompt(Engine& engine) {
 }
 
 // Waits for one of the keys the error status offers: true for Retry.
-bool RetryWanted(Engine& engine) {
+bool RetryWanted(DialogEngine& engine) {
   for (;;) {
     const KeyCode key = NextKey(engine);
     if (key == key::Esc) return false;
@@ -119,7 +120,7 @@ bool RetryWanted(Engine& engine) {
   }
 }
 
-void CloseDestination(Engine& engine) {
+void CloseDestination(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   if (!dialog.open) return;
   engine.platform.dos.Close(dialog.handle);
@@ -129,7 +130,7 @@ void CloseDestination(Engine& engine) {
 enum class Opened : std::uint8_t { Done, Cancelled, NewName };
 
 // The destination opened, created, appended to or replaced, as the user says.
-Opened OpenDestination(Engine& engine) {
+Opened OpenDestination(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
   const std::string name = DestinationName(dialog);
@@ -185,7 +186,7 @@ Opened OpenDestination(Engine& engine) {
 
 // Writes the text; on a failure whatever was added is taken back, so a file keeps what it
 // held before, and the user may try again.
-bool Save(Engine& engine) {
+bool Save(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
   const std::string name = DestinationName(dialog);
@@ -210,20 +211,20 @@ bool Save(Engine& engine) {
   return false;
 }
 
-void DrawFrame(Engine& engine) {
+void DrawFrame(DialogEngine& engine) {
   const int top = DialogTop(engine);
   qx::DrawFrame(engine, top, 7, 2, 76, DoubleLine, engine.screen.activeColors.menu, true);
   Text(engine, 32, top, " Save Text To ");
 }
 
 // Rows T + 3 to T + 5 blank again, for a new name.
-void ClearStatusRows(Engine& engine) {
+void ClearStatusRows(DialogEngine& engine) {
   const int top = DialogTop(engine);
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
   ClearRect(engine, 3, top + 3, 76, top + 5);
 }
 
-void OutputByte(Engine& engine, FileHandle destination, std::string& out, bool& failed,
+void OutputByte(DialogEngine& engine, FileHandle destination, std::string& out, bool& failed,
                 std::uint8_t byte) {
   out.push_back(static_cast<char>(byte));
   if (out.size() < OutputChunk) return;
@@ -233,7 +234,7 @@ void OutputByte(Engine& engine, FileHandle destination, std::string& out, bool& 
   out.clear();
 }
 
-bool EscPressed(Engine& engine) {
+bool EscPressed(DialogEngine& engine) {
   if (KeyAvailable(engine) != key::Esc) return false;
   ReadKey(engine);
   return true;
@@ -248,7 +249,7 @@ bool IsDeviceName(std::string_view name) {
   return std::find(Devices.begin(), Devices.end(), upper) != Devices.end();
 }
 
-std::string_view DefaultDestination(const Engine& engine) {
+std::string_view DefaultDestination(const DialogEngine& engine) {
   return PrinterPorts[std::min<std::size_t>(engine.settings.printerPort, 3)];
 }
 
@@ -263,7 +264,7 @@ void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out) {
   out += "\r\n";
 }
 
-bool WriteMarkedLines(Engine& engine, FileHandle destination) {
+bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
   const Entry& entry = engine.entry;
   const MarkState& mark = engine.mark;
   const int first = std::max(mark.markFirst, 0);
@@ -302,7 +303,7 @@ bool WriteMarkedLines(Engine& engine, FileHandle destination) {
   return !failed;
 }
 
-void SaveMarkedText(Engine& engine) {
+void SaveMarkedText(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   dialog.destination.fill('\0');
   const std::string_view device = DefaultDestination(engine);

@@ -13,7 +13,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 inline constexpr int DestinationWidth = 61;
 
@@ -29,13 +29,13 @@ struct SaveDialog {
 // PRN, LPT1 to LPT3 and COM1 to COM3, in any case, as the whole name.
 bool IsDeviceName(std::string_view name);
 // The destination offered first: the printer port of -LPT.
-std::string_view DefaultDestination(const Engine& engine);
+std::string_view DefaultDestination(const DialogEngine& engine);
 
-void SaveMarkedText(Engine& engine);
+void SaveMarkedText(DialogEngine& engine);
 // What the lines of the mark become in a file: characters and blanks, each line ended by
 // carriage return and line feed; styles and colours dropped.
 void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out);
 // Writes the marked lines to the destination; false when a write failed. Esc stops it (true).
-bool WriteMarkedLines(Engine& engine, FileHandle destination);
+bool WriteMarkedLines(DialogEngine& engine, FileHandle destination);
 
 }  // namespace qx

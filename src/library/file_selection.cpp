@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dialog_engine.h"
 #include "document/entry_window.h"
 #include "document/navigation.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "library/help_library.h"
 #include "platform/ascii.h"
 #include "screen/text_screen.h"
@@ -27,25 +27,25 @@ constexpr int StatusRow = 5;
 constexpr std::string_view FrameTitle = " File Selection ";
 constexpr std::string_view RescanHint = " [ALT R = Rescan File List] ";
 
-int EntryCount(const Engine& engine) {
+int EntryCount(const DialogEngine& engine) {
   return engine.fileList.header.entryCount;
 }
 
-int FileCountHook(Engine& engine) {
+int FileCountHook(DialogEngine& engine) {
   return EntryCount(engine);
 }
 
 // The menu colour made bright, for the title and the hint.
-std::uint8_t BrightMenu(const Engine& engine) {
+std::uint8_t BrightMenu(const DialogEngine& engine) {
   return BrightForm(engine.screen.activeColors.menu);
 }
 
-bool MarkHidden(const Engine& engine) {
+bool MarkHidden(const DialogEngine& engine) {
   return engine.fileList.locateCurrentFile && !engine.fileList.currentFileLocated;
 }
 
 // The list loaded or built into the dialog, with the light bar on the current entry.
-void ShowList(Engine& engine) {
+void ShowList(DialogEngine& engine) {
   DrawFileSelectionFrame(engine, FrameMode::List);
   OpenOrBuildFileList(engine, true);
   TextScreen& screen = engine.screen;
@@ -65,7 +65,7 @@ void ShowList(Engine& engine) {
 
 // What belonged to the file that is left: an open pull-down, the Related Topics, the place
 // of the last search and the way back.
-void ForgetFileState(Engine& engine) {
+void ForgetFileState(DialogEngine& engine) {
   engine.menuBar.highlightedSlot = 0;
   engine.menuBar.openSlot = 0;
   engine.related.relatedListOpen = false;
@@ -79,7 +79,7 @@ void ForgetFileState(Engine& engine) {
   engine.navigation.startPending = true;
 }
 
-bool CopyPathToHelpFile(Engine& engine) {
+bool CopyPathToHelpFile(DialogEngine& engine) {
   const std::string& name = engine.settings.helpFileName;
   auto& path = engine.helpFile.path;
   path.fill('\0');
@@ -88,7 +88,7 @@ bool CopyPathToHelpFile(Engine& engine) {
   return true;
 }
 
-void RestoreSavedView(Engine& engine) {
+void RestoreSavedView(DialogEngine& engine) {
   const FileSelection& selection = engine.fileSelection;
   engine.entry.viewMode = selection.savedViewMode;
   engine.entryWindow.currentLine = selection.savedLine;
@@ -96,7 +96,7 @@ void RestoreSavedView(Engine& engine) {
 }
 
 // The screen as it was when the dialog opened; drawn anew when no image of it was kept.
-void RestoreCoveredScreen(Engine& engine) {
+void RestoreCoveredScreen(DialogEngine& engine) {
   if (engine.swapFile.swapFileMissing) {
     ScrollEntry(engine, ScrollCommand::Redraw, engine.entryWindow.currentLine);
   } else {
@@ -104,7 +104,7 @@ void RestoreCoveredScreen(Engine& engine) {
   }
 }
 
-void ShowNewFile(Engine& engine) {
+void ShowNewFile(DialogEngine& engine) {
   LoadMenus(engine);
   LayoutMenuBar(engine);
   RestoreScreen(engine, 2);
@@ -121,7 +121,7 @@ int JumpKey(KeyCode key) {
 
 // The next entry with key c from jumpPosition on; a greater key sends the scan back to the
 // first entry once (a list built unsorted may hold keys in any order). -1 when none.
-int FindKey(const Engine& engine, int from, int c) {
+int FindKey(const DialogEngine& engine, int from, int c) {
   const auto& index = engine.fileList.index;
   const int n = EntryCount(engine);
   bool restarted = false;
@@ -137,7 +137,7 @@ int FindKey(const Engine& engine, int from, int c) {
 }
 
 // The entry before the first one with a key above c; the first or the last at the ends.
-int NearestBefore(const Engine& engine, int c) {
+int NearestBefore(const DialogEngine& engine, int c) {
   const auto& index = engine.fileList.index;
   const int n = EntryCount(engine);
   for (int p = 0; p < n; ++p) {
@@ -148,7 +148,7 @@ int NearestBefore(const Engine& engine, int c) {
 
 }  // namespace
 
-void DrawFileSelectionFrame(Engine& engine, FrameMode mode) {
+void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode) {
   const int rows = engine.screen.rows;
   const std::uint8_t menu = engine.screen.activeColors.menu;
   DrawFrame(engine, FrameTop, rows - 3, FrameLeft, FrameWidth, SingleLine, menu, true);
@@ -162,7 +162,7 @@ void DrawFileSelectionFrame(Engine& engine, FrameMode mode) {
   PutStringAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
 }
 
-void DrawFileRows(Engine& engine, int first) {
+void DrawFileRows(DialogEngine& engine, int first) {
   TextScreen& screen = engine.screen;
   const int last = std::min(EntryCount(engine) - 1, first + screen.rows - 6);
   for (int p = std::max(first, 0); p <= last; ++p) {
@@ -180,7 +180,7 @@ void DrawFileRows(Engine& engine, int first) {
   }
 }
 
-void OpenFileSelection(Engine& engine) {
+void OpenFileSelection(DialogEngine& engine) {
   if (!CommandsAllowed(engine)) return;
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
   FileSelection& selection = engine.fileSelection;
@@ -193,7 +193,7 @@ void OpenFileSelection(Engine& engine) {
   ShowList(engine);
 }
 
-int LetterJump(Engine& engine, KeyCode key) {
+int LetterJump(DialogEngine& engine, KeyCode key) {
   FileSelection& selection = engine.fileSelection;
   const int current = engine.entryWindow.currentLine;
   if (!engine.settings.sortFileList) return current;
@@ -213,11 +213,11 @@ int LetterJump(Engine& engine, KeyCode key) {
   return found;
 }
 
-void ResetLetterJump(Engine& engine) {
+void ResetLetterJump(DialogEngine& engine) {
   engine.fileSelection.jumpActive = false;
 }
 
-void RescanFileList(Engine& engine) {
+void RescanFileList(DialogEngine& engine) {
   if (!engine.viewer.fileSelectionActive) return;
   FileList& list = engine.fileList;
   list.locateCurrentFile = true;
@@ -226,7 +226,7 @@ void RescanFileList(Engine& engine) {
   ShowList(engine);
 }
 
-void ChooseFile(Engine& engine) {
+void ChooseFile(DialogEngine& engine) {
   if (EntryCount(engine) == 0) return;  // no entry, no path to build
   const int position = engine.entryWindow.currentLine;
   ResetLetterJump(engine);
@@ -251,7 +251,7 @@ void ChooseFile(Engine& engine) {
   ShowOpenError(engine);
 }
 
-void CancelFileSelection(Engine& engine) {
+void CancelFileSelection(DialogEngine& engine) {
   engine.viewer.fileSelectionActive = false;
   CloseFileList(engine);
   if (engine.helpFile.helpFileClosed) return;  // the viewer ends
@@ -260,16 +260,16 @@ void CancelFileSelection(Engine& engine) {
   RestoreCoveredScreen(engine);
 }
 
-void InstallFileSelectionHooks(Engine& engine) {
-  engine.hooks.fileCount = FileCountHook;
-  engine.hooks.drawFileRows = DrawFileRows;
-  engine.hooks.forgetFileList = DeleteFileList;
+void InstallFileSelectionHooks(DialogEngine& engine) {
+  engine.hooks.fileCount = [](DocumentEngine& e) { return FileCountHook(DialogPart(e)); };
+  engine.hooks.drawFileRows = [](DocumentEngine& e, int top) { DrawFileRows(DialogPart(e), top); };
+  engine.hooks.forgetFileList = [](DocumentEngine& e) { DeleteFileList(DialogPart(e)); };
   ViewerHooks& hooks = engine.viewerHooks;
-  hooks.openFileSelection = OpenFileSelection;
-  hooks.chooseFile = ChooseFile;
-  hooks.cancelFileSelection = CancelFileSelection;
-  hooks.rescanFileList = RescanFileList;
-  hooks.letterJump = LetterJump;
+  hooks.openFileSelection = [](ViewerEngine& e) { OpenFileSelection(DialogPart(e)); };
+  hooks.chooseFile = [](ViewerEngine& e) { ChooseFile(DialogPart(e)); };
+  hooks.cancelFileSelection = [](ViewerEngine& e) { CancelFileSelection(DialogPart(e)); };
+  hooks.rescanFileList = [](ViewerEngine& e) { RescanFileList(DialogPart(e)); };
+  hooks.letterJump = [](ViewerEngine& e, KeyCode key) { return LetterJump(DialogPart(e), key); };
 }
 
 }  // namespace qx

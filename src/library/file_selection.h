@@ -9,7 +9,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 enum class FrameMode : std::uint8_t { List, Loading };
 
@@ -25,15 +25,15 @@ struct FileSelection {
 inline constexpr std::uint8_t CheckMark = 0xFB;
 inline constexpr std::string_view ListUnavailableText = "The help file list cannot be opened.";
 
-void OpenFileSelection(Engine& engine);
-void DrawFileSelectionFrame(Engine& engine, FrameMode mode);
-void DrawFileRows(Engine& engine, int first);
-int LetterJump(Engine& engine, KeyCode key);
-void ResetLetterJump(Engine& engine);
-void RescanFileList(Engine& engine);
-void ChooseFile(Engine& engine);
-void CancelFileSelection(Engine& engine);
+void OpenFileSelection(DialogEngine& engine);
+void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode);
+void DrawFileRows(DialogEngine& engine, int first);
+int LetterJump(DialogEngine& engine, KeyCode key);
+void ResetLetterJump(DialogEngine& engine);
+void RescanFileList(DialogEngine& engine);
+void ChooseFile(DialogEngine& engine);
+void CancelFileSelection(DialogEngine& engine);
 // Sets the hooks through which the viewer and the document layer reach the dialog.
-void InstallFileSelectionHooks(Engine& engine);
+void InstallFileSelectionHooks(DialogEngine& engine);
 
 }  // namespace qx

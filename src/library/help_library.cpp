@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialog_engine.h"
 #include "document/help_format.h"
-#include "engine.h"
 #include "platform/ascii.h"
 #include "screen/format.h"
 #include "screen/text_screen.h"
@@ -20,7 +20,7 @@ constexpr std::string_view LocatingText = "Locating Help Files:";
 
 static_assert(sizeof(FileRecord) == FileRecordSize, "records are written as they lie in memory");
 
-Dos& DosOf(Engine& engine) {
+Dos& DosOf(DialogEngine& engine) {
   return engine.platform.dos;
 }
 
@@ -35,7 +35,7 @@ void PutU16(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) 
 
 // ---- the list file's bytes ----
 
-bool WriteAt(Engine& engine, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+bool WriteAt(DialogEngine& engine, std::uint32_t offset, std::span<const std::uint8_t> bytes) {
   FileList& list = engine.fileList;
   if (list.listUnavailable || list.handle == NoHandle || list.writeFailed) return false;
   Dos& dos = DosOf(engine);
@@ -47,7 +47,8 @@ bool WriteAt(Engine& engine, std::uint32_t offset, std::span<const std::uint8_t>
   return done;
 }
 
-bool ReadAt(Engine& engine, FileHandle handle, std::uint32_t offset, std::span<std::uint8_t> into) {
+bool ReadAt(DialogEngine& engine, FileHandle handle, std::uint32_t offset,
+            std::span<std::uint8_t> into) {
   Dos& dos = DosOf(engine);
   dos.Seek(handle, static_cast<std::int32_t>(offset), SeekOrigin::Start);
   if (dos.lastError() != DosError::None) return false;
@@ -101,7 +102,7 @@ bool HeaderFitsFile(const FileListHeader& h, std::uint32_t fileSize) {
          fileSize == h.indexOffset + IndexEntrySize * std::uint64_t{h.entryCount};
 }
 
-bool IndexFitsRecords(Engine& engine, FileHandle handle, const FileListHeader& h) {
+bool IndexFitsRecords(DialogEngine& engine, FileHandle handle, const FileListHeader& h) {
   std::array<std::uint8_t, FileIndexCapacity * IndexEntrySize> bytes{};
   const auto used = std::span(bytes).first(IndexEntrySize * h.entryCount);
   if (!ReadAt(engine, handle, h.indexOffset, used)) return false;
@@ -112,7 +113,7 @@ bool IndexFitsRecords(Engine& engine, FileHandle handle, const FileListHeader& h
 }
 
 // Every record names a searched directory, ends its title and its file name, and has a name.
-bool RecordsAreSound(Engine& engine, FileHandle handle, const FileListHeader& h) {
+bool RecordsAreSound(DialogEngine& engine, FileHandle handle, const FileListHeader& h) {
   constexpr std::size_t Batch = 52;  // records per read
   std::array<std::uint8_t, Batch * FileRecordSize> bytes{};
   for (std::uint32_t first = 0; first < h.recordCount; first += Batch) {
@@ -131,7 +132,7 @@ bool RecordsAreSound(Engine& engine, FileHandle handle, const FileListHeader& h)
   return true;
 }
 
-bool ListFileIsSound(Engine& engine, FileHandle handle) {
+bool ListFileIsSound(DialogEngine& engine, FileHandle handle) {
   Dos& dos = DosOf(engine);
   const std::uint32_t size = dos.Seek(handle, 0, SeekOrigin::End);
   if (dos.lastError() != DosError::None || size < FileListHeaderSize) return false;
@@ -144,12 +145,12 @@ bool ListFileIsSound(Engine& engine, FileHandle handle) {
 
 // ---- progress ----
 
-ProgressForm FormOf(const Engine& engine) {
+ProgressForm FormOf(const DialogEngine& engine) {
   return engine.viewer.fileSelectionActive ? ProgressForm::Dialog : ProgressForm::Console;
 }
 
 // The dialog's progress reaches the terminal while the rebuild runs, about once a tick.
-void PresentNow(Engine& engine, bool always) {
+void PresentNow(DialogEngine& engine, bool always) {
   Video* video = engine.platform.video;
   if (video == nullptr) return;
   const std::uint32_t now = engine.platform.clock.Ticks();
@@ -158,19 +159,19 @@ void PresentNow(Engine& engine, bool always) {
   video->Present();
 }
 
-void DialogText(Engine& engine, int column, int row, std::string_view text) {
+void DialogText(DialogEngine& engine, int column, int row, std::string_view text) {
   PutStringAt(engine, column, row, engine.screen.activeColors.menu, text);
 }
 
 // A directory of 41 characters reaches column 57, so the row is cleared up to there.
-void ClearProgressRow(Engine& engine) {
+void ClearProgressRow(DialogEngine& engine) {
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
   ClearRect(engine, 17, 7, 57, 7);
 }
 
 // The count after each name examined and after each sort pass. A console that cannot move
 // back (a file or a pipe) gets the last count only.
-void ShowCount(Engine& engine, int count, bool last) {
+void ShowCount(DialogEngine& engine, int count, bool last) {
   if (FormOf(engine) == ProgressForm::Dialog) {
     DialogText(engine, 42, 5, Format("%-4d", count));
     PresentNow(engine, last);
@@ -182,7 +183,7 @@ void ShowCount(Engine& engine, int count, bool last) {
   }
 }
 
-void ShowScanStart(Engine& engine) {
+void ShowScanStart(DialogEngine& engine) {
   if (FormOf(engine) == ProgressForm::Dialog) return;
   Console& console = engine.platform.console;
   console.Write("\nRebuilding Help File List.");
@@ -193,7 +194,7 @@ void ShowScanStart(Engine& engine) {
   engine.fileList.progressColumn = static_cast<int>(LocatingText.size());
 }
 
-void ShowSortStart(Engine& engine, bool capped) {
+void ShowSortStart(DialogEngine& engine, bool capped) {
   const int limit = static_cast<int>(FileIndexCapacity);
   if (FormOf(engine) == ProgressForm::Dialog) {
     ClearProgressRow(engine);
@@ -227,7 +228,7 @@ FileRecord RecordOf(std::span<const std::uint8_t> header, std::uint8_t directory
 }
 
 // Writes the records found that are still only in memory, behind those already written.
-void FlushFoundRecords(Engine& engine) {
+void FlushFoundRecords(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (list.unwritten == 0) return;
   const std::size_t first = list.header.recordCount - list.unwritten;
@@ -239,7 +240,7 @@ void FlushFoundRecords(Engine& engine) {
 
 // The first 1024 records stay in memory for the sort; the ones behind them go straight to
 // the file.
-void AppendRecord(Engine& engine, const FileRecord& record) {
+void AppendRecord(DialogEngine& engine, const FileRecord& record) {
   FileList& list = engine.fileList;
   const std::uint16_t number = list.header.recordCount;
   if (number < FileIndexCapacity) {
@@ -252,7 +253,7 @@ void AppendRecord(Engine& engine, const FileRecord& record) {
   ++list.header.recordCount;
 }
 
-void ExamineFile(Engine& engine, const std::string& directory, std::string_view name,
+void ExamineFile(DialogEngine& engine, const std::string& directory, std::string_view name,
                  std::uint8_t directoryIndex) {
   Dos& dos = DosOf(engine);
   const FileHandle handle = dos.Open(directory + std::string(name), open_mode::ReadOnlyDenyWrite);
@@ -267,7 +268,7 @@ void ExamineFile(Engine& engine, const std::string& directory, std::string_view 
 }
 
 // Returns how many names the directory search gave.
-int ScanDirectory(Engine& engine, const std::string& directory, std::uint8_t directoryIndex) {
+int ScanDirectory(DialogEngine& engine, const std::string& directory, std::uint8_t directoryIndex) {
   FileList& list = engine.fileList;
   Dos& dos = DosOf(engine);
   FindData found;
@@ -285,7 +286,7 @@ int ScanDirectory(Engine& engine, const std::string& directory, std::uint8_t dir
 
 // A list whose writing failed cannot be trusted: it is deleted, and the list is unavailable
 // until it can be built again.
-void GiveUpOnFailedWrite(Engine& engine) {
+void GiveUpOnFailedWrite(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (!list.writeFailed) return;
   DeleteFileList(engine);
@@ -325,7 +326,7 @@ int CompareRanked(const FileList& list, IndexEntry a, IndexEntry b) {
 
 // Slot i of the exchange sort: every later slot compared with the candidate, duplicates
 // removed, the smaller title moved forward (when sorting).
-void SortSlot(Engine& engine, std::uint16_t& entryCount, std::size_t i) {
+void SortSlot(DialogEngine& engine, std::uint16_t& entryCount, std::size_t i) {
   FileList& list = engine.fileList;
   IndexEntry candidate = list.index[i];
   for (std::size_t j = i + 1; j < entryCount;) {
@@ -350,7 +351,7 @@ void SortSlot(Engine& engine, std::uint16_t& entryCount, std::size_t i) {
   }
 }
 
-void WriteIndex(Engine& engine) {
+void WriteIndex(DialogEngine& engine) {
   FileList& list = engine.fileList;
   std::array<std::uint8_t, FileIndexCapacity * IndexEntrySize> bytes{};
   for (std::size_t i = 0; i < list.header.entryCount; ++i) {
@@ -371,7 +372,7 @@ std::string_view FileRecord::fileName() const {
   return StringAt(std::span(bytes).subspan(RecordNameOffset, RecordNameSize), 0);
 }
 
-void ShowDirectoryProgress(Engine& engine, std::string_view directory) {
+void ShowDirectoryProgress(DialogEngine& engine, std::string_view directory) {
   if (FormOf(engine) != ProgressForm::Dialog) return;
   ClearProgressRow(engine);
   const int length = static_cast<int>(directory.size());
@@ -400,7 +401,7 @@ int CompareFileRecords(const FileRecord& a, const FileRecord& b) {
   return SameFile(a, b) ? 0 : -1;
 }
 
-void ReadSearchDirectories(Engine& engine) {
+void ReadSearchDirectories(DialogEngine& engine) {
   FileList& list = engine.fileList;
   const PlatformTraits& traits = engine.platform.traits;
   list.searchDirectories.clear();
@@ -413,10 +414,10 @@ void ReadSearchDirectories(Engine& engine) {
       list.searchDirectories.push_back(std::move(directory));
     }
   };
-  add(engine.startup.programDirectory);
+  add(engine.directories.programDirectory);
 
   std::size_t stored = 0;
-  std::string_view value = engine.startup.qxFilesValue;
+  std::string_view value = engine.directories.qxFilesValue;
   while (!value.empty()) {
     const std::size_t end = std::min(value.find(';'), value.size());
     std::string part(value.substr(0, end));
@@ -443,11 +444,11 @@ void ReadSearchDirectories(Engine& engine) {
   }
 }
 
-std::string FileListPath(const Engine& engine) {
-  return engine.startup.settingsDirectory + std::string(FileListName);
+std::string FileListPath(const DialogEngine& engine) {
+  return engine.directories.settingsDirectory + std::string(FileListName);
 }
 
-bool OpenFileList(Engine& engine) {
+bool OpenFileList(DialogEngine& engine) {
   FileList& list = engine.fileList;
   Dos& dos = DosOf(engine);
   CloseFileList(engine);
@@ -483,19 +484,19 @@ bool OpenFileList(Engine& engine) {
   return false;
 }
 
-void CloseFileList(Engine& engine) {
+void CloseFileList(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (list.handle == NoHandle) return;
   DosOf(engine).Close(list.handle);
   list.handle = NoHandle;
 }
 
-void DeleteFileList(Engine& engine) {
+void DeleteFileList(DialogEngine& engine) {
   CloseFileList(engine);
   DosOf(engine).Delete(FileListPath(engine));
 }
 
-void WriteDirectoryTable(Engine& engine) {
+void WriteDirectoryTable(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (list.listUnavailable) return;
   list.header = FileListHeader{};
@@ -517,7 +518,7 @@ void WriteDirectoryTable(Engine& engine) {
   }
 }
 
-void ScanHelpFiles(Engine& engine) {
+void ScanHelpFiles(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (list.listUnavailable) return;
   list.header.recordCount = 0;
@@ -538,7 +539,7 @@ void ScanHelpFiles(Engine& engine) {
   header.indexOffset = RecordOffset(header, header.recordCount);
 }
 
-void SortFileIndex(Engine& engine) {
+void SortFileIndex(DialogEngine& engine) {
   FileList& list = engine.fileList;
   if (list.listUnavailable) return;
   FileListHeader& header = list.header;
@@ -564,7 +565,7 @@ void SortFileIndex(Engine& engine) {
   GiveUpOnFailedWrite(engine);
 }
 
-void ReadFileListHeader(Engine& engine) {
+void ReadFileListHeader(DialogEngine& engine) {
   FileList& list = engine.fileList;
   std::array<std::uint8_t, FileListHeaderSize> bytes{};
   if (list.listUnavailable || !ReadAt(engine, list.handle, 0, bytes)) {
@@ -574,7 +575,7 @@ void ReadFileListHeader(Engine& engine) {
   list.header = DecodeHeader(bytes);
 }
 
-void LoadFileIndex(Engine& engine) {
+void LoadFileIndex(DialogEngine& engine) {
   FileList& list = engine.fileList;
   ReadFileListHeader(engine);
   FileListHeader& header = list.header;
@@ -590,14 +591,14 @@ void LoadFileIndex(Engine& engine) {
   }
 }
 
-bool ReadIndexRecord(Engine& engine, int position, FileRecord& record) {
+bool ReadIndexRecord(DialogEngine& engine, int position, FileRecord& record) {
   FileList& list = engine.fileList;
   if (list.listUnavailable || position < 0 || position >= list.header.entryCount) return false;
   const std::uint16_t number = list.index[static_cast<std::size_t>(position)].recordNumber;
   return ReadAt(engine, list.handle, RecordOffset(list.header, number), record.bytes);
 }
 
-void SelectEntryPath(Engine& engine, int position) {
+void SelectEntryPath(DialogEngine& engine, int position) {
   FileList& list = engine.fileList;
   std::string& path = engine.settings.helpFileName;
   path.clear();
@@ -611,7 +612,7 @@ void SelectEntryPath(Engine& engine, int position) {
   path += list.currentRecord.fileName();
 }
 
-void RememberCurrentEntry(Engine& engine, int position) {
+void RememberCurrentEntry(DialogEngine& engine, int position) {
   FileList& list = engine.fileList;
   list.header.currentEntry = static_cast<std::uint16_t>(position);
   std::array<std::uint8_t, 2> bytes{};
@@ -619,7 +620,7 @@ void RememberCurrentEntry(Engine& engine, int position) {
   WriteAt(engine, 4, bytes);
 }
 
-bool OpenOrBuildFileList(Engine& engine, bool locateCurrent) {
+bool OpenOrBuildFileList(DialogEngine& engine, bool locateCurrent) {
   FileList& list = engine.fileList;
   if (!OpenFileList(engine)) {
     if (!list.listUnavailable) LoadFileIndex(engine);
@@ -635,7 +636,7 @@ bool OpenOrBuildFileList(Engine& engine, bool locateCurrent) {
   return true;
 }
 
-void LoadHelpFileList(Engine& engine) {
+void LoadHelpFileList(DialogEngine& engine) {
   OpenOrBuildFileList(engine, false);
   FileList& list = engine.fileList;
   engine.settings.helpFileName.clear();
@@ -644,9 +645,9 @@ void LoadHelpFileList(Engine& engine) {
   CloseFileList(engine);
 }
 
-std::string BundledGuidePath(const Engine& engine) {
+std::string BundledGuidePath(const DialogEngine& engine) {
   const PlatformTraits& traits = engine.platform.traits;
-  return engine.startup.programDirectory + (traits.upperCaseNames ? "QUEXA" : "quexa") +
+  return engine.directories.programDirectory + (traits.upperCaseNames ? "QUEXA" : "quexa") +
          std::string(traits.helpExtension);
 }
 

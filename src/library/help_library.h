@@ -14,7 +14,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 inline constexpr std::string_view FileListName = "QX.HF";
 inline constexpr std::size_t FileListHeaderSize = 16;
@@ -91,34 +91,34 @@ struct FileList {
 
 // Fills the search directories from the program directory, QXFILES and the platform's data
 // directories. At start-up, before the settings file is read.
-void ReadSearchDirectories(Engine& engine);
-std::string FileListPath(const Engine& engine);
+void ReadSearchDirectories(DialogEngine& engine);
+std::string FileListPath(const DialogEngine& engine);
 
-bool OpenFileList(Engine& engine);
-void CloseFileList(Engine& engine);
+bool OpenFileList(DialogEngine& engine);
+void CloseFileList(DialogEngine& engine);
 // Closes the list file and deletes it, so that the next OpenFileList builds it again.
-void DeleteFileList(Engine& engine);
-void WriteDirectoryTable(Engine& engine);
-void ScanHelpFiles(Engine& engine);
-void SortFileIndex(Engine& engine);
-void ReadFileListHeader(Engine& engine);
-void LoadFileIndex(Engine& engine);
-void SelectEntryPath(Engine& engine, int position);
-void RememberCurrentEntry(Engine& engine, int position);
+void DeleteFileList(DialogEngine& engine);
+void WriteDirectoryTable(DialogEngine& engine);
+void ScanHelpFiles(DialogEngine& engine);
+void SortFileIndex(DialogEngine& engine);
+void ReadFileListHeader(DialogEngine& engine);
+void LoadFileIndex(DialogEngine& engine);
+void SelectEntryPath(DialogEngine& engine, int position);
+void RememberCurrentEntry(DialogEngine& engine, int position);
 // Opens the list file and loads it, or builds it when it was missing or not sound; with
 // locateCurrent the build looks for the help file chosen last. True when it was built.
-bool OpenOrBuildFileList(Engine& engine, bool locateCurrent);
+bool OpenOrBuildFileList(DialogEngine& engine, bool locateCurrent);
 // The record of an index position, read from the list file; false when it cannot be read.
-bool ReadIndexRecord(Engine& engine, int position, FileRecord& record);
+bool ReadIndexRecord(DialogEngine& engine, int position, FileRecord& record);
 
 // The start-up order: the list loaded or built, the last chosen help file as the default.
-void LoadHelpFileList(Engine& engine);
+void LoadHelpFileList(DialogEngine& engine);
 // The guide that comes with the program, in the program's directory.
-std::string BundledGuidePath(const Engine& engine);
+std::string BundledGuidePath(const DialogEngine& engine);
 
 // The directory being searched, centred on row 7 of the file selection dialog (the dialog
 // form of the progress display only).
-void ShowDirectoryProgress(Engine& engine, std::string_view directory);
+void ShowDirectoryProgress(DialogEngine& engine, std::string_view directory);
 
 // -1, 0 or +1: titles without regard to the case of ASCII letters (up to b's end).
 int CompareTitles(const FileRecord& a, const FileRecord& b);

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "dialog_engine.h"
 #include "document/entry_window.h"
-#include "engine.h"
 #include "options/options_screen.h"
 #include "screen/text_screen.h"
 #include "viewer/viewer.h"
@@ -43,21 +43,21 @@ std::uint8_t& Group(ColorSet& set, int group) {
   }
 }
 
-int FirstGroupRow(const Engine& engine) {
+int FirstGroupRow(const DialogEngine& engine) {
   return FirstOptionRow(engine) + FirstGroupOffset;
 }
 
-int MarkedGroup(const Engine& engine) {
+int MarkedGroup(const DialogEngine& engine) {
   return engine.colorDialog.colorMarkerRow - FirstGroupRow(engine);
 }
 
 // The set the edits start from, and fall back to.
-const ColorSet& StoredSet(const Engine& engine) {
+const ColorSet& StoredSet(const DialogEngine& engine) {
   const TextScreen& screen = engine.screen;
   return screen.colorDisplay ? screen.colorColors : screen.monoColors;
 }
 
-void DrawMarker(Engine& engine, std::uint8_t attribute, std::uint8_t character) {
+void DrawMarker(DialogEngine& engine, std::uint8_t attribute, std::uint8_t character) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
   screen.writeColumn = MarkerColumn;
@@ -65,13 +65,13 @@ void DrawMarker(Engine& engine, std::uint8_t attribute, std::uint8_t character) 
   PutChar(engine, character);
 }
 
-std::uint8_t Blinking(const Engine& engine, std::uint8_t attribute) {
+std::uint8_t Blinking(const DialogEngine& engine, std::uint8_t attribute) {
   return engine.settings.blinkEnabled ? static_cast<std::uint8_t>(attribute | 0x80) : attribute;
 }
 
 // The stored colours put back in force. The application's blink state, recorded when the
 // viewer started, is kept: only the colours change here.
-void ReapplyColorSets(Engine& engine) {
+void ReapplyColorSets(DialogEngine& engine) {
   const bool applicationBlink = engine.screen.savedBlinkState;
   ApplyColorSets(engine);
   engine.screen.savedBlinkState = applicationBlink;
@@ -103,7 +103,7 @@ std::uint8_t ChangedAttribute(std::uint8_t attribute, ColorCommand command) {
   return static_cast<std::uint8_t>(changed);
 }
 
-void OpenColorDialog(Engine& engine) {
+void OpenColorDialog(DialogEngine& engine) {
   engine.viewer.colorDialogActive = true;
   ColorSet& colors = engine.screen.activeColors;
   const int top = FirstOptionRow(engine);
@@ -122,7 +122,7 @@ void OpenColorDialog(Engine& engine) {
   DrawMarker(engine, Blinking(engine, colors.normal), ColorMarker);
 }
 
-void NextColorGroup(Engine& engine) {
+void NextColorGroup(DialogEngine& engine) {
   const std::uint8_t normal = StoredSet(engine).normal;
   DrawMarker(engine, normal, ' ');
   int& row = engine.colorDialog.colorMarkerRow;
@@ -130,7 +130,7 @@ void NextColorGroup(Engine& engine) {
   DrawMarker(engine, Blinking(engine, normal), ColorMarker);
 }
 
-void ChangeColor(Engine& engine, ColorCommand command) {
+void ChangeColor(DialogEngine& engine, ColorCommand command) {
   std::uint8_t& attribute = Group(engine.screen.activeColors, MarkedGroup(engine));
   attribute = ChangedAttribute(attribute, command);
   TextScreen& screen = engine.screen;
@@ -140,7 +140,7 @@ void ChangeColor(Engine& engine, ColorCommand command) {
   FillAttribute(engine, LabelWidth);
 }
 
-void ConfirmColors(Engine& engine) {
+void ConfirmColors(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   (screen.colorDisplay ? screen.colorColors : screen.monoColors) = screen.activeColors;
   engine.viewer.colorDialogActive = false;
@@ -150,13 +150,13 @@ void ConfirmColors(Engine& engine) {
   SaveTextArea(engine);
 }
 
-void CancelColors(Engine& engine) {
+void CancelColors(DialogEngine& engine) {
   ReapplyColorSets(engine);
   DrawKeyHelp(engine);
   engine.viewer.colorDialogActive = false;
 }
 
-void ColorHook(Engine& engine, ColorCommand command) {
+void ColorHook(DialogEngine& engine, ColorCommand command) {
   switch (command) {
     case ColorCommand::NextGroup:
       NextColorGroup(engine);

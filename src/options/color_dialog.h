@@ -8,7 +8,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 struct ColorDialog {
   int colorMarkerRow = 0;
@@ -16,15 +16,15 @@ struct ColorDialog {
 
 inline constexpr std::uint8_t ColorMarker = 0x10;
 
-void OpenColorDialog(Engine& engine);
-void NextColorGroup(Engine& engine);
-void ChangeColor(Engine& engine, ColorCommand command);
+void OpenColorDialog(DialogEngine& engine);
+void NextColorGroup(DialogEngine& engine);
+void ChangeColor(DialogEngine& engine, ColorCommand command);
 // F10: the edited colours kept for this run; the Options / Help screen closes.
-void ConfirmColors(Engine& engine);
+void ConfirmColors(DialogEngine& engine);
 // Esc: the edits dropped; back to the Options / Help screen.
-void CancelColors(Engine& engine);
+void CancelColors(DialogEngine& engine);
 // The new attribute for a change of foreground or background, with its wrap-around.
 std::uint8_t ChangedAttribute(std::uint8_t attribute, ColorCommand command);
-void ColorHook(Engine& engine, ColorCommand command);
+void ColorHook(DialogEngine& engine, ColorCommand command);
 
 }  // namespace qx

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "dialog_engine.h"
 #include "document/entry_window.h"
 #include "document/help_format.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "options/color_dialog.h"
 #include "options/settings_file.h"
 #include "platform/key_codes.h"
@@ -68,11 +68,11 @@ constexpr std::uint8_t CheckMark = 0xFB;
 constexpr std::uint8_t Tab = 0x09;
 constexpr int SavedRows = 21;  // the box and its shadow
 
-std::uint8_t Menu(const Engine& engine) {
+std::uint8_t Menu(const DialogEngine& engine) {
   return engine.screen.activeColors.menu;
 }
 
-void RecolorOption(Engine& engine, std::uint8_t attribute) {
+void RecolorOption(DialogEngine& engine, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
   screen.writeColumn = OptionLeft;
@@ -80,7 +80,7 @@ void RecolorOption(Engine& engine, std::uint8_t attribute) {
   FillAttribute(engine, OptionWidth);
 }
 
-void DrawOptions(Engine& engine) {
+void DrawOptions(DialogEngine& engine) {
   const int first = FirstOptionRow(engine);
   for (int i = 0; i < OptionCount; ++i) {
     const OptionEntry& option = Options[static_cast<std::size_t>(i)];
@@ -96,7 +96,7 @@ void DrawOptions(Engine& engine) {
   if (engine.settings.fullScreen) mark(FullScreen);
 }
 
-void DrawDividers(Engine& engine) {
+void DrawDividers(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.optionsScreen.top;
   screen.currentAttribute = Menu(engine);
@@ -117,7 +117,7 @@ void DrawDividers(Engine& engine) {
 
 // The five credit lines of the help file's header, 66 bytes each; a tab takes three columns.
 // Nothing is written past the box.
-void DrawCredits(Engine& engine) {
+void DrawCredits(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   ReadBlock(engine, static_cast<std::uint32_t>(CreditsOffset), CreditSize * CreditCount);
   const auto credits =
@@ -142,7 +142,7 @@ void DrawCredits(Engine& engine) {
 }
 
 // Where the box goes: below the window's frame, or as low as it fits near the bottom.
-void PlaceAndSave(Engine& engine) {
+void PlaceAndSave(DialogEngine& engine) {
   OptionsScreen& options = engine.optionsScreen;
   const int rows = engine.screen.rows;
   const int windowTop = engine.window.windowTop;
@@ -159,18 +159,18 @@ void PlaceAndSave(Engine& engine) {
   }
 }
 
-void Close(Engine& engine, KeyCode key) {
+void Close(DialogEngine& engine, KeyCode key) {
   CloseOptionsScreen(engine);
   if (key != 0) StuffKey(engine, key);
 }
 
 }  // namespace
 
-int FirstOptionRow(const Engine& engine) {
+int FirstOptionRow(const DialogEngine& engine) {
   return engine.optionsScreen.top + 1;
 }
 
-void OpenOptionsScreen(Engine& engine) {
+void OpenOptionsScreen(DialogEngine& engine) {
   if (!CommandsAllowed(engine)) return;
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
   engine.viewer.optionsActive = true;
@@ -191,7 +191,7 @@ void OpenOptionsScreen(Engine& engine) {
   DrawCredits(engine);
 }
 
-void CloseOptionsScreen(Engine& engine) {
+void CloseOptionsScreen(DialogEngine& engine) {
   OptionsScreen& options = engine.optionsScreen;
   if (options.savedBottom) {
     TextScreen& screen = engine.screen;
@@ -206,7 +206,7 @@ void CloseOptionsScreen(Engine& engine) {
   options.selectedOption = 0;
 }
 
-void DrawKeyHelp(Engine& engine) {
+void DrawKeyHelp(DialogEngine& engine) {
   const int first = FirstOptionRow(engine);
   TextScreen& screen = engine.screen;
   screen.currentAttribute = Menu(engine);
@@ -224,15 +224,15 @@ void DrawKeyHelp(Engine& engine) {
   }
 }
 
-void HighlightOption(Engine& engine) {
+void HighlightOption(DialogEngine& engine) {
   RecolorOption(engine, engine.screen.activeColors.highlight);
 }
 
-void UnhighlightOption(Engine& engine) {
+void UnhighlightOption(DialogEngine& engine) {
   RecolorOption(engine, Menu(engine));
 }
 
-void RunOption(Engine& engine) {
+void RunOption(DialogEngine& engine) {
   const int option = engine.optionsScreen.selectedOption;
   const bool resident = engine.settings.residentMode;
   switch (option) {
@@ -254,7 +254,7 @@ void RunOption(Engine& engine) {
   }
 }
 
-void OptionsHook(Engine& engine, OptionsCommand command) {
+void OptionsHook(DialogEngine& engine, OptionsCommand command) {
   int& selected = engine.optionsScreen.selectedOption;
   const auto select = [&](int option) {
     UnhighlightOption(engine);
@@ -286,9 +286,13 @@ void OptionsHook(Engine& engine, OptionsCommand command) {
   }
 }
 
-void InstallOptionsHooks(Engine& engine) {
-  engine.viewerHooks.options = OptionsHook;
-  engine.viewerHooks.colors = ColorHook;
+void InstallOptionsHooks(DialogEngine& engine) {
+  engine.viewerHooks.options = [](ViewerEngine& e, OptionsCommand command) {
+    OptionsHook(DialogPart(e), command);
+  };
+  engine.viewerHooks.colors = [](ViewerEngine& e, ColorCommand command) {
+    ColorHook(DialogPart(e), command);
+  };
 }
 
 }  // namespace qx

@@ -10,7 +10,7 @@
 
 namespace qx {
 
-struct Engine;
+struct DialogEngine;
 
 inline constexpr int OptionCount = 12;
 inline constexpr int OptionsBoxRows = 20;
@@ -30,16 +30,16 @@ struct OptionEntry {
 
 extern const std::array<OptionEntry, OptionCount> Options;
 
-void OpenOptionsScreen(Engine& engine);
-void CloseOptionsScreen(Engine& engine);
-void DrawKeyHelp(Engine& engine);
-void HighlightOption(Engine& engine);
-void UnhighlightOption(Engine& engine);
-void RunOption(Engine& engine);
+void OpenOptionsScreen(DialogEngine& engine);
+void CloseOptionsScreen(DialogEngine& engine);
+void DrawKeyHelp(DialogEngine& engine);
+void HighlightOption(DialogEngine& engine);
+void UnhighlightOption(DialogEngine& engine);
+void RunOption(DialogEngine& engine);
 // The first option row, to which the dialogs inside the screen are placed.
-int FirstOptionRow(const Engine& engine);
+int FirstOptionRow(const DialogEngine& engine);
 // The viewer's commands for the screen and its colour dialog.
-void OptionsHook(Engine& engine, OptionsCommand command);
-void InstallOptionsHooks(Engine& engine);
+void OptionsHook(DialogEngine& engine, OptionsCommand command);
+void InstallOptionsHooks(DialogEngine& engine);
 
 }  // namespace qx

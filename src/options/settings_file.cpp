@@ -4,26 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine.h"
+#include "dialog_engine.h"
 
 namespace qx {
-
-void ReadSettingsEnvironment(Engine& engine) {
-  const PlatformTraits& traits = engine.platform.traits;
-  std::string directory = engine.startup.qxIniValue;
-  if (directory.empty()) {
-    const std::string config = engine.platform.environment.ConfigHome();
-    directory = config.empty() ? engine.startup.programDirectory : config + "quexa";
-    if (!config.empty()) engine.platform.environment.MakePrivateDirectory(directory);
-  }
-  if (!directory.empty() && directory.back() != traits.separator)
-    directory.push_back(traits.separator);
-  engine.startup.settingsDirectory = directory;
-}
-
-std::string SettingsPath(const Engine& engine, std::string_view name) {
-  return engine.startup.settingsDirectory + std::string(name);
-}
 
 namespace {
 
@@ -50,7 +33,7 @@ struct RecordWriter {
   }
 };
 
-Record BuildRecord(const Engine& engine, bool withPath) {
+Record BuildRecord(const DialogEngine& engine, bool withPath) {
   const Settings& settings = engine.settings;
   const ColorSet& colors = engine.screen.activeColors;
   RecordWriter w;
@@ -74,7 +57,7 @@ Record BuildRecord(const Engine& engine, bool withPath) {
 
 // Replaces QX.INI in one step: the record goes to a temporary file that is then renamed, so
 // an interrupted write never leaves half a settings file.
-void WriteRecord(Engine& engine, const Record& record) {
+void WriteRecord(DialogEngine& engine, const Record& record) {
   Dos& dos = engine.platform.dos;
   const std::string temporary = SettingsPath(engine, "QXINI.TMP");
   const FileHandle handle = dos.Create(temporary, CreateKind::Private);
@@ -88,7 +71,7 @@ void WriteRecord(Engine& engine, const Record& record) {
 
 // A record is taken only whole: magic and version, flags of 0 or 1, and a name that ends
 // with its blank within 19 characters.
-bool ReadRecord(Engine& engine, const Record& bytes, std::size_t length) {
+bool ReadRecord(DialogEngine& engine, const Record& bytes, std::size_t length) {
   if (length < NameOffset + 1) return false;
   if (std::string_view(reinterpret_cast<const char*>(bytes.data()), Magic.size()) != Magic)
     return false;
@@ -119,7 +102,7 @@ bool ReadRecord(Engine& engine, const Record& bytes, std::size_t length) {
 
 }  // namespace
 
-void LoadSettings(Engine& engine) {
+void LoadSettings(DialogEngine& engine) {
   Dos& dos = engine.platform.dos;
   Record bytes{};
   std::size_t length = 0;
@@ -132,7 +115,7 @@ void LoadSettings(Engine& engine) {
   WriteRecord(engine, BuildRecord(engine, false));
 }
 
-void SaveSettings(Engine& engine) {
+void SaveSettings(DialogEngine& engine) {
   // A zero attribute would end the record's text: it is stored, and used, as 0x80.
   ColorSet& colors = engine.screen.activeColors;
   for (std::uint8_t* group :

@@ -1,4 +1,4 @@
-// The settings directory, where the engine keeps its own files, and the settings file.
+// The settings file, QX.INI.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +8,7 @@
 
 namespace qx {
 
-struct Engine;
-
-// settingsDirectory: QXINI when set, else the platform's per-user settings directory for the
-// program (created private to the user), else the program's directory. Ends in the separator.
-void ReadSettingsEnvironment(Engine& engine);
-// The settings directory followed by a file name ("QX.INI", "QX.HF", "QX.SCR").
-std::string SettingsPath(const Engine& engine, std::string_view name);
+struct DialogEngine;
 
 inline constexpr std::size_t SettingsFileSize = 1024;
 // The flag and hot-key bytes are stored XOR-ed with this; it differs from every value they
@@ -23,8 +17,8 @@ inline constexpr std::uint8_t SettingsKey = 0xA5;
 
 // Reads QX.INI into the settings and all three colour sets; a missing, foreign, short or
 // damaged file is replaced by one that holds the values in force.
-void LoadSettings(Engine& engine);
+void LoadSettings(DialogEngine& engine);
 // Writes QX.INI from the current values, the loaded help file's path included; no message.
-void SaveSettings(Engine& engine);
+void SaveSettings(DialogEngine& engine);
 
 }  // namespace qx

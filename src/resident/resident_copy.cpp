@@ -1,10 +1,10 @@
 #include "resident/resident_copy.h"
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 
 namespace qx {
 
-std::uint16_t FindResidentCopy(Engine& /*engine*/) {
+std::uint16_t FindResidentCopy(ScreenEngine& /*engine*/) {
   return 0;
 }
 

@@ -5,12 +5,12 @@
 
 namespace qx {
 
-struct Engine;
+struct ScreenEngine;
 
 inline constexpr std::uint16_t ResidentVersion = 0x0083;
 
 // The version word of a resident copy, or 0 when there is none. The program cannot stay
 // resident yet, so no copy is ever found.
-std::uint16_t FindResidentCopy(Engine& engine);
+std::uint16_t FindResidentCopy(ScreenEngine& engine);
 
 }  // namespace qx

@@ -1,7 +1,7 @@
 // Classifying the display, reading its geometry, the blink switch and the colour sets.
 #include <algorithm>
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 #include "screen/text_screen.h"
 
 namespace qx {
@@ -12,7 +12,7 @@ constexpr int HerculesReads = 8192;
 constexpr std::uint32_t HerculesTicks = 3;
 
 // A Hercules card toggles bit 7 of its status port with the vertical retrace; an MDA never.
-AdapterClass HerculesOrMda(Engine& engine) {
+AdapterClass HerculesOrMda(ScreenEngine& engine) {
   Video& video = *engine.platform.video;
   Clock& clock = engine.platform.clock;
   const std::uint8_t first = video.ReadStatusPort() & 0x80;
@@ -23,7 +23,7 @@ AdapterClass HerculesOrMda(Engine& engine) {
   return AdapterClass::Mda;
 }
 
-void ClassifyMonochromeMode(Engine& engine, const VideoProbe& probe) {
+void ClassifyMonochromeMode(ScreenEngine& engine, const VideoProbe& probe) {
   TextScreen& screen = engine.screen;
   screen.insertCursorShape = 0x000C;
   screen.overwriteCursorShape = 0x0B0C;
@@ -88,7 +88,7 @@ void ClassifyColorMode(TextScreen& screen, const VideoProbe& probe) {
 
 }  // namespace
 
-void DetectAdapter(Engine& engine) {
+void DetectAdapter(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   Video& video = *engine.platform.video;
   const VideoProbe probe = video.Probe();
@@ -117,7 +117,7 @@ void DetectAdapter(Engine& engine) {
   screen.writeRow = screen.cursorRow;
 }
 
-void ReadGeometry(Engine& engine) {
+void ReadGeometry(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   const VideoGeometry g = engine.platform.video->Geometry();
   screen.videoMode = g.videoMode;
@@ -133,14 +133,14 @@ void ReadGeometry(Engine& engine) {
   screen.rowBytes = 2 * screen.columns;
 }
 
-bool SetBlink(Engine& engine, bool on) {
+bool SetBlink(ScreenEngine& engine, bool on) {
   Video& video = *engine.platform.video;
   const bool previous = video.Blink();
   video.SetBlink(on);
   return previous;
 }
 
-void ApplyColorSets(Engine& engine) {
+void ApplyColorSets(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   const bool blinkEnabled = engine.settings.blinkEnabled;
   const bool previous = SetBlink(engine, blinkEnabled);

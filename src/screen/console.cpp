@@ -1,6 +1,6 @@
 #include "screen/console.h"
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
 
@@ -11,7 +11,7 @@ constexpr int TabStop = 8;
 
 }  // namespace
 
-void ScrollScreenUp(Engine& engine) {
+void ScrollScreenUp(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   Video& video = *engine.platform.video;
   std::span<Cell> page = video.Page();
@@ -26,7 +26,7 @@ void ScrollScreenUp(Engine& engine) {
 
 namespace {
 
-void NextRow(Engine& engine) {
+void NextRow(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.writeColumn = 0;
   if (++screen.writeRow < screen.rows) return;
@@ -36,7 +36,7 @@ void NextRow(Engine& engine) {
 
 }  // namespace
 
-void ConsoleWrite(Engine& engine, std::uint8_t character) {
+void ConsoleWrite(ScreenEngine& engine, std::uint8_t character) {
   TextScreen& screen = engine.screen;
   switch (character) {
     case '\r':
@@ -63,10 +63,11 @@ void ConsoleWrite(Engine& engine, std::uint8_t character) {
   }
 }
 
-void ConsolePrintList(Engine& engine, std::string_view format, std::span<const FormatArg> args) {
+void ConsolePrintList(ScreenEngine& engine, std::string_view format,
+                      std::span<const FormatArg> args) {
   FormatTo(
       [](void* context, char c) {
-        ConsoleWrite(*static_cast<Engine*>(context), static_cast<std::uint8_t>(c));
+        ConsoleWrite(*static_cast<ScreenEngine*>(context), static_cast<std::uint8_t>(c));
       },
       &engine, format, args);
   SetCursorToPen(engine);

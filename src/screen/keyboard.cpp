@@ -1,6 +1,6 @@
 #include "screen/keyboard.h"
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 
 namespace qx {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 constexpr KeyCode EnhancedTestKey = 0x0101;
 constexpr int EnhancedTestReads = 16;
 
-KeyBuffer& BufferOf(Engine& engine) {
+KeyBuffer& BufferOf(ScreenEngine& engine) {
   return engine.platform.keyboard->Buffer();
 }
 
@@ -22,7 +22,7 @@ KeyCode StandardForm(KeyCode key) {
   return key;
 }
 
-void RefreshShiftState(Engine& engine) {
+void RefreshShiftState(ScreenEngine& engine) {
   const std::uint8_t flags = engine.platform.keyboard->ShiftFlags();
   std::uint16_t state = flags;
   if ((flags & shift_flags::Ctrl) != 0) state |= 0x0100;
@@ -32,7 +32,7 @@ void RefreshShiftState(Engine& engine) {
 
 }  // namespace
 
-KeyCode KeyAvailable(Engine& engine) {
+KeyCode KeyAvailable(ScreenEngine& engine) {
   RefreshShiftState(engine);
   const auto key = BufferOf(engine).Peek();
   if (!key) return 0;
@@ -40,25 +40,25 @@ KeyCode KeyAvailable(Engine& engine) {
   return code == 0 ? NullKeyWaiting : code;
 }
 
-KeyCode ReadKey(Engine& engine) {
+KeyCode ReadKey(ScreenEngine& engine) {
   while (KeyAvailable(engine) == 0)
     engine.platform.keyboard->WaitForKey(Keyboard::Forever);
   const KeyCode key = *BufferOf(engine).Take();
   return engine.keyboard.enhancedKeyboard ? key : StandardForm(key);
 }
 
-void FlushKeys(Engine& engine) {
+void FlushKeys(ScreenEngine& engine) {
   while (KeyAvailable(engine) != 0)
     BufferOf(engine).Take();
 }
 
-int StuffKey(Engine& engine, KeyCode key) {
+int StuffKey(ScreenEngine& engine, KeyCode key) {
   KeyBuffer& buffer = BufferOf(engine);
   if (!buffer.Put(key)) return 0;
   return buffer.Count();
 }
 
-void TestEnhancedKeyboard(Engine& engine) {
+void TestEnhancedKeyboard(ScreenEngine& engine) {
   KeyBuffer& buffer = BufferOf(engine);
   buffer.Put(EnhancedTestKey);
   bool cameBack = false;
@@ -70,7 +70,7 @@ void TestEnhancedKeyboard(Engine& engine) {
   engine.keyboard.enhancedKeyboard = cameBack;
 }
 
-std::uint32_t ReadTicks(Engine& engine) {
+std::uint32_t ReadTicks(ScreenEngine& engine) {
   return engine.platform.clock.Ticks();
 }
 

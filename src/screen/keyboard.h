@@ -9,7 +9,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ScreenEngine;
 
 struct KeyboardState {
   // Low byte: the BIOS shift flags; high byte: bit 0 left Ctrl, bit 1 left Alt.
@@ -26,15 +26,15 @@ constexpr bool IsEnterKey(KeyCode key) {
 }
 
 // The key waiting at the head of the buffer without taking it, 0 when none is.
-KeyCode KeyAvailable(Engine& engine);
+KeyCode KeyAvailable(ScreenEngine& engine);
 // Waits for a key and takes it.
-KeyCode ReadKey(Engine& engine);
-void FlushKeys(Engine& engine);
+KeyCode ReadKey(ScreenEngine& engine);
+void FlushKeys(ScreenEngine& engine);
 // Appends a key as if it had been typed; 0 when the buffer was full.
-int StuffKey(Engine& engine, KeyCode key);
+int StuffKey(ScreenEngine& engine, KeyCode key);
 // Stores a test key and reads keys until it comes back: an enhanced keyboard returns it.
 // Keys typed ahead are lost.
-void TestEnhancedKeyboard(Engine& engine);
-std::uint32_t ReadTicks(Engine& engine);
+void TestEnhancedKeyboard(ScreenEngine& engine);
+std::uint32_t ReadTicks(ScreenEngine& engine);
 
 }  // namespace qx

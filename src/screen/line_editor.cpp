@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine.h"
 #include "platform/key_codes.h"
+#include "screen/screen_engine.h"
 #include "screen/text_screen.h"
 
 namespace qx {
@@ -55,7 +55,7 @@ void MoveLeft(Field& field, std::int16_t& position) {
   }
 }
 
-void Redraw(Engine& engine, const Field& field, int startColumn, std::int16_t position) {
+void Redraw(ScreenEngine& engine, const Field& field, int startColumn, std::int16_t position) {
   TextScreen& screen = engine.screen;
   SetCursor(engine, startColumn + position, screen.writeRow);
   SetCursorShape(
@@ -74,7 +74,7 @@ bool EndsEdit(KeyCode key) {
   return (key & 0xFF) < 0x20 && key != key::CtrlG;
 }
 
-KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t& position,
+KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::int16_t& position,
                  KeyReader reader) {
   if (width <= 0 || buffer.size() < static_cast<std::size_t>(width) + 1) return 0;
   // The text becomes exactly width characters: blanks from its NUL on.

@@ -8,11 +8,11 @@
 
 namespace qx {
 
-struct Engine;
+struct ScreenEngine;
 
 // Reads the next key for the editor; it may change the position and the text.
 struct KeyReader {
-  KeyCode (*read)(void* context, Engine& engine, std::int16_t& position);
+  KeyCode (*read)(void* context, ScreenEngine& engine, std::int16_t& position);
   void* context = nullptr;
 };
 
@@ -23,7 +23,7 @@ struct KeyReader {
 // Ctrl-G (which enters the bell character).
 bool EndsEdit(KeyCode key);
 
-KeyCode EditLine(Engine& engine, std::span<char> buffer, int width, std::int16_t& position,
+KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::int16_t& position,
                  KeyReader reader);
 
 }  // namespace qx

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 
 namespace qx {
 
-void Tone(Engine& engine, int frequency) {
+void Tone(ScreenEngine& engine, int frequency) {
   // Below 19 Hz the divisor would not fit 16 bits; 0 makes the timer divide by 65536.
   const std::uint16_t divisor =
       frequency >= 19 ? static_cast<std::uint16_t>(1193181 / frequency) : std::uint16_t{0};
   engine.platform.speaker.Tone(divisor);
 }
 
-void SpeakerOff(Engine& engine) {
+void SpeakerOff(ScreenEngine& engine) {
   engine.platform.speaker.Off();
 }
 
-int Delay(Engine& engine, int units) {
+int Delay(ScreenEngine& engine, int units) {
   if (units <= 0) return 0;
   Clock& clock = engine.platform.clock;
   Keyboard* keyboard = engine.platform.keyboard;
@@ -32,13 +32,13 @@ int Delay(Engine& engine, int units) {
   return units - waited;
 }
 
-void Beep(Engine& engine, int frequency, int duration) {
+void Beep(ScreenEngine& engine, int frequency, int duration) {
   Tone(engine, frequency);
   Delay(engine, duration);
   SpeakerOff(engine);
 }
 
-void StandardBeep(Engine& engine) {
+void StandardBeep(ScreenEngine& engine) {
   Beep(engine, 440, 50);
 }
 

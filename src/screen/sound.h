@@ -5,14 +5,14 @@
 
 namespace qx {
 
-struct Engine;
+struct ScreenEngine;
 
-void Tone(Engine& engine, int frequency);
-void SpeakerOff(Engine& engine);
+void Tone(ScreenEngine& engine, int frequency);
+void SpeakerOff(ScreenEngine& engine);
 // Waits about units milliseconds, ending early when a key arrives; returns the units left.
-int Delay(Engine& engine, int units);
-void Beep(Engine& engine, int frequency, int duration);
+int Delay(ScreenEngine& engine, int units);
+void Beep(ScreenEngine& engine, int frequency, int duration);
 // 440 Hz for 50 units: errors, "Not Found" and the start-up messages.
-void StandardBeep(Engine& engine);
+void StandardBeep(ScreenEngine& engine);
 
 }  // namespace qx

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "screen/screen_engine.h"
 
 namespace qx {
 namespace {
@@ -66,19 +66,19 @@ void GuardedMove(Video& video, std::span<Cell> page, std::size_t to, std::size_t
   }
 }
 
-Video& VideoOf(Engine& engine) {
+Video& VideoOf(ScreenEngine& engine) {
   return *engine.platform.video;
 }
 
 // The page as far as the geometry reaches and the platform provides it.
-std::span<Cell> PageOf(Engine& engine) {
+std::span<Cell> PageOf(ScreenEngine& engine) {
   const std::span<Cell> page = VideoOf(engine).Page();
   const auto cells = static_cast<std::size_t>(std::max(engine.screen.cellCount, 0));
   return page.first(std::min(page.size(), cells));
 }
 
 // A run of count cells from a linear cell index, clipped to the page.
-std::span<Cell> RunAt(Engine& engine, long long index, long long count) {
+std::span<Cell> RunAt(ScreenEngine& engine, long long index, long long count) {
   const std::span<Cell> page = PageOf(engine);
   if (count <= 0) return {};
   if (index < 0) {
@@ -103,13 +103,13 @@ Cell MakeCell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<Cell>((attribute << 8) | character);
 }
 
-void FillCellsAt(Engine& engine, long long index, int count, std::uint8_t character) {
+void FillCellsAt(ScreenEngine& engine, long long index, int count, std::uint8_t character) {
   const auto run = RunAt(engine, index, count);
   engine.screen.access->fill(VideoOf(engine), run,
                              MakeCell(character, engine.screen.currentAttribute));
 }
 
-void FillRectAt(Engine& engine, int column, int row, int width, int height,
+void FillRectAt(ScreenEngine& engine, int column, int row, int width, int height,
                 std::uint8_t character) {
   if (width <= 0 || height <= 0) return;
   for (int r = 0; r < height; ++r) {
@@ -117,14 +117,14 @@ void FillRectAt(Engine& engine, int column, int row, int width, int height,
   }
 }
 
-void WriteCellAt(Engine& engine, long long index, std::uint8_t character) {
+void WriteCellAt(ScreenEngine& engine, long long index, std::uint8_t character) {
   const auto run = RunAt(engine, index, 1);
   if (run.empty()) return;
   engine.screen.access->write(VideoOf(engine), run[0],
                               MakeCell(character, engine.screen.currentAttribute));
 }
 
-void VerticalAt(Engine& engine, int column, int row, std::uint8_t character, int count) {
+void VerticalAt(ScreenEngine& engine, int column, int row, std::uint8_t character, int count) {
   for (int i = 0; i < count; ++i) {
     WriteCellAt(engine, CellIndex(engine.screen, column, row + i), character);
   }
@@ -147,7 +147,7 @@ const CellAccess PlainAccess{PlainFill,  PlainCopy,           PlainCopy, PlainRe
 const CellAccess SnowGuardedAccess{GuardedFill,  GuardedCopy,           GuardedCopy, GuardedRead,
                                    GuardedWrite, GuardedWriteAttribute, GuardedMove};
 
-void PutString(Engine& engine, std::string_view text) {
+void PutString(ScreenEngine& engine, std::string_view text) {
   TextScreen& screen = engine.screen;
   const std::size_t end = std::min(text.find('\0'), text.size());
   for (std::size_t i = 0; i < end; ++i) {
@@ -157,7 +157,7 @@ void PutString(Engine& engine, std::string_view text) {
   screen.writeColumn += static_cast<int>(end);
 }
 
-void PutStringAt(Engine& engine, int column, int row, std::uint8_t attribute,
+void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribute,
                  std::string_view text) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
@@ -166,43 +166,43 @@ void PutStringAt(Engine& engine, int column, int row, std::uint8_t attribute,
   PutString(engine, text);
 }
 
-void PutChar(Engine& engine, std::uint8_t character) {
+void PutChar(ScreenEngine& engine, std::uint8_t character) {
   WriteCellAt(engine, PenIndex(engine.screen), character);
   ++engine.screen.writeColumn;
 }
 
-void RepeatHorizontal(Engine& engine, std::uint8_t character, int count) {
+void RepeatHorizontal(ScreenEngine& engine, std::uint8_t character, int count) {
   if (count <= 0) return;
   FillCellsAt(engine, PenIndex(engine.screen), count, character);
   engine.screen.writeColumn += count;
 }
 
-void RepeatVertical(Engine& engine, std::uint8_t character, int count) {
+void RepeatVertical(ScreenEngine& engine, std::uint8_t character, int count) {
   if (count <= 0) return;
   VerticalAt(engine, engine.screen.writeColumn, engine.screen.writeRow, character, count);
   engine.screen.writeRow += count;
 }
 
-void FillAttribute(Engine& engine, int count) {
+void FillAttribute(ScreenEngine& engine, int count) {
   for (auto& cell : RunAt(engine, PenIndex(engine.screen), count)) {
     engine.screen.access->writeAttribute(VideoOf(engine), cell, engine.screen.currentAttribute);
   }
 }
 
-void ClearScreen(Engine& engine, std::uint8_t character) {
+void ClearScreen(ScreenEngine& engine, std::uint8_t character) {
   engine.screen.access->fill(VideoOf(engine), PageOf(engine),
                              MakeCell(character, engine.screen.currentAttribute));
 }
 
-void FillRect(Engine& engine, int width, int height, std::uint8_t character) {
+void FillRect(ScreenEngine& engine, int width, int height, std::uint8_t character) {
   FillRectAt(engine, engine.screen.writeColumn, engine.screen.writeRow, width, height, character);
 }
 
-void ClearRect(Engine& engine, int left, int top, int right, int bottom) {
+void ClearRect(ScreenEngine& engine, int left, int top, int right, int bottom) {
   FillRectAt(engine, left, top, right - left + 1, bottom - top + 1, ' ');
 }
 
-void GetBlock(Engine& engine, int width, int height, std::span<Cell> block) {
+void GetBlock(ScreenEngine& engine, int width, int height, std::span<Cell> block) {
   const TextScreen& screen = engine.screen;
   if (width <= 0 || height <= 0) return;
   for (int r = 0; r < height; ++r) {
@@ -214,7 +214,7 @@ void GetBlock(Engine& engine, int width, int height, std::span<Cell> block) {
   }
 }
 
-void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block) {
+void PutBlock(ScreenEngine& engine, int width, int height, std::span<const Cell> block) {
   const TextScreen& screen = engine.screen;
   if (width <= 0 || height <= 0) return;
   for (int r = 0; r < height; ++r) {
@@ -228,13 +228,14 @@ void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block
   }
 }
 
-Cell ReadCell(Engine& engine, int byteOffset) {
+Cell ReadCell(ScreenEngine& engine, int byteOffset) {
   const auto run = RunAt(engine, byteOffset / 2, 1);
   if (byteOffset < 0 || run.empty()) return MakeCell(' ', 0x07);
   return engine.screen.access->read(VideoOf(engine), run[0]);
 }
 
-void DrawBox(Engine& engine, int width, int height, std::uint16_t style, const BoxStyle* custom) {
+void DrawBox(ScreenEngine& engine, int width, int height, std::uint16_t style,
+             const BoxStyle* custom) {
   if (width < 2 || height < 2) return;
   const BoxStyle box = ResolveStyle(style, custom);
   const TextScreen& screen = engine.screen;
@@ -252,7 +253,7 @@ void DrawBox(Engine& engine, int width, int height, std::uint16_t style, const B
   WriteCellAt(engine, CellIndex(screen, right, bottom), box[2]);
 }
 
-void DrawShadow(Engine& engine, int left, int top, int right, int bottom) {
+void DrawShadow(ScreenEngine& engine, int left, int top, int right, int bottom) {
   for (int row = top; row <= bottom; ++row) {
     for (auto& cell : RunAt(engine, CellIndex(engine.screen, left, row), right - left + 1)) {
       engine.screen.access->writeAttribute(VideoOf(engine), cell, ShadowAttribute);
@@ -261,7 +262,7 @@ void DrawShadow(Engine& engine, int left, int top, int right, int bottom) {
   engine.screen.currentAttribute = ShadowAttribute;
 }
 
-void DrawFrame(Engine& engine, int top, int height, int left, int width, std::uint16_t style,
+void DrawFrame(ScreenEngine& engine, int top, int height, int left, int width, std::uint16_t style,
                std::uint8_t attribute, bool shadow) {
   TextScreen& screen = engine.screen;
   screen.writeColumn = left;
@@ -273,29 +274,29 @@ void DrawFrame(Engine& engine, int top, int height, int left, int width, std::ui
   ClearRect(engine, left + 1, top + 1, left + width - 2, top + height - 2);
 }
 
-void SetWritePosition(Engine& engine, int column, int row) {
+void SetWritePosition(ScreenEngine& engine, int column, int row) {
   engine.screen.writeColumn = column - 1;
   engine.screen.writeRow = row - 1;
   SetCursorToPen(engine);
 }
 
-void SetCursor(Engine& engine, int column, int row) {
+void SetCursor(ScreenEngine& engine, int column, int row) {
   VideoOf(engine).SetCursorPosition(column, row);
 }
 
-void SetCursorToPen(Engine& engine) {
+void SetCursorToPen(ScreenEngine& engine) {
   SetCursor(engine, engine.screen.writeColumn, engine.screen.writeRow);
 }
 
-void SetCursorShape(Engine& engine, std::uint16_t shape) {
+void SetCursorShape(ScreenEngine& engine, std::uint16_t shape) {
   VideoOf(engine).SetCursorShape(shape);
 }
 
-void HideCursor(Engine& engine) {
+void HideCursor(ScreenEngine& engine) {
   SetCursorShape(engine, HiddenCursorShape);
 }
 
-void SaveCursor(Engine& engine) {
+void SaveCursor(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   if (++screen.cursorSaveDepth != 0) return;
   Video& video = VideoOf(engine);
@@ -305,7 +306,7 @@ void SaveCursor(Engine& engine) {
   screen.savedCursorRow = geometry.cursorRow;
 }
 
-void RestoreCursor(Engine& engine) {
+void RestoreCursor(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   if (screen.cursorSaveDepth < 0) return;
   if (--screen.cursorSaveDepth >= 0) return;

@@ -12,7 +12,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ScreenEngine;
 
 enum class AdapterClass : std::uint8_t { Mda, Hercules, CgaSnow, Cga, Ega, Vga, Mcga };
 
@@ -102,42 +102,42 @@ struct TextScreen {
 };
 
 // Start-up and pop-up.
-void DetectAdapter(Engine& engine);
-void ReadGeometry(Engine& engine);
-void ApplyColorSets(Engine& engine);
-bool SetBlink(Engine& engine, bool on);
+void DetectAdapter(ScreenEngine& engine);
+void ReadGeometry(ScreenEngine& engine);
+void ApplyColorSets(ScreenEngine& engine);
+bool SetBlink(ScreenEngine& engine, bool on);
 
 // Drawing at the pen in the current attribute. Runs that pass the last column go on at the
 // start of the next row; whatever passes the end of the page is not drawn.
-void PutString(Engine& engine, std::string_view text);  // up to a NUL inside, if any
+void PutString(ScreenEngine& engine, std::string_view text);  // up to a NUL inside, if any
 // The pen moved to column and row with the attribute, then PutString.
-void PutStringAt(Engine& engine, int column, int row, std::uint8_t attribute,
+void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribute,
                  std::string_view text);
-void PutChar(Engine& engine, std::uint8_t character);
-void RepeatHorizontal(Engine& engine, std::uint8_t character, int count);
-void RepeatVertical(Engine& engine, std::uint8_t character, int count);
-void FillAttribute(Engine& engine, int count);
-void ClearScreen(Engine& engine, std::uint8_t character = ' ');
-void FillRect(Engine& engine, int width, int height, std::uint8_t character);
-void ClearRect(Engine& engine, int left, int top, int right, int bottom);
+void PutChar(ScreenEngine& engine, std::uint8_t character);
+void RepeatHorizontal(ScreenEngine& engine, std::uint8_t character, int count);
+void RepeatVertical(ScreenEngine& engine, std::uint8_t character, int count);
+void FillAttribute(ScreenEngine& engine, int count);
+void ClearScreen(ScreenEngine& engine, std::uint8_t character = ' ');
+void FillRect(ScreenEngine& engine, int width, int height, std::uint8_t character);
+void ClearRect(ScreenEngine& engine, int left, int top, int right, int bottom);
 // A block of width × height cells, row by row, in the caller's buffer (which must hold them).
-void GetBlock(Engine& engine, int width, int height, std::span<Cell> block);
-void PutBlock(Engine& engine, int width, int height, std::span<const Cell> block);
-Cell ReadCell(Engine& engine, int byteOffset);
-void DrawBox(Engine& engine, int width, int height, std::uint16_t style,
+void GetBlock(ScreenEngine& engine, int width, int height, std::span<Cell> block);
+void PutBlock(ScreenEngine& engine, int width, int height, std::span<const Cell> block);
+Cell ReadCell(ScreenEngine& engine, int byteOffset);
+void DrawBox(ScreenEngine& engine, int width, int height, std::uint16_t style,
              const BoxStyle* custom = nullptr);
-void DrawShadow(Engine& engine, int left, int top, int right, int bottom);
-void DrawFrame(Engine& engine, int top, int height, int left, int width, std::uint16_t style,
+void DrawShadow(ScreenEngine& engine, int left, int top, int right, int bottom);
+void DrawFrame(ScreenEngine& engine, int top, int height, int left, int width, std::uint16_t style,
                std::uint8_t attribute, bool shadow);
 // The pen from 1-based column and row; the hardware cursor follows.
-void SetWritePosition(Engine& engine, int column, int row);
+void SetWritePosition(ScreenEngine& engine, int column, int row);
 
 // The hardware cursor.
-void SetCursor(Engine& engine, int column, int row);
-void SetCursorToPen(Engine& engine);
-void HideCursor(Engine& engine);
-void SetCursorShape(Engine& engine, std::uint16_t shape);
-void SaveCursor(Engine& engine);
-void RestoreCursor(Engine& engine);
+void SetCursor(ScreenEngine& engine, int column, int row);
+void SetCursorToPen(ScreenEngine& engine);
+void HideCursor(ScreenEngine& engine);
+void SetCursorShape(ScreenEngine& engine, std::uint16_t shape);
+void SaveCursor(ScreenEngine& engine);
+void RestoreCursor(ScreenEngine& engine);
 
 }  // namespace qx

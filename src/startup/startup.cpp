@@ -31,9 +31,9 @@ void Report(Engine& engine, std::string_view text) {
 
 void ReadEnvironment(Engine& engine) {
   const Environment& environment = engine.platform.environment;
-  engine.startup.qxIniValue = environment.Variable("QXINI").value_or("");
-  engine.startup.qxFilesValue = environment.Variable("QXFILES").value_or("");
-  engine.startup.programDirectory = environment.ProgramDirectory();
+  engine.directories.qxIniValue = environment.Variable("QXINI").value_or("");
+  engine.directories.qxFilesValue = environment.Variable("QXFILES").value_or("");
+  engine.directories.programDirectory = environment.ProgramDirectory();
   ReadSearchDirectories(engine);
 }
 

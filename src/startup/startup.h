@@ -1,11 +1,19 @@
 // The program's entry: environment, settings, command line, then exactly one way out.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qx {
 
 struct Engine;
+
+struct StartupState {
+  // The command line as DOS hands it over: a leading blank, then the arguments. Parsing
+  // upper-cases it in place; originalTail keeps the case as typed.
+  std::string commandTail;
+  std::string originalTail;
+};
 
 // Messages of the ways out.
 inline constexpr std::string_view UnloadWithoutScanMessage =

@@ -5,22 +5,23 @@
 #include <string_view>
 
 #include "document/reader.h"
-#include "engine.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_engine.h"
 
 namespace qx {
 namespace {
 
 constexpr int WindowWidth = 80;
 
-int BottomRow(const Engine& engine) {
+int BottomRow(const ViewerEngine& engine) {
   return engine.window.windowTop + engine.window.textRows + 3;
 }
 
-void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::string_view text) {
+void WriteAt(ViewerEngine& engine, int column, int row, std::uint8_t attribute,
+             std::string_view text) {
   engine.screen.writeColumn = column;
   engine.screen.writeRow = row;
   engine.screen.currentAttribute = attribute;
@@ -28,7 +29,7 @@ void WriteAt(Engine& engine, int column, int row, std::uint8_t attribute, std::s
 }
 
 // Recolours the bar title of a slot.
-void PaintSlot(Engine& engine, int slot, std::uint8_t attribute) {
+void PaintSlot(ViewerEngine& engine, int slot, std::uint8_t attribute) {
   const MenuTable& menus = engine.menus;
   if (slot < 0 || slot > menus.menuCount) return;
   const auto s = static_cast<std::size_t>(slot);
@@ -38,14 +39,14 @@ void PaintSlot(Engine& engine, int slot, std::uint8_t attribute) {
   FillAttribute(engine, static_cast<int>(std::strlen(menus.menuTitles[s].data())) + 2);
 }
 
-int PullDownLeft(const Engine& engine, int slot) {
+int PullDownLeft(const ViewerEngine& engine, int slot) {
   const int width = engine.menuItems.pullDownWidth;
   int x = engine.menus.menuColumns[static_cast<std::size_t>(slot)] - 2;
   if (x + width > 77) x = 77 - width;
   return std::max(x, 0);
 }
 
-void PaintItem(Engine& engine, int item, std::uint8_t attribute) {
+void PaintItem(ViewerEngine& engine, int item, std::uint8_t attribute) {
   const int slot = engine.menuBar.openSlot;
   engine.screen.writeColumn = PullDownLeft(engine, slot) + 1;
   engine.screen.writeRow = engine.window.windowTop + 3 + item;
@@ -53,7 +54,7 @@ void PaintItem(Engine& engine, int item, std::uint8_t attribute) {
   FillAttribute(engine, engine.menuItems.pullDownWidth - 2);
 }
 
-void KeyLegend(Engine& engine) {
+void KeyLegend(ViewerEngine& engine) {
   const ColorSet& colors = engine.screen.activeColors;
   const int row = BottomRow(engine);
   WriteAt(engine, 14, row, colors.normal, " ");
@@ -90,19 +91,19 @@ int LetterOf(std::string_view text) {
   return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
 }
 
-bool PullDownOpen(const Engine& engine) {
+bool PullDownOpen(const ViewerEngine& engine) {
   const int slot = engine.menuBar.openSlot;
   return engine.entry.viewMode == ViewMode::ShortMode && slot > 0 &&
          slot <= engine.menus.menuCount &&
          engine.menus.lastItem[static_cast<std::size_t>(slot)] >= 0;
 }
 
-void DrawAutoLookupMark(Engine& engine) {
+void DrawAutoLookupMark(ViewerEngine& engine) {
   WriteAt(engine, 15, BottomRow(engine), engine.screen.activeColors.highlight,
           engine.settings.autoLookup ? "\xFB" : " ");
 }
 
-void DrawWindow(Engine& engine, bool rereadTitle) {
+void DrawWindow(ViewerEngine& engine, bool rereadTitle) {
   TextScreen& screen = engine.screen;
   const ColorSet& colors = screen.activeColors;
   const int top = engine.window.windowTop;
@@ -127,7 +128,7 @@ void DrawWindow(Engine& engine, bool rereadTitle) {
   }
 }
 
-void DrawTitleRow(Engine& engine, bool rereadTitle) {
+void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
   MenuBarState& bar = engine.menuBar;
   if (rereadTitle && !engine.helpFile.helpFileClosed) {
     ReadBlock(engine, 8, 40);
@@ -187,7 +188,7 @@ void DrawTitleRow(Engine& engine, bool rereadTitle) {
   PutChar(engine, ' ');
 }
 
-void DrawMenuBar(Engine& engine) {
+void DrawMenuBar(ViewerEngine& engine) {
   if (engine.entry.viewMode == ViewMode::LongMode) return;
   const MenuTable& menus = engine.menus;
   for (int slot = 0; slot <= menus.menuCount; ++slot) {
@@ -198,14 +199,14 @@ void DrawMenuBar(Engine& engine) {
   PaintSlot(engine, 0, engine.screen.activeColors.highlight);
 }
 
-void MoveBarHighlight(Engine& engine) {
+void MoveBarHighlight(ViewerEngine& engine) {
   MenuBarState& bar = engine.menuBar;
   PaintSlot(engine, bar.highlightedSlot, engine.screen.activeColors.bold);
   PaintSlot(engine, bar.openSlot, engine.screen.activeColors.highlight);
   bar.highlightedSlot = bar.openSlot;
 }
 
-void StepMenu(Engine& engine, int direction) {
+void StepMenu(ViewerEngine& engine, int direction) {
   MenuBarState& bar = engine.menuBar;
   const int n = engine.menus.menuCount;
   if (bar.openSlot > 0) RestoreTextArea(engine);
@@ -217,7 +218,7 @@ void StepMenu(Engine& engine, int direction) {
     OpenPullDown(engine);
 }
 
-void OpenPullDown(Engine& engine) {
+void OpenPullDown(ViewerEngine& engine) {
   MenuBarState& bar = engine.menuBar;
   const MenuTable& menus = engine.menus;
   const int m = bar.openSlot;
@@ -240,20 +241,20 @@ void OpenPullDown(Engine& engine) {
   PaintItem(engine, 0, engine.screen.activeColors.highlight);
 }
 
-void MoveItemHighlight(Engine& engine) {
+void MoveItemHighlight(ViewerEngine& engine) {
   MenuBarState& bar = engine.menuBar;
   PaintItem(engine, bar.highlightedItem, engine.screen.activeColors.menu);
   PaintItem(engine, bar.targetItem, engine.screen.activeColors.highlight);
   bar.highlightedItem = bar.targetItem;
 }
 
-void ClosePullDown(Engine& engine) {
+void ClosePullDown(ViewerEngine& engine) {
   engine.menuBar.openSlot = 0;
   MoveBarHighlight(engine);
   RestoreTextArea(engine);
 }
 
-void StepItem(Engine& engine, int direction) {
+void StepItem(ViewerEngine& engine, int direction) {
   MenuBarState& bar = engine.menuBar;
   const int last = static_cast<int>(engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)]);
   bar.targetItem = bar.highlightedItem + direction;
@@ -262,13 +263,13 @@ void StepItem(Engine& engine, int direction) {
   MoveItemHighlight(engine);
 }
 
-void FirstOrLastItem(Engine& engine, bool last) {
+void FirstOrLastItem(ViewerEngine& engine, bool last) {
   MenuBarState& bar = engine.menuBar;
   bar.targetItem = last ? engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)] : 0;
   MoveItemHighlight(engine);
 }
 
-void FirstLetter(Engine& engine, KeyCode key) {
+void FirstLetter(ViewerEngine& engine, KeyCode key) {
   const int letter = LetterOf(key);
   MenuBarState& bar = engine.menuBar;
   const MenuTable& menus = engine.menus;

@@ -7,12 +7,12 @@
 #include "document/entry_window.h"
 #include "document/help_format.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_engine.h"
 
 namespace qx {
 namespace {
@@ -35,7 +35,7 @@ struct Box {
   int width;
 };
 
-Box Geometry(const Engine& engine) {
+Box Geometry(const ViewerEngine& engine) {
   const int count = engine.related.relatedCount;
   const int top = engine.window.windowTop;
   const int rows = engine.screen.rows;
@@ -44,7 +44,7 @@ Box Geometry(const Engine& engine) {
   return {atBottom, frameTop, frameTop + 1, std::min(engine.related.relatedWidth, MaximumWidth)};
 }
 
-void PaintRow(Engine& engine, int row, std::uint8_t attribute) {
+void PaintRow(ViewerEngine& engine, int row, std::uint8_t attribute) {
   const Box box = Geometry(engine);
   engine.screen.writeColumn = BoxLeft + 1;
   engine.screen.writeRow = box.firstRow + row;
@@ -52,7 +52,7 @@ void PaintRow(Engine& engine, int row, std::uint8_t attribute) {
   FillAttribute(engine, box.width - 2);
 }
 
-void WriteRow(Engine& engine, int row, std::string_view text) {
+void WriteRow(ViewerEngine& engine, int row, std::string_view text) {
   const Box box = Geometry(engine);
   engine.screen.writeColumn = BoxLeft + 2;
   engine.screen.writeRow = box.firstRow + row;
@@ -61,13 +61,13 @@ void WriteRow(Engine& engine, int row, std::string_view text) {
 }
 
 // The rows a box at the bottom of the screen covers, with its shadow.
-void SaveBottomRows(Engine& engine, const Box& box) {
+void SaveBottomRows(ViewerEngine& engine, const Box& box) {
   engine.screen.writeColumn = 0;
   engine.screen.writeRow = box.frameTop;
   GetBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
 }
 
-void PutScreenBack(Engine& engine) {
+void PutScreenBack(ViewerEngine& engine) {
   const Box box = Geometry(engine);
   if (!box.atBottom) {
     RestoreTextArea(engine);
@@ -80,7 +80,7 @@ void PutScreenBack(Engine& engine) {
 
 }  // namespace
 
-void MeasureRelatedList(Engine& engine) {
+void MeasureRelatedList(ViewerEngine& engine) {
   RelatedTopics& related = engine.related;
   std::size_t longest = 0;
   for (int i = 0; i < TopicCount(related); ++i) {
@@ -90,7 +90,7 @@ void MeasureRelatedList(Engine& engine) {
   related.relatedWidth = std::max(static_cast<int>(longest) + 4, MinimumWidth);
 }
 
-void OpenRelatedList(Engine& engine) {
+void OpenRelatedList(ViewerEngine& engine) {
   RelatedTopics& related = engine.related;
   related.relatedListOpen = true;
   SaveTextArea(engine);
@@ -115,7 +115,7 @@ void OpenRelatedList(Engine& engine) {
   PaintRow(engine, 0, engine.screen.activeColors.highlight);
 }
 
-void MoveRelatedSelection(Engine& engine, RelatedMove move) {
+void MoveRelatedSelection(ViewerEngine& engine, RelatedMove move) {
   RelatedTopics& related = engine.related;
   const int last = related.relatedCount - 1;
   int next = related.relatedSelection;
@@ -138,7 +138,7 @@ void MoveRelatedSelection(Engine& engine, RelatedMove move) {
   PaintRow(engine, next, engine.screen.activeColors.highlight);
 }
 
-void SelectRelatedTopic(Engine& engine) {
+void SelectRelatedTopic(ViewerEngine& engine) {
   RelatedTopics& related = engine.related;
   Entry& entry = engine.entry;
   Navigation& navigation = engine.navigation;
@@ -195,12 +195,12 @@ void SelectRelatedTopic(Engine& engine) {
   }
 }
 
-void CloseRelatedList(Engine& engine) {
+void CloseRelatedList(ViewerEngine& engine) {
   PutScreenBack(engine);
   engine.related.relatedListOpen = false;
 }
 
-bool RelatedFirstLetter(Engine& engine, KeyCode key) {
+bool RelatedFirstLetter(ViewerEngine& engine, KeyCode key) {
   RelatedTopics& related = engine.related;
   const int letter = LetterOf(key);
   if (related.relatedListOpen) {

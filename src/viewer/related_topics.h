@@ -6,16 +6,16 @@
 
 namespace qx {
 
-struct Engine;
+struct ViewerEngine;
 
 enum class RelatedMove { Up, Down, First, Last };
 
-void MeasureRelatedList(Engine& engine);
-void OpenRelatedList(Engine& engine);
-void MoveRelatedSelection(Engine& engine, RelatedMove move);
-void SelectRelatedTopic(Engine& engine);
-void CloseRelatedList(Engine& engine);
+void MeasureRelatedList(ViewerEngine& engine);
+void OpenRelatedList(ViewerEngine& engine);
+void MoveRelatedSelection(ViewerEngine& engine, RelatedMove move);
+void SelectRelatedTopic(ViewerEngine& engine);
+void CloseRelatedList(ViewerEngine& engine);
 // First letters while a long entry is shown; true when the key was taken.
-bool RelatedFirstLetter(Engine& engine, KeyCode key);
+bool RelatedFirstLetter(ViewerEngine& engine, KeyCode key);
 
 }  // namespace qx

@@ -8,7 +8,6 @@
 #include "document/entry_window.h"
 #include "document/help_format.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "platform/ascii.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
@@ -16,6 +15,7 @@
 #include "screen/sound.h"
 #include "screen/text_screen.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_engine.h"
 
 namespace qx {
 namespace {
@@ -24,7 +24,7 @@ constexpr int StackLevels = SearchStackLevels;
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
 
-std::string_view Text(const Engine& engine) {
+std::string_view Text(const ViewerEngine& engine) {
   return engine.search.searchText.data();
 }
 
@@ -38,8 +38,9 @@ struct DialogReader {
 // it again on the changed text.
 constexpr KeyCode DialogRedraw = 0xFFFF;
 
-KeyCode ReadDialogKey(void* context, Engine& engine, std::int16_t& position) {
+KeyCode ReadDialogKey(void* context, ScreenEngine& screenPart, std::int16_t& position) {
   auto& reader = *static_cast<DialogReader*>(context);
+  ViewerEngine& engine = ViewerPart(screenPart);
   auto& text = engine.search.searchText;
   const auto field = std::span<char>(text).first(SearchFieldWidth);
   if (reader.first) {
@@ -92,7 +93,7 @@ bool Counts(SearchPhase phase, bool longEntry, std::size_t position) {
   return false;
 }
 
-void ShowHit(Engine& engine, int line, bool longEntry) {
+void ShowHit(ViewerEngine& engine, int line, bool longEntry) {
   engine.search.matchCount = 0;
   if (longEntry) {
     engine.entryWindow.searchHit = true;
@@ -107,7 +108,7 @@ void ShowHit(Engine& engine, int line, bool longEntry) {
   SaveTextArea(engine);
 }
 
-int SearchLines(Engine& engine, int firstLine) {
+int SearchLines(ViewerEngine& engine, int firstLine) {
   SearchState& search = engine.search;
   const Entry& entry = engine.entry;
   const std::string_view wanted = Text(engine);
@@ -142,7 +143,7 @@ int SearchLines(Engine& engine, int firstLine) {
 }
 
 // Reads the record at an offset as the current entry; its type, or 0xFFFF for no entry.
-std::uint16_t ReadEntryAt(Engine& engine, std::uint32_t offset) {
+std::uint16_t ReadEntryAt(ViewerEngine& engine, std::uint32_t offset) {
   const std::uint16_t type = OpenRecord(engine, offset);
   if (type == ShortType) ReadShortEntry(engine);
   if (type == LongType) ReadLongEntry(engine);
@@ -151,7 +152,7 @@ std::uint16_t ReadEntryAt(Engine& engine, std::uint32_t offset) {
 }
 
 // The record just opened, read as the current entry of its kind.
-void ReadOpened(Engine& engine, std::uint16_t type) {
+void ReadOpened(ViewerEngine& engine, std::uint16_t type) {
   if (type == LongType) {
     ReadLongEntry(engine);
     engine.entry.viewMode = ViewMode::LongMode;
@@ -161,7 +162,7 @@ void ReadOpened(Engine& engine, std::uint16_t type) {
   }
 }
 
-bool EscPressed(Engine& engine) {
+bool EscPressed(ViewerEngine& engine) {
   while (KeyAvailable(engine) != 0) {
     if (ReadKey(engine) == key::Esc) return true;
   }
@@ -170,7 +171,7 @@ bool EscPressed(Engine& engine) {
 
 enum class Walk : std::uint8_t { NotFound, Found, Aborted };
 
-SearchCursor& CursorOf(Engine& engine) {
+SearchCursor& CursorOf(ViewerEngine& engine) {
   return engine.searchCursor;
 }
 
@@ -184,7 +185,7 @@ bool OnPath(const SearchCursor& c, std::uint32_t target) {
 
 // Counts the matches of the current entry from a line on; at the wanted one the hit is shown
 // and where it lies is kept, so that Find Next can go on from there.
-bool SearchFrom(Engine& engine, int firstLine, SearchCursor::Point point) {
+bool SearchFrom(ViewerEngine& engine, int firstLine, SearchCursor::Point point) {
   SearchCursor& c = CursorOf(engine);
   const std::uint32_t record = engine.entry.entryOffset;
   const int hit = SearchLines(engine, firstLine);
@@ -196,7 +197,7 @@ bool SearchFrom(Engine& engine, int firstLine, SearchCursor::Point point) {
 }
 
 // After a hit in a short entry below the root: it is entered unless it lies on the path.
-bool Descend(Engine& engine, std::uint32_t target) {
+bool Descend(ViewerEngine& engine, std::uint32_t target) {
   SearchCursor& c = CursorOf(engine);
   if (OnPath(c, target) || c.depth >= StackLevels) return false;
   c.stack[static_cast<std::size_t>(c.depth++)] = {c.current, c.item, c.lines};
@@ -207,7 +208,7 @@ bool Descend(Engine& engine, std::uint32_t target) {
 }
 
 // Depth first through the short entries below the root, from the cursor's place.
-Walk WalkBelow(Engine& engine) {
+Walk WalkBelow(ViewerEngine& engine) {
   SearchCursor& c = CursorOf(engine);
   const bool longPhase = engine.search.searchPhase == SearchPhase::LongPhase;
   for (;;) {
@@ -242,7 +243,7 @@ Walk WalkBelow(Engine& engine) {
 }
 
 // The all-text walk over the menus' items, from the cursor's place.
-Walk WalkMenus(Engine& engine) {
+Walk WalkMenus(ViewerEngine& engine) {
   SearchState& search = engine.search;
   SearchCursor& c = CursorOf(engine);
   const int slots = std::max<int>(engine.menus.menuCount, 1);
@@ -291,7 +292,7 @@ Walk WalkMenus(Engine& engine) {
 }
 
 // Goes on after the last hit: the rest of its entry first, then the walk from where it was.
-Walk ResumeWalk(Engine& engine) {
+Walk ResumeWalk(ViewerEngine& engine) {
   SearchCursor& c = CursorOf(engine);
   SearchState& search = engine.search;
   // The record of the hit is read again as the walk from the start would have left it.
@@ -327,7 +328,7 @@ Walk ResumeWalk(Engine& engine) {
   return WalkMenus(engine);
 }
 
-void NotFound(Engine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
+void NotFound(ViewerEngine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
               std::int8_t checkItem) {
   CursorOf(engine).valid = false;
   ShowNotFound(engine);
@@ -341,7 +342,7 @@ void NotFound(Engine& engine, std::uint32_t remembered, std::uint8_t checkMenu,
 }
 
 // What a kept place depends on: the file, the text, the scope, the phase, the next match.
-SearchCursor::Key CurrentKey(const Engine& engine) {
+SearchCursor::Key CurrentKey(const ViewerEngine& engine) {
   SearchCursor::Key key;
   key.path = engine.helpFile.path;
   key.stamp = engine.helpFile.loadedStamp;
@@ -353,7 +354,7 @@ SearchCursor::Key CurrentKey(const Engine& engine) {
   return key;
 }
 
-bool CanResume(const Engine& engine) {
+bool CanResume(const ViewerEngine& engine) {
   const SearchCursor& c = engine.searchCursor;
   if (!c.valid || !engine.search.resumeFindNext) return false;
   SearchCursor::Key now = CurrentKey(engine);
@@ -362,13 +363,13 @@ bool CanResume(const Engine& engine) {
   return now == then;
 }
 
-void KeepPlace(Engine& engine) {
+void KeepPlace(ViewerEngine& engine) {
   SearchCursor& c = CursorOf(engine);
   c.key = CurrentKey(engine);
   c.valid = true;
 }
 
-void SearchAllText(Engine& engine) {
+void SearchAllText(ViewerEngine& engine) {
   ShowSearching(engine);
   const std::uint32_t remembered = engine.entry.entryOffset;
   const std::uint8_t checkMenu = engine.menus.checkMarkMenu;
@@ -388,7 +389,7 @@ void SearchAllText(Engine& engine) {
   NotFound(engine, remembered, checkMenu, checkItem);
 }
 
-void SearchCurrentEntry(Engine& engine) {
+void SearchCurrentEntry(ViewerEngine& engine) {
   SearchState& search = engine.search;
   SearchCursor& c = CursorOf(engine);
   const bool shortEntry = engine.entry.viewMode == ViewMode::ShortMode;
@@ -422,7 +423,7 @@ void SearchCurrentEntry(Engine& engine) {
   if (shortEntry) search.searchPhase = SearchPhase::KeywordPhase;
 }
 
-void Message(Engine& engine, std::string_view text) {
+void Message(ViewerEngine& engine, std::string_view text) {
   TextScreen& screen = engine.screen;
   std::uint8_t attribute = screen.activeColors.highlight;
   if (engine.settings.blinkEnabled) attribute = static_cast<std::uint8_t>(attribute + 0x80);
@@ -448,7 +449,7 @@ bool IsQ(std::uint8_t c) {
 
 }  // namespace
 
-KeyCode SearchDialog(Engine& engine) {
+KeyCode SearchDialog(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.window.windowTop;
   const std::uint8_t menu = screen.activeColors.menu;
@@ -480,7 +481,7 @@ KeyCode SearchDialog(Engine& engine) {
   return k;
 }
 
-void TextSearch(Engine& engine, bool ask) {
+void TextSearch(ViewerEngine& engine, bool ask) {
   SearchState& search = engine.search;
   ViewerState& viewer = engine.viewer;
   const bool shortEntry = engine.entry.viewMode == ViewMode::ShortMode;
@@ -520,22 +521,22 @@ void TextSearch(Engine& engine, bool ask) {
   }
 }
 
-bool SearchEntry(Engine& engine) {
+bool SearchEntry(ViewerEngine& engine) {
   return SearchLines(engine, 0) >= 0;
 }
 
-void ShowSearching(Engine& engine) {
+void ShowSearching(ViewerEngine& engine) {
   Message(engine, "Searching");
 }
 
-void ShowNotFound(Engine& engine) {
+void ShowNotFound(ViewerEngine& engine) {
   Message(engine, "Not Found");
   StandardBeep(engine);
   const KeyCode k = ReadEvent(engine);
   StuffKey(engine, k);  // the key also acts as a command of the viewer
 }
 
-void CaptureWord(Engine& engine) {
+void CaptureWord(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const int y = screen.cursorRow;
   const int x = screen.cursorColumn;

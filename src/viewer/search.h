@@ -11,7 +11,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ViewerEngine;
 
 inline constexpr int SearchStackLevels = 100;
 
@@ -53,14 +53,14 @@ struct SearchCursor {
 };
 
 // The dialog that asks for the text; returns the key that ended it.
-KeyCode SearchDialog(Engine& engine);
+KeyCode SearchDialog(ViewerEngine& engine);
 // Text Search (ask) or Find Next and Auto-Lookup (not ask).
-void TextSearch(Engine& engine, bool ask);
+void TextSearch(ViewerEngine& engine, bool ask);
 // Counts the matches of the current entry; true at the wanted one, which is then shown.
-bool SearchEntry(Engine& engine);
-void ShowSearching(Engine& engine);
-void ShowNotFound(Engine& engine);
+bool SearchEntry(ViewerEngine& engine);
+void ShowSearching(ViewerEngine& engine);
+void ShowNotFound(ViewerEngine& engine);
 // The word under the application's cursor becomes the search text and is painted.
-void CaptureWord(Engine& engine);
+void CaptureWord(ViewerEngine& engine);
 
 }  // namespace qx

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "engine.h"
-#include "options/settings_file.h"
+#include "screen/settings.h"
 #include "screen/text_screen.h"
+#include "viewer/viewer_engine.h"
 
 namespace qx {
 namespace {
@@ -14,7 +14,7 @@ constexpr int Columns = 80;
 
 constexpr std::size_t TransferBytes = std::size_t{TransferRows} * SwapRowBytes;
 
-int ImageRows(const Engine& engine) {
+int ImageRows(const ViewerEngine& engine) {
   return std::min(engine.screen.rows, SwapMaxRows);
 }
 
@@ -22,14 +22,14 @@ std::size_t RowsBytes(int rows) {
   return static_cast<std::size_t>(rows) * SwapRowBytes;
 }
 
-void SeekImage(Engine& engine, int image) {
+void SeekImage(ViewerEngine& engine, int image) {
   const SwapFile& swap = engine.swapFile;
   const std::int32_t at = image == 2 ? static_cast<std::int32_t>(swap.secondImage) : 0;
   engine.platform.dos.Seek(swap.handle, at, SeekOrigin::Start);
 }
 
 // Rows of the screen as the swap file stores them: character byte, then attribute byte.
-void PackRows(Engine& engine, int firstRow, int rows, std::span<std::uint8_t> out) {
+void PackRows(ViewerEngine& engine, int firstRow, int rows, std::span<std::uint8_t> out) {
   std::span<const Cell> page = engine.platform.video->Page();
   const int columns = engine.screen.columns;
   for (int r = 0; r < rows; ++r) {
@@ -46,7 +46,7 @@ void PackRows(Engine& engine, int firstRow, int rows, std::span<std::uint8_t> ou
   }
 }
 
-void UnpackRows(Engine& engine, int firstRow, int rows, std::span<const std::uint8_t> in) {
+void UnpackRows(ViewerEngine& engine, int firstRow, int rows, std::span<const std::uint8_t> in) {
   std::span<Cell> page = engine.platform.video->Page();
   const int columns = engine.screen.columns;
   for (int r = 0; r < rows; ++r) {
@@ -64,7 +64,7 @@ void UnpackRows(Engine& engine, int firstRow, int rows, std::span<const std::uin
 
 }  // namespace
 
-void CreateSwapFile(Engine& engine) {
+void CreateSwapFile(ViewerEngine& engine) {
   SwapFile& swap = engine.swapFile;
   Dos& dos = engine.platform.dos;
   const std::string path = SettingsPath(engine, "QX.SCR");
@@ -76,7 +76,7 @@ void CreateSwapFile(Engine& engine) {
   swap.secondImage = 0;
 }
 
-void DeleteSwapFile(Engine& engine) {
+void DeleteSwapFile(ViewerEngine& engine) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   engine.platform.dos.Close(swap.handle);
@@ -85,7 +85,7 @@ void DeleteSwapFile(Engine& engine) {
   swap.swapFileMissing = true;
 }
 
-void SaveScreen(Engine& engine, int image) {
+void SaveScreen(ViewerEngine& engine, int image) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   Dos& dos = engine.platform.dos;
@@ -100,7 +100,7 @@ void SaveScreen(Engine& engine, int image) {
   if (image == 1) swap.secondImage = dos.Seek(swap.handle, 0, SeekOrigin::End);
 }
 
-void RestoreScreen(Engine& engine, int image) {
+void RestoreScreen(ViewerEngine& engine, int image) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   Dos& dos = engine.platform.dos;
@@ -115,7 +115,7 @@ void RestoreScreen(Engine& engine, int image) {
   }
 }
 
-bool RestoreScreenRow(Engine& engine, int row) {
+bool RestoreScreenRow(ViewerEngine& engine, int row) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing || row < 0 || row >= ImageRows(engine)) return false;
   Dos& dos = engine.platform.dos;

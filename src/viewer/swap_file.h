@@ -8,7 +8,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ViewerEngine;
 
 inline constexpr int SwapRowBytes = 160;
 inline constexpr int SwapMaxRows = 60;
@@ -20,11 +20,11 @@ struct SwapFile {
   std::uint32_t secondImage = 0;
 };
 
-void CreateSwapFile(Engine& engine);
-void DeleteSwapFile(Engine& engine);
-void SaveScreen(Engine& engine, int image);
-void RestoreScreen(Engine& engine, int image);
+void CreateSwapFile(ViewerEngine& engine);
+void DeleteSwapFile(ViewerEngine& engine);
+void SaveScreen(ViewerEngine& engine, int image);
+void RestoreScreen(ViewerEngine& engine, int image);
 // One row of image 1 back onto the screen; false without a swap file.
-bool RestoreScreenRow(Engine& engine, int row);
+bool RestoreScreenRow(ViewerEngine& engine, int row);
 
 }  // namespace qx

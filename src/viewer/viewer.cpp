@@ -7,7 +7,6 @@
 #include "document/help_format.h"
 #include "document/navigation.h"
 #include "document/reader.h"
-#include "engine.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -15,6 +14,7 @@
 #include "viewer/related_topics.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
+#include "viewer/viewer_engine.h"
 #include "viewer/viewer_hooks.h"
 
 namespace qx {
@@ -99,55 +99,55 @@ constexpr std::array<Binding, 43> Bindings = {{
     {key::GreyMinus, Command::PreviousLong},
 }};
 
-ViewerState& ViewerOf(Engine& engine) {
+ViewerState& ViewerOf(ViewerEngine& engine) {
   return engine.viewer;
 }
 
-bool NoModifiers(const Engine& engine) {
+bool NoModifiers(const ViewerEngine& engine) {
   return (engine.keyboard.shiftState & 0x0F) == 0;
 }
 
-bool OneShiftHeld(const Engine& engine) {
+bool OneShiftHeld(const ViewerEngine& engine) {
   const int shifts = engine.keyboard.shiftState & 0x03;
   return shifts == 1 || shifts == 2;
 }
 
-bool ShortMode(const Engine& engine) {
+bool ShortMode(const ViewerEngine& engine) {
   return engine.entry.viewMode == ViewMode::ShortMode;
 }
-bool LongMode(const Engine& engine) {
+bool LongMode(const ViewerEngine& engine) {
   return engine.entry.viewMode == ViewMode::LongMode;
 }
 
-void Options(Engine& engine, OptionsCommand command) {
+void Options(ViewerEngine& engine, OptionsCommand command) {
   if (engine.viewerHooks.options != nullptr) engine.viewerHooks.options(engine, command);
 }
 
-void Colors(Engine& engine, ColorCommand command) {
+void Colors(ViewerEngine& engine, ColorCommand command) {
   if (engine.viewerHooks.colors != nullptr) engine.viewerHooks.colors(engine, command);
 }
 
-void ClosePullDownIfOpen(Engine& engine) {
+void ClosePullDownIfOpen(ViewerEngine& engine) {
   if (ShortMode(engine) && PullDownOpen(engine)) ClosePullDown(engine);
 }
 
-int TextRowsFor(const Engine& engine, bool full) {
+int TextRowsFor(const ViewerEngine& engine, bool full) {
   const int rows = engine.screen.rows;
   return full ? rows - 4 : rows / 2 - 4;
 }
 
-int CurrentLine(const Engine& engine) {
+int CurrentLine(const ViewerEngine& engine) {
   return ShortMode(engine) ? engine.navigation.selectedLine : engine.entryWindow.currentLine;
 }
 
 // The window is drawn anew around the entry with its line centred, and the area saved.
-void Redraw(Engine& engine) {
+void Redraw(ViewerEngine& engine) {
   ScrollEntry(engine, ScrollCommand::Center, CurrentLine(engine));
   SaveTextArea(engine);
 }
 
 // An Auto-Lookup pop-up keeps the window away from the application's cursor.
-void PlaceAwayFromCursor(Engine& engine) {
+void PlaceAwayFromCursor(ViewerEngine& engine) {
   const int rows = engine.screen.rows;
   const int cursor = engine.screen.cursorRow;
   if (cursor > rows / 2) {
@@ -157,13 +157,13 @@ void PlaceAwayFromCursor(Engine& engine) {
   }
 }
 
-void Scroll(Engine& engine, ScrollCommand command) {
+void Scroll(ViewerEngine& engine, ScrollCommand command) {
   const int line = ScrollEntry(engine, command, 0);
   if (ShortMode(engine)) engine.navigation.selectedLine = static_cast<std::int16_t>(line);
   SaveTextArea(engine);
 }
 
-void GoOneLevelUp(Engine& engine) {
+void GoOneLevelUp(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   const Entry& entry = engine.entry;
   const bool topLevel = (engine.menus.menuCount == 0 && entry.parentOffset == NoLink) ||
@@ -187,7 +187,7 @@ void GoOneLevelUp(Engine& engine) {
   SaveTextArea(engine);
 }
 
-void OnEnter(Engine& engine) {
+void OnEnter(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   if (!NoModifiers(engine) || viewer.searchDialogOpen) return;
   if (viewer.pasteMarkActive) {
@@ -230,7 +230,7 @@ void OnEnter(Engine& engine) {
   }
 }
 
-void OnEsc(Engine& engine) {
+void OnEsc(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   if (!NoModifiers(engine)) return;
   if (viewer.pasteMarkActive) {
@@ -259,7 +259,7 @@ void OnEsc(Engine& engine) {
   }
 }
 
-void OnFullScreen(Engine& engine) {
+void OnFullScreen(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   bool& full = engine.settings.fullScreen;
   full = !full;
@@ -280,7 +280,7 @@ void OnFullScreen(Engine& engine) {
   Redraw(engine);
 }
 
-void OnF10(Engine& engine) {
+void OnF10(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   if (viewer.colorDialogActive) {
     Colors(engine, ColorCommand::Confirm);
@@ -293,7 +293,7 @@ void OnF10(Engine& engine) {
   }
 }
 
-void OnUpDown(Engine& engine, int direction) {
+void OnUpDown(ViewerEngine& engine, int direction) {
   ViewerState& viewer = ViewerOf(engine);
   if (OneShiftHeld(engine)) return;  // the window move follows
   if (viewer.colorDialogActive) {
@@ -318,7 +318,7 @@ void OnUpDown(Engine& engine, int direction) {
   }
 }
 
-void OnPage(Engine& engine, ScrollCommand command) {
+void OnPage(ViewerEngine& engine, ScrollCommand command) {
   ViewerState& viewer = ViewerOf(engine);
   if (viewer.searchDialogOpen || viewer.colorDialogActive) return;
   const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
@@ -339,19 +339,19 @@ void OnPage(Engine& engine, ScrollCommand command) {
   }
 }
 
-void OnNeighbour(Engine& engine, bool next) {
+void OnNeighbour(ViewerEngine& engine, bool next) {
   if (!CommandsAllowed(engine) || !LongMode(engine)) return;
   const bool moved = next ? NextLongEntry(engine) : PreviousLongEntry(engine);
   if (moved) SaveTextArea(engine);
 }
 
-bool SearchGuard(const Engine& engine) {
+bool SearchGuard(const ViewerEngine& engine) {
   const ViewerState& viewer = engine.viewer;
   return !viewer.optionsActive && !viewer.fileSelectionActive && !viewer.pasteMarkActive &&
          !viewer.saveMarkActive && !engine.related.relatedListOpen;
 }
 
-void Run(Engine& engine, Command command) {
+void Run(ViewerEngine& engine, Command command) {
   ViewerState& viewer = ViewerOf(engine);
   switch (command) {
     case Command::Enter:
@@ -449,7 +449,7 @@ void Run(Engine& engine, Command command) {
 }
 
 // With one Shift key held, Up and Down move the whole window by a row.
-void MoveWindow(Engine& engine) {
+void MoveWindow(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   const KeyCode key = viewer.currentKey;
   const bool up = key == key::Up || key == key::ShiftUp;
@@ -480,30 +480,30 @@ const Binding* FindBinding(KeyCode key) {
   return binding == Bindings.end() ? nullptr : &*binding;
 }
 
-bool LeadsToFileSelection(const Engine& engine, KeyCode key) {
+bool LeadsToFileSelection(const ViewerEngine& engine, KeyCode key) {
   const Binding* binding = FindBinding(key);
   return binding != nullptr && binding->command == Command::SelectFile &&
          engine.viewerHooks.openFileSelection != nullptr;
 }
 
-void DrawWindowHook(Engine& engine) {
+void DrawWindowHook(ViewerEngine& engine) {
   DrawWindow(engine, true);
 }
 
 }  // namespace
 
-bool CommandsAllowed(const Engine& engine) {
+bool CommandsAllowed(const ViewerEngine& engine) {
   const ViewerState& viewer = engine.viewer;
   return !viewer.searchDialogOpen && !viewer.optionsActive && !viewer.fileSelectionActive &&
          !viewer.pasteMarkActive && !viewer.saveMarkActive && !engine.related.relatedListOpen;
 }
 
-void InstallViewerHooks(Engine& engine) {
-  engine.hooks.drawWindow = DrawWindowHook;
-  engine.hooks.readEvent = ReadEvent;
+void InstallViewerHooks(ViewerEngine& engine) {
+  engine.hooks.drawWindow = [](DocumentEngine& e) { DrawWindowHook(ViewerPart(e)); };
+  engine.hooks.readEvent = [](DocumentEngine& e) { return ReadEvent(ViewerPart(e)); };
 }
 
-void SaveTextArea(Engine& engine) {
+void SaveTextArea(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.writeColumn = 0;
   screen.writeRow = engine.window.windowTop + 2;
@@ -511,7 +511,7 @@ void SaveTextArea(Engine& engine) {
   GetBlock(engine, 80, rows, engine.viewer.blockBuffer);
 }
 
-void RestoreTextArea(Engine& engine) {
+void RestoreTextArea(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.writeColumn = 0;
   screen.writeRow = engine.window.windowTop + 2;
@@ -519,7 +519,7 @@ void RestoreTextArea(Engine& engine) {
   PutBlock(engine, 80, rows, engine.viewer.blockBuffer);
 }
 
-KeyCode ReadEvent(Engine& engine) {
+KeyCode ReadEvent(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   for (;;) {
     if (viewer.hotKeyPending && !engine.settings.reentryLock) return key::F10;
@@ -534,7 +534,7 @@ KeyCode ReadEvent(Engine& engine) {
   }
 }
 
-bool ExitPrompt(Engine& engine) {
+bool ExitPrompt(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const std::uint8_t menu = screen.activeColors.menu;
   const int top = engine.window.windowTop + 3;
@@ -559,7 +559,7 @@ bool ExitPrompt(Engine& engine) {
   }
 }
 
-void DispatchKey(Engine& engine, KeyCode key) {
+void DispatchKey(ViewerEngine& engine, KeyCode key) {
   ViewerState& viewer = ViewerOf(engine);
   viewer.currentKey = key;
   if (const Binding* binding = FindBinding(key)) {
@@ -579,7 +579,7 @@ void DispatchKey(Engine& engine, KeyCode key) {
   MoveWindow(engine);
 }
 
-void StartViewer(Engine& engine) {
+void StartViewer(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   InstallViewerHooks(engine);
   viewer.hotKeyPending = false;
@@ -608,7 +608,7 @@ void StartViewer(Engine& engine) {
   }
 }
 
-void RunViewer(Engine& engine) {
+void RunViewer(ViewerEngine& engine) {
   ViewerState& viewer = ViewerOf(engine);
   StartViewer(engine);
   while (!viewer.exitRequested && !viewer.uninstallRequested) {

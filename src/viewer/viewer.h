@@ -10,7 +10,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ViewerEngine;
 
 inline constexpr int BlockRows = 70;  // the largest window: every row of the tallest screen
 inline constexpr int TextAreaRows = 24;
@@ -32,17 +32,17 @@ struct ViewerState {
   std::array<Cell, std::size_t{BlockRows} * 80> blockBuffer{};
 };
 
-void RunViewer(Engine& engine);
+void RunViewer(ViewerEngine& engine);
 // The first part of a run, up to the loop: the window, the entry, the saved text area.
-void StartViewer(Engine& engine);
+void StartViewer(ViewerEngine& engine);
 // Dispatches one key as the loop does, with the window move after it.
-void DispatchKey(Engine& engine, KeyCode key);
-KeyCode ReadEvent(Engine& engine);
-bool CommandsAllowed(const Engine& engine);
-bool ExitPrompt(Engine& engine);
-void SaveTextArea(Engine& engine);
-void RestoreTextArea(Engine& engine);
+void DispatchKey(ViewerEngine& engine, KeyCode key);
+KeyCode ReadEvent(ViewerEngine& engine);
+bool CommandsAllowed(const ViewerEngine& engine);
+bool ExitPrompt(ViewerEngine& engine);
+void SaveTextArea(ViewerEngine& engine);
+void RestoreTextArea(ViewerEngine& engine);
 // Sets the hooks through which the document layer draws the window and reads events.
-void InstallViewerHooks(Engine& engine);
+void InstallViewerHooks(ViewerEngine& engine);
 
 }  // namespace qx

@@ -8,7 +8,7 @@
 
 namespace qx {
 
-struct Engine;
+struct ViewerEngine;
 
 // What the viewer's keys ask of the Options / Help screen.
 enum class OptionsCommand : std::uint8_t { Open, Close, Run, Previous, Next, First, Last };
@@ -24,17 +24,17 @@ enum class ColorCommand : std::uint8_t {
 };
 
 struct ViewerHooks {
-  void (*openFileSelection)(Engine&) = nullptr;
-  void (*chooseFile)(Engine&) = nullptr;
-  void (*cancelFileSelection)(Engine&) = nullptr;
-  void (*rescanFileList)(Engine&) = nullptr;
+  void (*openFileSelection)(ViewerEngine&) = nullptr;
+  void (*chooseFile)(ViewerEngine&) = nullptr;
+  void (*cancelFileSelection)(ViewerEngine&) = nullptr;
+  void (*rescanFileList)(ViewerEngine&) = nullptr;
   // The index position a key that is no command selects in the file list.
-  int (*letterJump)(Engine&, KeyCode key) = nullptr;
-  void (*options)(Engine&, OptionsCommand command) = nullptr;
-  void (*colors)(Engine&, ColorCommand command) = nullptr;
+  int (*letterJump)(ViewerEngine&, KeyCode key) = nullptr;
+  void (*options)(ViewerEngine&, OptionsCommand command) = nullptr;
+  void (*colors)(ViewerEngine&, ColorCommand command) = nullptr;
   // Mark & Save switched on or off, and its save dialog (Enter while marking).
-  void (*toggleSaveMark)(Engine&) = nullptr;
-  void (*saveMarkedText)(Engine&) = nullptr;
+  void (*toggleSaveMark)(ViewerEngine&) = nullptr;
+  void (*saveMarkedText)(ViewerEngine&) = nullptr;
 };
 
 }  // namespace qx

@@ -329,7 +329,7 @@ TEST(ShowOpenError, ShowsALongPathByItsEnd) {
   ASSERT_EQ(path.size(), 70U);
   std::snprintf(s.engine.helpFile.path.data(), s.engine.helpFile.path.size(), "%s", path.c_str());
   static int forgotten = 0;
-  s.engine.hooks.forgetFileList = [](Engine&) { ++forgotten; };
+  s.engine.hooks.forgetFileList = [](DocumentEngine&) { ++forgotten; };
   s.machine.keyboard.script = {0x1E61};
   StuffKey(s.engine, 0x3062);
   ShowOpenError(s.engine);

@@ -30,8 +30,8 @@ build::GuideBuilder Loaded() {
 struct Selection : test::Viewer {
   explicit Selection(int rows = 25, const std::string& qxFiles = "C:\\NG")
       : Viewer(Loaded(), rows) {
-    engine.startup.programDirectory = "C:\\QX\\";
-    engine.startup.qxFilesValue = qxFiles;
+    engine.directories.programDirectory = "C:\\QX\\";
+    engine.directories.qxFilesValue = qxFiles;
     ReadSearchDirectories(engine);
     InstallFileSelectionHooks(engine);
   }
@@ -229,7 +229,7 @@ TEST(FileSelection, OtherCommandsWaitUntilItCloses) {
 
 TEST(FileSelection, AnEmptyListHasNothingToChoose) {
   Selection s(25, "");
-  s.engine.startup.programDirectory = "C:\\EMPTY\\";
+  s.engine.directories.programDirectory = "C:\\EMPTY\\";
   ReadSearchDirectories(s.engine);
   s.Keys({key::F2, key::Enter});
   EXPECT_TRUE(s.viewer().fileSelectionActive) << "Enter does nothing";
@@ -243,7 +243,7 @@ TEST(FileSelection, AnEmptyListHasNothingToChoose) {
 
 TEST(FileSelection, AnUnavailableListSaysSo) {
   Selection s;
-  s.engine.startup.settingsDirectory = "C:\\MISSING\\";
+  s.engine.directories.settingsDirectory = "C:\\MISSING\\";
   s.Keys({key::F2});
   EXPECT_TRUE(s.engine.fileList.listUnavailable);
   EXPECT_NE(RowText(s.machine, 7).find(ListUnavailableText), std::string::npos);

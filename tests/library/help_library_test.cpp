@@ -259,7 +259,7 @@ TEST(HelpLibrary, ChosenFileIsTheDefaultOfTheNextStart) {
   EXPECT_EQ(U16(lib.ListBytes(), 4), 1);
 
   Engine next(lib.machine.platform());  // the next start on the same machine
-  next.startup = lib.engine.startup;
+  next.directories = lib.engine.directories;
   ReadSearchDirectories(next);
   lib.machine.console.text.clear();
   LoadHelpFileList(next);
@@ -275,7 +275,7 @@ TEST(HelpLibrary, WithoutHelpFilesOrListTheBundledGuideIsTheDefault) {
 
   LibraryMachine unavailable;
   unavailable.AddGuide("C:\\QX\\A.NG", "Alpha");
-  unavailable.engine.startup.settingsDirectory = "C:\\MISSING\\";
+  unavailable.engine.directories.settingsDirectory = "C:\\MISSING\\";
   LoadHelpFileList(unavailable.engine);
   EXPECT_TRUE(unavailable.engine.fileList.listUnavailable);
   EXPECT_EQ(unavailable.engine.settings.helpFileName, "C:\\QX\\QUEXA.NG");
@@ -286,7 +286,7 @@ TEST(HelpLibrary, TheListIsOpenedByOneCopyAtATime) {
   first.AddGuide("C:\\QX\\A.NG", "Alpha");
   first.OpenList();
   Engine second(first.machine.platform());
-  second.startup = first.engine.startup;
+  second.directories = first.engine.directories;
   ReadSearchDirectories(second);
   OpenOrBuildFileList(second, false);
   EXPECT_TRUE(second.fileList.listUnavailable);

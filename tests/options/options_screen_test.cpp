@@ -150,7 +150,7 @@ TEST(OptionsScreen, SelectFileOpensTheFileSelectionThroughItsKey) {
   bool opened = false;
   static bool* flag = nullptr;
   flag = &opened;
-  v.engine.viewerHooks.openFileSelection = [](Engine&) { *flag = true; };
+  v.engine.viewerHooks.openFileSelection = [](ViewerEngine&) { *flag = true; };
   v.Choose(0);
   v.Keys({ReadKey(v.engine)});
   EXPECT_TRUE(opened);

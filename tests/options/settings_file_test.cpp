@@ -20,7 +20,7 @@ struct Settings : testing::Test {
   SimPlatform machine;
   Engine engine{machine.platform()};
   void SetUp() override {
-    engine.startup.programDirectory = "C:\\QX\\";
+    engine.directories.programDirectory = "C:\\QX\\";
     ReadSettingsEnvironment(engine);
     DetectAdapter(engine);
     ApplyColorSets(engine);
@@ -98,7 +98,7 @@ TEST_F(Settings, ForeignShortOrDamagedFilesAreReplaced) {
   for (const auto& c : cases) {
     SimPlatform machine2;
     Engine e(machine2.platform());
-    e.startup.programDirectory = "C:\\QX\\";
+    e.directories.programDirectory = "C:\\QX\\";
     ReadSettingsEnvironment(e);
     DetectAdapter(e);
     ApplyColorSets(e);
@@ -128,7 +128,7 @@ TEST_F(Settings, SaveStoresZeroAttributesAs0x80AndALongNameWhole) {
   EXPECT_EQ(file[56], ' ');
   SimPlatform other;
   Engine reader(other.platform());
-  reader.startup.programDirectory = "C:\\QX\\";
+  reader.directories.programDirectory = "C:\\QX\\";
   ReadSettingsEnvironment(reader);
   DetectAdapter(reader);
   other.disk.AddFile(IniPath, file);
@@ -142,7 +142,7 @@ TEST_F(Settings, SaveStoresZeroAttributesAs0x80AndALongNameWhole) {
 TEST_F(Settings, TheSettingsDirectoryComesFromQxini) {
   SimPlatform m;
   Engine e(m.platform());
-  e.startup.qxIniValue = "c:\\cfg";
+  e.directories.qxIniValue = "c:\\cfg";
   ReadSettingsEnvironment(e);
   EXPECT_EQ(SettingsPath(e, "QX.INI"), "c:\\cfg\\QX.INI") << "the directory keeps its case";
   EXPECT_EQ(SettingsPath(e, "QX.SCR"), "c:\\cfg\\QX.SCR");

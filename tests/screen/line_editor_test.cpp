@@ -25,7 +25,7 @@ struct Script {
   std::size_t next = 0;
 };
 
-KeyCode ReadScripted(void* context, Engine& /*engine*/, std::int16_t& position) {
+KeyCode ReadScripted(void* context, ScreenEngine& /*engine*/, std::int16_t& position) {
   auto& script = *static_cast<Script*>(context);
   script.positions.push_back(position);
   return script.next < script.keys.size() ? script.keys[script.next++] : key::Esc;

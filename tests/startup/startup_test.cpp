@@ -76,7 +76,7 @@ TEST(Startup, NonResidentRunOpensTheBundledGuideAndForcesAutoLookup) {
   EXPECT_TRUE(run.engine.viewer.exitRequested) << "F10 ended the viewer";
   EXPECT_TRUE(run.machine.video.released);
   EXPECT_FALSE(run.machine.video.keptImage);
-  EXPECT_FALSE(run.machine.disk.Exists(run.engine.startup.settingsDirectory + "QX.SCR"))
+  EXPECT_FALSE(run.machine.disk.Exists(run.engine.directories.settingsDirectory + "QX.SCR"))
       << "the swap file is gone";
   EXPECT_EQ(test::RowText(run.machine, 0, 0, 1), " ") << "the screen as it was before";
 }

@@ -24,9 +24,9 @@ inline constexpr const char* ListPath = "C:\\QX\\QX.HF";
 struct LibraryMachine : ScreenMachine {
   explicit LibraryMachine(const std::string& qxFiles = "", int rows = 25)
       : ScreenMachine(rows, 80) {
-    engine.startup.programDirectory = "C:\\QX\\";
-    engine.startup.settingsDirectory = "C:\\QX\\";
-    engine.startup.qxFilesValue = qxFiles;
+    engine.directories.programDirectory = "C:\\QX\\";
+    engine.directories.settingsDirectory = "C:\\QX\\";
+    engine.directories.qxFilesValue = qxFiles;
     ReadSearchDirectories(engine);
   }
   void AddGuide(const std::string& path, const std::string& title, DosDateTime stamp = GuideStamp) {

@@ -22,7 +22,7 @@ struct Viewer : test::DocumentMachine {
     ReadGeometry(engine);
     LoadMenus(engine);
     LayoutMenuBar(engine);
-    engine.startup.settingsDirectory = "C:\\QX\\";
+    engine.directories.settingsDirectory = "C:\\QX\\";
     CreateSwapFile(engine);
     SaveScreen(engine, 1);
     StartViewer(engine);

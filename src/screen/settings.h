@@ -1,10 +1,11 @@
-// Every switch and value the user can set, with its default, and the values start-up keeps
-// for the whole run.
+// Every switch and value the user can set, with its default, and the directories the engine
+// keeps its files in.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -41,11 +42,8 @@ struct Settings {
   std::array<char, HotKeyNameSize> hotKeyName{"Lt-Shift-F1"};
 };
 
-struct StartupState {
-  // The command line as DOS hands it over: a leading blank, then the arguments. Parsing
-  // upper-cases it in place; originalTail keeps the case as typed.
-  std::string commandTail;
-  std::string originalTail;
+// Where the engine finds its files, read from the environment at start-up.
+struct Directories {
   // The program's directory, ending in the separator; empty when unknown.
   std::string programDirectory;
   // Where the engine keeps its own files, ending in the separator.
@@ -54,5 +52,13 @@ struct StartupState {
   std::string qxIniValue;
   std::string qxFilesValue;
 };
+
+struct ScreenEngine;
+
+// settingsDirectory: QXINI when set, else the platform's per-user settings directory for the
+// program (created private to the user), else the program's directory. Ends in the separator.
+void ReadSettingsEnvironment(ScreenEngine& engine);
+// The settings directory followed by a file name ("QX.INI", "QX.HF", "QX.SCR").
+std::string SettingsPath(const ScreenEngine& engine, std::string_view name);
 
 }  // namespace qx
