@@ -34,7 +34,7 @@ int RowsLessOne(const DocumentEngine& engine) {
 // N: the lines of the entry, or the files of the list.
 int LineCount(DocumentEngine& engine) {
   if (ShowsFileList(engine)) {
-    return engine.hooks.fileCount != nullptr ? engine.hooks.fileCount(engine) : 0;
+    return engine.hooks.fileCount(engine);
   }
   return engine.entry.lineCount;
 }
@@ -45,7 +45,7 @@ int BarScreenRow(const DocumentEngine& engine) {
 }
 
 void DrawWindowAnew(DocumentEngine& engine) {
-  if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+  engine.hooks.drawWindow(engine);
 }
 
 // Style of entry text: which attribute the pen has, and which toggle is on.
@@ -135,7 +135,7 @@ int ReadLineChunk(DocumentEngine& engine, int first, int last) {
 
 void DrawEntryLines(DocumentEngine& engine, int top) {
   if (ShowsFileList(engine)) {
-    if (engine.hooks.drawFileRows != nullptr) engine.hooks.drawFileRows(engine, top);
+    engine.hooks.drawFileRows(engine, top);
     return;
   }
   TextScreen& screen = engine.screen;
@@ -148,7 +148,7 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
   screen.writeRow = firstRow;
   top = std::max(top, 0);
   const int last = std::min(top + rowsLessOne, n - 1);
-  if (n < rowsLessOne) ClearRect(engine, 1, firstRow, TextColumns, firstRow + rowsLessOne);
+  if (n < rowsLessOne) ClearRect(engine, {1, firstRow, TextColumns, rowsLessOne + 1});
   int line = top;
   while (line <= last) {
     const int first = line;
@@ -416,8 +416,7 @@ int ScrollEntry(DocumentEngine& engine, ScrollCommand command, int line) {
   }
   store();
   const int moved = static_cast<int>(command);
-  if (moved >= 1 && moved <= 6 && engine.hooks.updateMark != nullptr)
-    engine.hooks.updateMark(engine);
+  if (moved >= 1 && moved <= 6) engine.hooks.updateMark(engine);
   return window.currentLine;
 }
 

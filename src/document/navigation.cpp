@@ -14,7 +14,7 @@ constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
 
 void DrawWindowAnew(DocumentEngine& engine) {
-  if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+  engine.hooks.drawWindow(engine);
 }
 
 void ShowFromFirstLine(DocumentEngine& engine) {

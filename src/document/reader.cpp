@@ -416,9 +416,9 @@ void ReloadIfChanged(DocumentEngine& engine) {
 
 void ShowOpenError(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
-  if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+  engine.hooks.drawWindow(engine);
   constexpr std::uint8_t Attribute = 0x0F;
-  DrawFrame(engine, 2, 7, 2, 76, DoubleLine, Attribute, true);
+  DrawFrame(engine, {2, 2, 76, 7}, DoubleLine, Attribute, true);
   screen.currentAttribute = Attribute;
   screen.writeColumn = 28;
   screen.writeRow = 3;
@@ -437,13 +437,9 @@ void ShowOpenError(DocumentEngine& engine) {
   screen.writeRow = 7;
   PutString(engine, "Press any key to select a different Help File.");
   StandardBeep(engine);
-  if (engine.hooks.readEvent != nullptr) {
-    engine.hooks.readEvent(engine);
-  } else {
-    ReadKey(engine);
-  }
+  engine.hooks.readEvent(engine);
   FlushKeys(engine);
-  if (engine.hooks.forgetFileList != nullptr) engine.hooks.forgetFileList(engine);
+  engine.hooks.forgetFileList(engine);
   StuffKey(engine, key::AltD);
 }
 

@@ -6,7 +6,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
-#include "viewer/viewer.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {

@@ -12,7 +12,7 @@
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/text_screen.h"
-#include "viewer/viewer.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -31,7 +31,7 @@ void Text(DialogEngine& engine, int column, int row, std::string_view text) {
 }
 
 KeyCode NextKey(DialogEngine& engine) {
-  return engine.hooks.readEvent != nullptr ? engine.hooks.readEvent(engine) : ReadKey(engine);
+  return engine.hooks.readEvent(engine);
 }
 
 char Letter(KeyCode key) {
@@ -213,7 +213,7 @@ bool Save(DialogEngine& engine) {
 
 void DrawFrame(DialogEngine& engine) {
   const int top = DialogTop(engine);
-  qx::DrawFrame(engine, top, 7, 2, 76, DoubleLine, engine.screen.activeColors.menu, true);
+  qx::DrawFrame(engine, {2, top, 76, 7}, DoubleLine, engine.screen.activeColors.menu, true);
   Text(engine, 32, top, " Save Text To ");
 }
 
@@ -221,7 +221,7 @@ void DrawFrame(DialogEngine& engine) {
 void ClearStatusRows(DialogEngine& engine) {
   const int top = DialogTop(engine);
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
-  ClearRect(engine, 3, top + 3, 76, top + 5);
+  ClearRect(engine, {3, top + 3, 74, 3});
 }
 
 void OutputByte(DialogEngine& engine, FileHandle destination, std::string& out, bool& failed,

@@ -11,7 +11,7 @@
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/swap_file.h"
-#include "viewer/viewer.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -53,7 +53,7 @@ void ShowList(DialogEngine& engine) {
   if (count < 5) {
     // What the rebuild wrote there is not covered by a short list.
     screen.currentAttribute = screen.activeColors.menu;
-    ClearRect(engine, 17, 4, 58, 8);
+    ClearRect(engine, {17, 4, 42, 5});
   }
   if (engine.fileList.listUnavailable) {
     const int column = 37 - static_cast<int>(ListUnavailableText.size() / 2);
@@ -151,7 +151,7 @@ int NearestBefore(const DialogEngine& engine, int c) {
 void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode) {
   const int rows = engine.screen.rows;
   const std::uint8_t menu = engine.screen.activeColors.menu;
-  DrawFrame(engine, FrameTop, rows - 3, FrameLeft, FrameWidth, SingleLine, menu, true);
+  DrawFrame(engine, {FrameLeft, FrameTop, FrameWidth, rows - 3}, SingleLine, menu, true);
   const int titleColumn = 37 - static_cast<int>(FrameTitle.size() / 2);
   PutStringAt(engine, titleColumn, FrameTop, BrightMenu(engine), FrameTitle);
   if (mode == FrameMode::List) {

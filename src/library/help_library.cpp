@@ -166,7 +166,7 @@ void DialogText(DialogEngine& engine, int column, int row, std::string_view text
 // A directory of 41 characters reaches column 57, so the row is cleared up to there.
 void ClearProgressRow(DialogEngine& engine) {
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
-  ClearRect(engine, 17, 7, 57, 7);
+  ClearRect(engine, {17, 7, 41, 1});
 }
 
 // The count after each name examined and after each sort pass. A console that cannot move

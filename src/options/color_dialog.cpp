@@ -7,7 +7,7 @@
 #include "document/entry_window.h"
 #include "options/options_screen.h"
 #include "screen/text_screen.h"
-#include "viewer/viewer.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -107,7 +107,7 @@ void OpenColorDialog(DialogEngine& engine) {
   engine.viewer.colorDialogActive = true;
   ColorSet& colors = engine.screen.activeColors;
   const int top = FirstOptionRow(engine);
-  DrawFrame(engine, top, FrameRows, FrameLeft, FrameWidth, DoubleLine, colors.normal, false);
+  DrawFrame(engine, {FrameLeft, top, FrameWidth, FrameRows}, DoubleLine, colors.normal, false);
   PutStringAt(engine, 36, top, colors.bold, " Color Selection ");
   PutStringAt(engine, LabelColumn, top + 1, colors.normal,
               "\x18 \x19 Background / \x1A \x1B Foreground.");

@@ -13,7 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
-#include "viewer/viewer.h"
+#include "viewer/window.h"
 
 namespace qx {
 
@@ -178,7 +178,7 @@ void OpenOptionsScreen(DialogEngine& engine) {
   PlaceAndSave(engine);
   const int top = engine.optionsScreen.top;
   const std::uint8_t bright = BrightForm(Menu(engine));
-  DrawFrame(engine, top, OptionsBoxRows, BoxLeft, BoxWidth, SingleLine, Menu(engine), true);
+  DrawFrame(engine, {BoxLeft, top, BoxWidth, OptionsBoxRows}, SingleLine, Menu(engine), true);
   PutStringAt(engine, 8, top + OptionsBoxRows - 1, bright,
               std::string(EngineTitle) + std::string(EngineVersion));
   PutStringAt(engine, 14, top, bright, " Options ");
@@ -210,7 +210,7 @@ void DrawKeyHelp(DialogEngine& engine) {
   const int first = FirstOptionRow(engine);
   TextScreen& screen = engine.screen;
   screen.currentAttribute = Menu(engine);
-  ClearRect(engine, HelpColumn, first, HelpColumn + HelpWidth - 1, first + 11);
+  ClearRect(engine, {HelpColumn, first, HelpWidth, 12});
   const std::array<std::string_view, 6> lines = {
       "Esc        Move to the previous level.",
       "\x11\xC4\xC4\xD9       Selects the highlighted item.",

@@ -140,6 +140,10 @@ bool SetBlink(ScreenEngine& engine, bool on) {
   return previous;
 }
 
+void RestoreBlink(ScreenEngine& engine) {
+  if (engine.platform.video != nullptr) SetBlink(engine, engine.screen.savedBlinkState);
+}
+
 void ApplyColorSets(ScreenEngine& engine) {
   TextScreen& screen = engine.screen;
   const bool blinkEnabled = engine.settings.blinkEnabled;

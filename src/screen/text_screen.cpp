@@ -109,11 +109,10 @@ void FillCellsAt(ScreenEngine& engine, long long index, int count, std::uint8_t 
                              MakeCell(character, engine.screen.currentAttribute));
 }
 
-void FillRectAt(ScreenEngine& engine, int column, int row, int width, int height,
-                std::uint8_t character) {
-  if (width <= 0 || height <= 0) return;
-  for (int r = 0; r < height; ++r) {
-    FillCellsAt(engine, CellIndex(engine.screen, column, row + r), width, character);
+void FillRectAt(ScreenEngine& engine, Rect area, std::uint8_t character) {
+  if (area.width <= 0 || area.height <= 0) return;
+  for (int r = 0; r < area.height; ++r) {
+    FillCellsAt(engine, CellIndex(engine.screen, area.left, area.top + r), area.width, character);
   }
 }
 
@@ -195,11 +194,11 @@ void ClearScreen(ScreenEngine& engine, std::uint8_t character) {
 }
 
 void FillRect(ScreenEngine& engine, int width, int height, std::uint8_t character) {
-  FillRectAt(engine, engine.screen.writeColumn, engine.screen.writeRow, width, height, character);
+  FillRectAt(engine, {engine.screen.writeColumn, engine.screen.writeRow, width, height}, character);
 }
 
-void ClearRect(ScreenEngine& engine, int left, int top, int right, int bottom) {
-  FillRectAt(engine, left, top, right - left + 1, bottom - top + 1, ' ');
+void ClearRect(ScreenEngine& engine, Rect area) {
+  FillRectAt(engine, area, ' ');
 }
 
 void GetBlock(ScreenEngine& engine, int width, int height, std::span<Cell> block) {
@@ -253,25 +252,30 @@ void DrawBox(ScreenEngine& engine, int width, int height, std::uint16_t style,
   WriteCellAt(engine, CellIndex(screen, right, bottom), box[2]);
 }
 
-void DrawShadow(ScreenEngine& engine, int left, int top, int right, int bottom) {
-  for (int row = top; row <= bottom; ++row) {
-    for (auto& cell : RunAt(engine, CellIndex(engine.screen, left, row), right - left + 1)) {
+void DrawShadow(ScreenEngine& engine, Rect area) {
+  for (int row = area.top; row < area.top + area.height; ++row) {
+    for (auto& cell : RunAt(engine, CellIndex(engine.screen, area.left, row), area.width)) {
       engine.screen.access->writeAttribute(VideoOf(engine), cell, ShadowAttribute);
     }
   }
   engine.screen.currentAttribute = ShadowAttribute;
 }
 
-void DrawFrame(ScreenEngine& engine, int top, int height, int left, int width, std::uint16_t style,
-               std::uint8_t attribute, bool shadow) {
+void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8_t attribute,
+               bool shadow) {
   TextScreen& screen = engine.screen;
-  screen.writeColumn = left;
-  screen.writeRow = top;
+  SetPen(engine, frame.left, frame.top);
+  // The shadow falls one cell to the right and below.
   if (screen.colorDisplay && shadow)
-    DrawShadow(engine, left + 1, top + 1, left + width, top + height);
+    DrawShadow(engine, {frame.left + 1, frame.top + 1, frame.width, frame.height});
   screen.currentAttribute = attribute;
-  DrawBox(engine, width, height, style);
-  ClearRect(engine, left + 1, top + 1, left + width - 2, top + height - 2);
+  DrawBox(engine, frame.width, frame.height, style);
+  ClearRect(engine, {frame.left + 1, frame.top + 1, frame.width - 2, frame.height - 2});
+}
+
+void SetPen(ScreenEngine& engine, int column, int row) {
+  engine.screen.writeColumn = column;
+  engine.screen.writeRow = row;
 }
 
 void SetWritePosition(ScreenEngine& engine, int column, int row) {

@@ -101,11 +101,21 @@ struct TextScreen {
   const CellAccess* access = &PlainAccess;
 };
 
+// A rectangle of cells: its top left cell and its size.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // Start-up and pop-up.
 void DetectAdapter(ScreenEngine& engine);
 void ReadGeometry(ScreenEngine& engine);
 void ApplyColorSets(ScreenEngine& engine);
 bool SetBlink(ScreenEngine& engine, bool on);
+// The application gets back the blink state it had before start-up.
+void RestoreBlink(ScreenEngine& engine);
 
 // Drawing at the pen in the current attribute. Runs that pass the last column go on at the
 // start of the next row; whatever passes the end of the page is not drawn.
@@ -119,16 +129,20 @@ void RepeatVertical(ScreenEngine& engine, std::uint8_t character, int count);
 void FillAttribute(ScreenEngine& engine, int count);
 void ClearScreen(ScreenEngine& engine, std::uint8_t character = ' ');
 void FillRect(ScreenEngine& engine, int width, int height, std::uint8_t character);
-void ClearRect(ScreenEngine& engine, int left, int top, int right, int bottom);
+void ClearRect(ScreenEngine& engine, Rect area);
 // A block of width × height cells, row by row, in the caller's buffer (which must hold them).
 void GetBlock(ScreenEngine& engine, int width, int height, std::span<Cell> block);
 void PutBlock(ScreenEngine& engine, int width, int height, std::span<const Cell> block);
 Cell ReadCell(ScreenEngine& engine, int byteOffset);
 void DrawBox(ScreenEngine& engine, int width, int height, std::uint16_t style,
              const BoxStyle* custom = nullptr);
-void DrawShadow(ScreenEngine& engine, int left, int top, int right, int bottom);
-void DrawFrame(ScreenEngine& engine, int top, int height, int left, int width, std::uint16_t style,
-               std::uint8_t attribute, bool shadow);
+// The shadow's attribute over the area, the characters kept.
+void DrawShadow(ScreenEngine& engine, Rect area);
+// A box with a cleared interior, with a shadow on a colour display when asked.
+void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8_t attribute,
+               bool shadow);
+// The pen at a 0-based column and row.
+void SetPen(ScreenEngine& engine, int column, int row);
 // The pen from 1-based column and row; the hardware cursor follows.
 void SetWritePosition(ScreenEngine& engine, int column, int row);
 

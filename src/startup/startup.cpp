@@ -11,6 +11,7 @@
 #include "options/options_screen.h"
 #include "options/settings_file.h"
 #include "resident/resident_copy.h"
+#include "resident/session.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
@@ -63,42 +64,19 @@ void PrepareScreen(Engine& engine) {
   ApplyColorSets(engine);
 }
 
-// The application gets back the blink state it had.
-void GiveBackBlink(Engine& engine) {
-  if (engine.platform.video != nullptr) SetBlink(engine, engine.screen.savedBlinkState);
-}
-
 int RunWithoutResidentCopy(Engine& engine) {
   Video* video = engine.platform.video;
   if (video == nullptr || engine.platform.keyboard == nullptr || !video->Available()) {
     engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
     return 0;
   }
+  // The terminal is taken before anything is drawn or searched, so Esc reaches a lookup.
   video->Acquire();
-  TestEnhancedKeyboard(engine);
+  PrepareSessions(engine);
   // Auto-Lookup runs only for a text given with -N, whatever the settings said.
   engine.settings.autoLookup = engine.settings.lookupPending;
-  SaveCursor(engine);
-  HideCursor(engine);
-  CreateSwapFile(engine);
-  SaveScreen(engine, 1);
-  ApplyColorSets(engine);
-  OpenHelpFile(engine, false);
-  InstallFileSelectionHooks(engine);
-  InstallOptionsHooks(engine);
-  InstallExportHooks(engine);
-  RunViewer(engine);
-  CloseFileList(engine);
-  CloseHelpFile(engine);
-  const bool keepImage = engine.viewer.leaveImage;
-  if (!keepImage) {
-    GiveBackBlink(engine);
-    engine.screen.currentAttribute = 0x07;
-    RestoreScreen(engine, 1);
-  }
-  DeleteSwapFile(engine);
-  RestoreCursor(engine);
-  video->Release(keepImage);
+  RunSession(engine);
+  video->Release(engine.viewer.leaveImage);
   return 0;
 }
 
@@ -113,12 +91,12 @@ int RunStartup(Engine& engine) {
   ParseCommandLine(engine);
   // The version needs nothing else, not even the list of help files.
   if (settings.showVersion) {
-    GiveBackBlink(engine);
+    RestoreBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");
     return 0;
   }
   if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
-  if (settings.residentMode) GiveBackBlink(engine);
+  if (settings.residentMode) RestoreBlink(engine);
 
   if (settings.showUsage) {
     ShowUsage(engine);

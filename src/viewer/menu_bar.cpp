@@ -8,8 +8,8 @@
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
-#include "viewer/viewer.h"
 #include "viewer/viewer_engine.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -114,7 +114,7 @@ void DrawWindow(ViewerEngine& engine, bool rereadTitle) {
   DrawBox(engine, WindowWidth, height, DoubleLine);
   KeyLegend(engine);
   screen.currentAttribute = colors.normal;
-  ClearRect(engine, 1, top + 1, 78, top + height - 2);
+  ClearRect(engine, {1, top + 1, 78, height - 2});
   WriteAt(engine, 0, top + 2, colors.normal, "\xC7");
   RepeatHorizontal(engine, 0xC4, 78);
   PutChar(engine, 0xB6);
@@ -228,7 +228,7 @@ void OpenPullDown(ViewerEngine& engine) {
   const int x = PullDownLeft(engine, m);
   const int last = static_cast<int>(menus.lastItem[static_cast<std::size_t>(m)]);
   const std::uint8_t menuColor = engine.screen.activeColors.menu;
-  DrawFrame(engine, engine.window.windowTop + 2, last + 3, x, engine.menuItems.pullDownWidth,
+  DrawFrame(engine, {x, engine.window.windowTop + 2, engine.menuItems.pullDownWidth, last + 3},
             SingleLine, menuColor, true);
   for (int i = 0; i <= last; ++i) {
     const int row = engine.window.windowTop + 3 + i;

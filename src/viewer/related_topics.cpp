@@ -11,8 +11,8 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
-#include "viewer/viewer.h"
 #include "viewer/viewer_engine.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -99,7 +99,7 @@ void OpenRelatedList(ViewerEngine& engine) {
   const Box box = Geometry(engine);
   const std::uint8_t menu = engine.screen.activeColors.menu;
   if (box.atBottom) SaveBottomRows(engine, box);
-  DrawFrame(engine, box.frameTop, related.relatedCount + 2, BoxLeft, box.width, SingleLine, menu,
+  DrawFrame(engine, {BoxLeft, box.frameTop, box.width, related.relatedCount + 2}, SingleLine, menu,
             true);
   if (box.atBottom) {
     engine.screen.writeColumn = (related.relatedWidth - static_cast<int>(BoxTitle.size())) / 2 + 2;
@@ -164,7 +164,7 @@ void SelectRelatedTopic(ViewerEngine& engine) {
     navigation.fromEntry = target;
     navigation.selectedLine = 0;
     ReadShortEntry(engine);
-    if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+    engine.hooks.drawWindow(engine);
     ScrollEntry(engine, ScrollCommand::Init, 0);
     UpdateCheckMark(engine);
     return;
@@ -190,7 +190,7 @@ void SelectRelatedTopic(ViewerEngine& engine) {
     ScrollEntry(engine, ScrollCommand::Center, navigation.selectedLine);
     related.returning = false;
   } else {
-    if (engine.hooks.drawWindow != nullptr) engine.hooks.drawWindow(engine);
+    engine.hooks.drawWindow(engine);
     ScrollEntry(engine, ScrollCommand::Init, 0);
   }
 }

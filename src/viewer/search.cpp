@@ -14,8 +14,8 @@
 #include "screen/line_editor.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
-#include "viewer/viewer.h"
 #include "viewer/viewer_engine.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -453,7 +453,7 @@ KeyCode SearchDialog(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.window.windowTop;
   const std::uint8_t menu = screen.activeColors.menu;
-  DrawFrame(engine, top + 3, 6, 8, 64, SingleLine, menu, true);
+  DrawFrame(engine, {8, top + 3, 64, 6}, SingleLine, menu, true);
   const auto write = [&](int column, int row, std::string_view text) {
     screen.writeColumn = column;
     screen.writeRow = row;

@@ -16,6 +16,7 @@
 #include "viewer/swap_file.h"
 #include "viewer/viewer_engine.h"
 #include "viewer/viewer_hooks.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {
@@ -99,10 +100,6 @@ constexpr std::array<Binding, 43> Bindings = {{
     {key::GreyMinus, Command::PreviousLong},
 }};
 
-ViewerState& ViewerOf(ViewerEngine& engine) {
-  return engine.viewer;
-}
-
 bool NoModifiers(const ViewerEngine& engine) {
   return (engine.keyboard.shiftState & 0x0F) == 0;
 }
@@ -120,20 +117,15 @@ bool LongMode(const ViewerEngine& engine) {
 }
 
 void Options(ViewerEngine& engine, OptionsCommand command) {
-  if (engine.viewerHooks.options != nullptr) engine.viewerHooks.options(engine, command);
+  engine.viewerHooks.options(engine, command);
 }
 
 void Colors(ViewerEngine& engine, ColorCommand command) {
-  if (engine.viewerHooks.colors != nullptr) engine.viewerHooks.colors(engine, command);
+  engine.viewerHooks.colors(engine, command);
 }
 
 void ClosePullDownIfOpen(ViewerEngine& engine) {
   if (ShortMode(engine) && PullDownOpen(engine)) ClosePullDown(engine);
-}
-
-int TextRowsFor(const ViewerEngine& engine, bool full) {
-  const int rows = engine.screen.rows;
-  return full ? rows - 4 : rows / 2 - 4;
 }
 
 int CurrentLine(const ViewerEngine& engine) {
@@ -164,7 +156,7 @@ void Scroll(ViewerEngine& engine, ScrollCommand command) {
 }
 
 void GoOneLevelUp(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   const Entry& entry = engine.entry;
   const bool topLevel = (engine.menus.menuCount == 0 && entry.parentOffset == NoLink) ||
                         (ShortMode(engine) && entry.parentOffset == NoLink);
@@ -188,15 +180,14 @@ void GoOneLevelUp(ViewerEngine& engine) {
 }
 
 void OnEnter(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   if (!NoModifiers(engine) || viewer.searchDialogOpen) return;
   if (viewer.pasteMarkActive) {
     viewer.exitRequested = true;
     return;
   }
-  const ViewerHooks& hooks = engine.viewerHooks;
   if (viewer.saveMarkActive) {
-    if (hooks.saveMarkedText != nullptr) hooks.saveMarkedText(engine);
+    engine.viewerHooks.saveMarkedText(engine);
     return;
   }
   if (viewer.optionsActive && !viewer.colorDialogActive) {
@@ -208,7 +199,7 @@ void OnEnter(ViewerEngine& engine) {
     return;
   }
   if (viewer.fileSelectionActive) {
-    if (engine.viewerHooks.chooseFile != nullptr) engine.viewerHooks.chooseFile(engine);
+    engine.viewerHooks.chooseFile(engine);
     return;
   }
   if (LongMode(engine)) {
@@ -231,7 +222,7 @@ void OnEnter(ViewerEngine& engine) {
 }
 
 void OnEsc(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   if (!NoModifiers(engine)) return;
   if (viewer.pasteMarkActive) {
     StuffKey(engine, key::AltC);
@@ -247,9 +238,7 @@ void OnEsc(ViewerEngine& engine) {
     RestoreTextArea(engine);
     viewer.searchDialogOpen = false;
   } else if (viewer.fileSelectionActive) {
-    if (engine.viewerHooks.cancelFileSelection != nullptr) {
-      engine.viewerHooks.cancelFileSelection(engine);
-    }
+    engine.viewerHooks.cancelFileSelection(engine);
     viewer.fileSelectionActive = false;
     if (engine.helpFile.helpFileClosed) viewer.exitRequested = true;
   } else if (PullDownOpen(engine)) {
@@ -260,7 +249,7 @@ void OnEsc(ViewerEngine& engine) {
 }
 
 void OnFullScreen(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   bool& full = engine.settings.fullScreen;
   full = !full;
   engine.window.textRows = TextRowsFor(engine, full);
@@ -281,7 +270,7 @@ void OnFullScreen(ViewerEngine& engine) {
 }
 
 void OnF10(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   if (viewer.colorDialogActive) {
     Colors(engine, ColorCommand::Confirm);
     return;
@@ -294,7 +283,7 @@ void OnF10(ViewerEngine& engine) {
 }
 
 void OnUpDown(ViewerEngine& engine, int direction) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   if (OneShiftHeld(engine)) return;  // the window move follows
   if (viewer.colorDialogActive) {
     Colors(engine, direction < 0 ? ColorCommand::BackgroundDown : ColorCommand::BackgroundUp);
@@ -319,7 +308,7 @@ void OnUpDown(ViewerEngine& engine, int direction) {
 }
 
 void OnPage(ViewerEngine& engine, ScrollCommand command) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   if (viewer.searchDialogOpen || viewer.colorDialogActive) return;
   const bool toLast = command == ScrollCommand::PageDown || command == ScrollCommand::Last;
   if (viewer.optionsActive) {
@@ -345,14 +334,8 @@ void OnNeighbour(ViewerEngine& engine, bool next) {
   if (moved) SaveTextArea(engine);
 }
 
-bool SearchGuard(const ViewerEngine& engine) {
-  const ViewerState& viewer = engine.viewer;
-  return !viewer.optionsActive && !viewer.fileSelectionActive && !viewer.pasteMarkActive &&
-         !viewer.saveMarkActive && !engine.related.relatedListOpen;
-}
-
 void Run(ViewerEngine& engine, Command command) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   switch (command) {
     case Command::Enter:
       OnEnter(engine);
@@ -361,31 +344,23 @@ void Run(ViewerEngine& engine, Command command) {
       OnEsc(engine);
       break;
     case Command::SelectFile:
-      if (CommandsAllowed(engine) && engine.viewerHooks.openFileSelection != nullptr) {
-        engine.viewerHooks.openFileSelection(engine);
-      }
+      if (CommandsAllowed(engine)) engine.viewerHooks.openFileSelection(engine);
       break;
     case Command::Rescan:
-      if (viewer.fileSelectionActive && engine.viewerHooks.rescanFileList != nullptr) {
-        engine.viewerHooks.rescanFileList(engine);
-      }
+      if (viewer.fileSelectionActive) engine.viewerHooks.rescanFileList(engine);
       break;
     case Command::OptionsHelp:
       if (CommandsAllowed(engine)) Options(engine, OptionsCommand::Open);
       break;
     case Command::MarkSave:
-      if (!viewer.optionsActive && !viewer.fileSelectionActive && !viewer.pasteMarkActive &&
-          !engine.related.relatedListOpen && !viewer.searchDialogOpen &&
-          engine.viewerHooks.toggleSaveMark != nullptr) {
-        engine.viewerHooks.toggleSaveMark(engine);
-      }
+      if (SaveMarkKeyAllowed(ActiveModes(engine))) engine.viewerHooks.toggleSaveMark(engine);
       break;
     case Command::MarkPaste:
       // Mark & Paste belongs to the resident way.
       break;
     case Command::TextSearch:
     case Command::FindNext:
-      if (SearchGuard(engine)) {
+      if (SearchAllowed(ActiveModes(engine))) {
         viewer.lookupDue = false;
         ClosePullDownIfOpen(engine);
         viewer.searchDialogOpen = true;
@@ -412,7 +387,7 @@ void Run(ViewerEngine& engine, Command command) {
       OnF10(engine);
       break;
     case Command::Uninstall:
-      if (!viewer.pasteMarkActive && !viewer.saveMarkActive) viewer.uninstallRequested = true;
+      if (!Marking(ActiveModes(engine))) viewer.uninstallRequested = true;
       break;
     case Command::Up:
     case Command::Down:
@@ -450,28 +425,14 @@ void Run(ViewerEngine& engine, Command command) {
 
 // With one Shift key held, Up and Down move the whole window by a row.
 void MoveWindow(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
-  const KeyCode key = viewer.currentKey;
-  const bool up = key == key::Up || key == key::ShiftUp;
-  const bool down = key == key::Down || key == key::ShiftDown;
+  const KeyCode code = engine.viewer.currentKey;
+  const bool up = code == key::Up || code == key::ShiftUp;
+  const bool down = code == key::Down || code == key::ShiftDown;
   if (!OneShiftHeld(engine) || (!up && !down) || !CommandsAllowed(engine)) return;
   ClosePullDownIfOpen(engine);
-  WindowLayout& window = engine.window;
-  const int height = window.textRows + 4;
-  if (up && window.windowTop <= 0) return;
-  if (down && window.windowTop + height >= engine.screen.rows) return;
-  TextScreen& screen = engine.screen;
-  screen.writeColumn = 0;
-  screen.writeRow = window.windowTop;
-  GetBlock(engine, 80, height, viewer.blockBuffer);
-  const int uncovered = up ? window.windowTop + height - 1 : window.windowTop;
-  window.windowTop += up ? -1 : 1;
-  RestoreScreenRow(engine, uncovered);
-  screen.writeColumn = 0;
-  screen.writeRow = window.windowTop;
-  PutBlock(engine, 80, height, viewer.blockBuffer);
+  if (!MoveWindowBy(engine, up ? -1 : 1)) return;
   SaveTextArea(engine);
-  viewer.lookupDue = false;
+  engine.viewer.lookupDue = false;
 }
 
 const Binding* FindBinding(KeyCode key) {
@@ -483,7 +444,7 @@ const Binding* FindBinding(KeyCode key) {
 bool LeadsToFileSelection(const ViewerEngine& engine, KeyCode key) {
   const Binding* binding = FindBinding(key);
   return binding != nullptr && binding->command == Command::SelectFile &&
-         engine.viewerHooks.openFileSelection != nullptr;
+         HasFileSelection(engine.viewerHooks);
 }
 
 void DrawWindowHook(ViewerEngine& engine) {
@@ -492,53 +453,16 @@ void DrawWindowHook(ViewerEngine& engine) {
 
 }  // namespace
 
-bool CommandsAllowed(const ViewerEngine& engine) {
-  const ViewerState& viewer = engine.viewer;
-  return !viewer.searchDialogOpen && !viewer.optionsActive && !viewer.fileSelectionActive &&
-         !viewer.pasteMarkActive && !viewer.saveMarkActive && !engine.related.relatedListOpen;
-}
-
 void InstallViewerHooks(ViewerEngine& engine) {
   engine.hooks.drawWindow = [](DocumentEngine& e) { DrawWindowHook(ViewerPart(e)); };
   engine.hooks.readEvent = [](DocumentEngine& e) { return ReadEvent(ViewerPart(e)); };
-}
-
-void SaveTextArea(ViewerEngine& engine) {
-  TextScreen& screen = engine.screen;
-  screen.writeColumn = 0;
-  screen.writeRow = engine.window.windowTop + 2;
-  const int rows = std::min(TextAreaRows, screen.rows - screen.writeRow);
-  GetBlock(engine, 80, rows, engine.viewer.blockBuffer);
-}
-
-void RestoreTextArea(ViewerEngine& engine) {
-  TextScreen& screen = engine.screen;
-  screen.writeColumn = 0;
-  screen.writeRow = engine.window.windowTop + 2;
-  const int rows = std::min(TextAreaRows, screen.rows - screen.writeRow);
-  PutBlock(engine, 80, rows, engine.viewer.blockBuffer);
-}
-
-KeyCode ReadEvent(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
-  for (;;) {
-    if (viewer.hotKeyPending && !engine.settings.reentryLock) return key::F10;
-    if (KeyAvailable(engine) == 0) {
-      engine.platform.keyboard->WaitForKey(Keyboard::Forever);
-      continue;
-    }
-    KeyCode key = ReadKey(engine);
-    // Grey keys of an enhanced keyboard act as their white twins.
-    if ((key & 0xFF) == 0xE0) key = static_cast<KeyCode>(key & 0xFF00);
-    return key;
-  }
 }
 
 bool ExitPrompt(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const std::uint8_t menu = screen.activeColors.menu;
   const int top = engine.window.windowTop + 3;
-  DrawFrame(engine, top, 6, 15, 50, DoubleLine, menu, true);
+  DrawFrame(engine, {15, top, 50, 6}, DoubleLine, menu, true);
   screen.currentAttribute = menu;
   const auto centred = [&](std::string_view text, int row) {
     screen.writeColumn = 15 + 25 - static_cast<int>(text.size() / 2);
@@ -560,16 +484,13 @@ bool ExitPrompt(ViewerEngine& engine) {
 }
 
 void DispatchKey(ViewerEngine& engine, KeyCode key) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   viewer.currentKey = key;
   if (const Binding* binding = FindBinding(key)) {
     Run(engine, binding->command);
   } else if (viewer.fileSelectionActive) {
-    if (engine.viewerHooks.letterJump != nullptr) {
-      ScrollEntry(engine, ScrollCommand::Init, engine.viewerHooks.letterJump(engine, key));
-    }
-  } else if (!viewer.searchDialogOpen && !viewer.optionsActive && !viewer.pasteMarkActive &&
-             !viewer.saveMarkActive) {
+    ScrollEntry(engine, ScrollCommand::Init, engine.viewerHooks.letterJump(engine, key));
+  } else if (LettersSelect(ActiveModes(engine))) {
     if (LongMode(engine)) {
       RelatedFirstLetter(engine, key);
     } else {
@@ -580,8 +501,7 @@ void DispatchKey(ViewerEngine& engine, KeyCode key) {
 }
 
 void StartViewer(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
-  InstallViewerHooks(engine);
+  ViewerState& viewer = engine.viewer;
   viewer.hotKeyPending = false;
   WindowLayout& window = engine.window;
   window.textRows = TextRowsFor(engine, engine.settings.fullScreen);
@@ -609,7 +529,7 @@ void StartViewer(ViewerEngine& engine) {
 }
 
 void RunViewer(ViewerEngine& engine) {
-  ViewerState& viewer = ViewerOf(engine);
+  ViewerState& viewer = engine.viewer;
   StartViewer(engine);
   while (!viewer.exitRequested && !viewer.uninstallRequested) {
     KeyCode key = 0;
@@ -624,7 +544,7 @@ void RunViewer(ViewerEngine& engine) {
     if (engine.helpFile.helpFileClosed && !viewer.fileSelectionActive &&
         !LeadsToFileSelection(engine, key)) {
       viewer.exitRequested =
-          key == key::Esc || key == key::F10 || engine.viewerHooks.openFileSelection == nullptr;
+          key == key::Esc || key == key::F10 || !HasFileSelection(engine.viewerHooks);
       continue;
     }
     DispatchKey(engine, key);

@@ -5,8 +5,8 @@
 #include "document/document_engine.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
-#include "viewer/viewer.h"
 #include "viewer/viewer_hooks.h"
+#include "viewer/viewer_state.h"
 
 namespace qx {
 

@@ -1,5 +1,5 @@
 // Where the viewer's commands reach the dialogs of the layers above it: each hook is set by
-// the layer that provides the dialog and may be absent (null) until then.
+// the layer that provides the dialog and does nothing until then.
 #pragma once
 
 #include <cstdint>
@@ -23,18 +23,32 @@ enum class ColorCommand : std::uint8_t {
   Cancel,
 };
 
+// What a hook does before a dialog sets it.
+namespace no_hook {
+inline void NoDialog(ViewerEngine& /*engine*/) {}
+// The line that is current already.
+int NoJump(ViewerEngine& engine, KeyCode key);
+inline void NoOptions(ViewerEngine& /*engine*/, OptionsCommand /*command*/) {}
+inline void NoColors(ViewerEngine& /*engine*/, ColorCommand /*command*/) {}
+}  // namespace no_hook
+
 struct ViewerHooks {
-  void (*openFileSelection)(ViewerEngine&) = nullptr;
-  void (*chooseFile)(ViewerEngine&) = nullptr;
-  void (*cancelFileSelection)(ViewerEngine&) = nullptr;
-  void (*rescanFileList)(ViewerEngine&) = nullptr;
+  void (*openFileSelection)(ViewerEngine&) = no_hook::NoDialog;
+  void (*chooseFile)(ViewerEngine&) = no_hook::NoDialog;
+  void (*cancelFileSelection)(ViewerEngine&) = no_hook::NoDialog;
+  void (*rescanFileList)(ViewerEngine&) = no_hook::NoDialog;
   // The index position a key that is no command selects in the file list.
-  int (*letterJump)(ViewerEngine&, KeyCode key) = nullptr;
-  void (*options)(ViewerEngine&, OptionsCommand command) = nullptr;
-  void (*colors)(ViewerEngine&, ColorCommand command) = nullptr;
+  int (*letterJump)(ViewerEngine&, KeyCode key) = no_hook::NoJump;
+  void (*options)(ViewerEngine&, OptionsCommand command) = no_hook::NoOptions;
+  void (*colors)(ViewerEngine&, ColorCommand command) = no_hook::NoColors;
   // Mark & Save switched on or off, and its save dialog (Enter while marking).
-  void (*toggleSaveMark)(ViewerEngine&) = nullptr;
-  void (*saveMarkedText)(ViewerEngine&) = nullptr;
+  void (*toggleSaveMark)(ViewerEngine&) = no_hook::NoDialog;
+  void (*saveMarkedText)(ViewerEngine&) = no_hook::NoDialog;
 };
+
+// A run without the file selection (a test of the viewer alone) leaves where F2 would lead.
+inline bool HasFileSelection(const ViewerHooks& hooks) {
+  return hooks.openFileSelection != no_hook::NoDialog;
+}
 
 }  // namespace qx

@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {

@@ -8,6 +8,7 @@
 #include "options/color_dialog.h"
 #include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/window.h"
 
 namespace qx {
 namespace {

@@ -183,7 +183,7 @@ TEST(Drawing, FillRectAndClearRect) {
   EXPECT_EQ(RowText(s.machine, 1, 0, 6), "  *** ");
   EXPECT_EQ(RowText(s.machine, 2, 0, 6), "  *** ");
   EXPECT_EQ(RowText(s.machine, 3, 0, 6), "      ");
-  ClearRect(s.engine, 3, 1, 3, 2);
+  ClearRect(s.engine, {3, 1, 1, 2});
   EXPECT_EQ(RowText(s.machine, 2, 0, 6), "  * * ");
   EXPECT_EQ(AttributeAt(s.machine, 3, 2), 0x3F);
   EXPECT_EQ(s.engine.screen.writeColumn, 2);
@@ -270,7 +270,7 @@ TEST(DrawFrame, ShadowsOnlyOnAColourDisplayWhenAsked) {
     s.engine.screen.colorDisplay = c.color;
     s.engine.screen.currentAttribute = 0x5A;
     ClearScreen(s.engine, '.');
-    DrawFrame(s.engine, 2, 4, 10, 6, DoubleLine, 0x3F, c.shadow);
+    DrawFrame(s.engine, {10, 2, 6, 4}, DoubleLine, 0x3F, c.shadow);
     EXPECT_EQ(RowText(s.machine, 2, 10, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
     EXPECT_EQ(RowText(s.machine, 3, 10, 6), "\xBA    \xBA") << "the interior is cleared";
     EXPECT_EQ(AttributeAt(s.machine, 12, 3), 0x3F);

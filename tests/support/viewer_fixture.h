@@ -25,6 +25,7 @@ struct Viewer : test::DocumentMachine {
     engine.directories.settingsDirectory = "C:\\QX\\";
     CreateSwapFile(engine);
     SaveScreen(engine, 1);
+    InstallViewerHooks(engine);
     StartViewer(engine);
   }
   void Keys(std::initializer_list<KeyCode> keys, std::uint8_t shifts = 0) {

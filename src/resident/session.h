@@ -1,0 +1,16 @@
+// The viewer's session as a run of the program has it: prepared once per process, then run
+// once by `qx -N`, or once per pop-up by a resident copy.
+#pragma once
+
+namespace qx {
+
+struct DialogEngine;
+
+// Once per process, before the first session: the keyboard test and every layer's hooks.
+void PrepareSessions(DialogEngine& engine);
+// One session: the screen taken and what is under the window kept in the swap file, the help
+// file opened, the viewer run, and the screen given back as it was (or with the window left on
+// it, after Leave Image).
+void RunSession(DialogEngine& engine);
+
+}  // namespace qx
