@@ -55,9 +55,9 @@ const Directories& Files() {
 
 struct Machine : qx::bench::FileMachine {
   Machine() {
-    engine.startup.programDirectory = Files().Settings();  // holds no guides
-    engine.startup.settingsDirectory = Files().Settings();
-    engine.startup.qxFilesValue = Files().Guides();
+    engine.directories.programDirectory = Files().Settings();  // holds no guides
+    engine.directories.settingsDirectory = Files().Settings();
+    engine.directories.qxFilesValue = Files().Guides();
     qx::ReadSearchDirectories(engine);
   }
 };

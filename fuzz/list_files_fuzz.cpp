@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   machine.disk.AddFile("C:\\QX\\QX.HF", bytes);
   machine.disk.AddFile("C:\\QX\\QX.INI", bytes);
   machine.disk.AddFile("C:\\NG\\TINY.NG", TinyGuide());
-  engine.startup.programDirectory = "C:\\QX\\";
-  engine.startup.settingsDirectory = "C:\\QX\\";
-  engine.startup.qxFilesValue = "C:\\NG";
+  engine.directories.programDirectory = "C:\\QX\\";
+  engine.directories.settingsDirectory = "C:\\QX\\";
+  engine.directories.qxFilesValue = "C:\\NG";
   qx::ReadSearchDirectories(engine);
   qx::LoadSettings(engine);
 

@@ -11,7 +11,7 @@ ModeSet ActiveModes(const ViewerEngine& engine) {
     if (on) active = active.With(mode);
   };
   add(viewer.searchDialogOpen, Mode::SearchDialog);
-  add(viewer.optionsActive, Mode::Options);
+  add(viewer.optionsActive, Mode::OptionsHelp);
   add(viewer.colorDialogActive, Mode::ColorDialog);
   add(viewer.fileSelectionActive, Mode::FileSelection);
   add(viewer.pasteMarkActive, Mode::PasteMark);

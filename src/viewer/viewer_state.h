@@ -35,8 +35,8 @@ struct ViewerState {
 // What holds the viewer's keys besides the window itself.
 enum class Mode : std::uint8_t {
   SearchDialog,
-  Options,
-  ColorDialog,  // inside Options
+  OptionsHelp,
+  ColorDialog,  // inside the Options / Help screen
   FileSelection,
   PasteMark,
   SaveMark,
@@ -70,8 +70,8 @@ class ModeSet {
 };
 
 // The modes that hold the keys for themselves: while one is on, the window's commands wait.
-inline constexpr ModeSet ModalModes{Mode::SearchDialog, Mode::Options,  Mode::FileSelection,
-                                    Mode::PasteMark,    Mode::SaveMark, Mode::RelatedList};
+inline constexpr ModeSet ModalModes{Mode::SearchDialog, Mode::OptionsHelp, Mode::FileSelection,
+                                    Mode::PasteMark,    Mode::SaveMark,    Mode::RelatedList};
 
 ModeSet ActiveModes(const ViewerEngine& engine);
 
