@@ -144,8 +144,7 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
   const int n = entry.lineCount;
   screen.currentAttribute = screen.activeColors.normal;
   const int firstRow = engine.window.windowTop + FirstTextRow;
-  screen.writeColumn = 1;
-  screen.writeRow = firstRow;
+  SetPen(engine, 1, firstRow);
   top = std::max(top, 0);
   const int last = std::min(top + rowsLessOne, n - 1);
   if (n < rowsLessOne) ClearRect(engine, {1, firstRow, TextColumns, rowsLessOne + 1});
@@ -231,11 +230,9 @@ void DrawPosition(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.highlight;
   if (ShowsFileList(engine)) {
-    screen.writeColumn = 50;
-    screen.writeRow = screen.rows - 2;
+    SetPen(engine, 50, screen.rows - 2);
   } else {
-    screen.writeColumn = 70;
-    screen.writeRow = engine.window.windowTop + RowsLessOne(engine) + 4;
+    SetPen(engine, 70, engine.window.windowTop + RowsLessOne(engine) + 4);
   }
   PutString(engine, Format("%4d/%-4d", engine.entryWindow.currentLine + 1, LineCount(engine)));
   SetCursor(engine, 0, 0);
@@ -245,8 +242,7 @@ void DrawRelatedMarker(DocumentEngine& engine) {
   if (!engine.related.relatedPresent) return;
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.highlight;
-  screen.writeColumn = 2;
-  screen.writeRow = engine.window.windowTop + 1;
+  SetPen(engine, 2, engine.window.windowTop + 1);
   PutString(engine, " Related Topics: ");
 }
 

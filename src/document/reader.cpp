@@ -420,8 +420,7 @@ void ShowOpenError(DocumentEngine& engine) {
   constexpr std::uint8_t Attribute = 0x0F;
   DrawFrame(engine, {2, 2, 76, 7}, DoubleLine, Attribute, true);
   screen.currentAttribute = Attribute;
-  screen.writeColumn = 28;
-  screen.writeRow = 3;
+  SetPen(engine, 28, 3);
   PutString(engine, "Error Opening File");
   const std::string_view path = engine.helpFile.path.data();
   const int column = 37 - static_cast<int>(path.size() / 2);
@@ -433,8 +432,7 @@ void ShowOpenError(DocumentEngine& engine) {
     screen.writeColumn = column;
     PutString(engine, path);
   }
-  screen.writeColumn = 15;
-  screen.writeRow = 7;
+  SetPen(engine, 15, 7);
   PutString(engine, "Press any key to select a different Help File.");
   StandardBeep(engine);
   engine.hooks.readEvent(engine);

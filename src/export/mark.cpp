@@ -21,8 +21,7 @@ bool Marking(const DialogEngine& engine) {
 void RecolorRow(DialogEngine& engine, int row, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  screen.writeColumn = 1;
-  screen.writeRow = engine.window.windowTop + FirstTextRow + row;
+  SetPen(engine, 1, engine.window.windowTop + FirstTextRow + row);
   FillAttribute(engine, TextColumns);
 }
 

@@ -41,8 +41,7 @@ char Letter(KeyCode key) {
 void ClearHints(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.menu;
-  screen.writeColumn = 4;
-  screen.writeRow = DialogTop(engine) + 5;
+  SetPen(engine, 4, DialogTop(engine) + 5);
   RepeatHorizontal(engine, ' ', 72);
 }
 
@@ -97,8 +96,7 @@ bool Prompt(DialogEngine& engine) {
   const int top = DialogTop(engine);
   Text(engine, 4, top + 2, "Save to");
   ShowStatus(engine, SaveStatus::Prompt);
-  screen.writeColumn = 11;
-  screen.writeRow = top + 2;
+  SetPen(engine, 11, top + 2);
   screen.currentAttribute = screen.activeColors.highlight;
   std::int16_t position = -1;
   const KeyReader reader{

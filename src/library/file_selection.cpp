@@ -170,8 +170,7 @@ void DrawFileRows(DialogEngine& engine, int first) {
     FileRecord record;
     const bool read = ReadIndexRecord(engine, p, record);
     screen.currentAttribute = screen.activeColors.menu;
-    screen.writeColumn = RowColumn;
-    screen.writeRow = row;
+    SetPen(engine, RowColumn, row);
     RepeatHorizontal(engine, ' ', RowWidth);
     const bool marked = p == engine.fileList.header.currentEntry && !MarkHidden(engine);
     screen.writeColumn = RowColumn;

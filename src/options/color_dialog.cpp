@@ -60,8 +60,7 @@ const ColorSet& StoredSet(const DialogEngine& engine) {
 void DrawMarker(DialogEngine& engine, std::uint8_t attribute, std::uint8_t character) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  screen.writeColumn = MarkerColumn;
-  screen.writeRow = engine.colorDialog.colorMarkerRow;
+  SetPen(engine, MarkerColumn, engine.colorDialog.colorMarkerRow);
   PutChar(engine, character);
 }
 
@@ -135,8 +134,7 @@ void ChangeColor(DialogEngine& engine, ColorCommand command) {
   attribute = ChangedAttribute(attribute, command);
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  screen.writeColumn = LabelColumn;
-  screen.writeRow = engine.colorDialog.colorMarkerRow;
+  SetPen(engine, LabelColumn, engine.colorDialog.colorMarkerRow);
   FillAttribute(engine, LabelWidth);
 }
 

@@ -75,8 +75,7 @@ std::uint8_t Menu(const DialogEngine& engine) {
 void RecolorOption(DialogEngine& engine, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  screen.writeColumn = OptionLeft;
-  screen.writeRow = FirstOptionRow(engine) + engine.optionsScreen.selectedOption;
+  SetPen(engine, OptionLeft, FirstOptionRow(engine) + engine.optionsScreen.selectedOption);
   FillAttribute(engine, OptionWidth);
 }
 
@@ -88,8 +87,7 @@ void DrawOptions(DialogEngine& engine) {
     PutStringAt(engine, 22, first + i, Menu(engine), option.keys);
   }
   const auto mark = [&](int option) {
-    engine.screen.writeColumn = OptionLeft;
-    engine.screen.writeRow = first + option;
+    SetPen(engine, OptionLeft, first + option);
     PutChar(engine, CheckMark);
   };
   if (engine.settings.autoLookup) mark(AutoLookup);
@@ -100,14 +98,11 @@ void DrawDividers(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.optionsScreen.top;
   screen.currentAttribute = Menu(engine);
-  screen.writeColumn = Divider;
-  screen.writeRow = top;
+  SetPen(engine, Divider, top);
   PutChar(engine, 0xC2);
-  screen.writeColumn = Divider;
-  screen.writeRow = top + 1;
+  SetPen(engine, Divider, top + 1);
   RepeatVertical(engine, 0xB3, 12);
-  screen.writeColumn = BoxLeft;
-  screen.writeRow = top + 13;
+  SetPen(engine, BoxLeft, top + 13);
   PutChar(engine, 0xC3);
   RepeatHorizontal(engine, 0xC4, Divider - OptionLeft);
   PutChar(engine, 0xC1);
@@ -125,8 +120,7 @@ void DrawCredits(DialogEngine& engine) {
   const std::size_t valid = engine.readBuffer.valid;
   screen.currentAttribute = Menu(engine);
   for (std::size_t line = 0; line < CreditCount; ++line) {
-    screen.writeColumn = CreditColumn;
-    screen.writeRow = engine.optionsScreen.top + 14 + static_cast<int>(line);
+    SetPen(engine, CreditColumn, engine.optionsScreen.top + 14 + static_cast<int>(line));
     for (std::size_t i = 0; i < CreditSize; ++i) {
       const std::size_t at = line * CreditSize + i;
       const std::uint8_t byte = at < valid ? credits[at] : 0;
@@ -149,9 +143,7 @@ void PlaceAndSave(DialogEngine& engine) {
   options.savedBottom = windowTop + 22 >= rows;
   if (options.savedBottom) {
     options.top = rows - 21;
-    TextScreen& screen = engine.screen;
-    screen.writeColumn = 0;
-    screen.writeRow = options.top;
+    SetPen(engine, 0, options.top);
     GetBlock(engine, 80, std::min(SavedRows, rows - options.top), engine.viewer.blockBuffer);
   } else {
     options.top = windowTop + 2;
@@ -195,8 +187,7 @@ void CloseOptionsScreen(DialogEngine& engine) {
   OptionsScreen& options = engine.optionsScreen;
   if (options.savedBottom) {
     TextScreen& screen = engine.screen;
-    screen.writeColumn = 0;
-    screen.writeRow = options.top;
+    SetPen(engine, 0, options.top);
     PutBlock(engine, 80, std::min(SavedRows, screen.rows - options.top), engine.viewer.blockBuffer);
     SaveTextArea(engine);  // the buffer held the bottom rows; it holds the text area again
   } else {

@@ -113,8 +113,7 @@ void DetectAdapter(ScreenEngine& engine) {
   screen.access = screen.snowGuard ? &SnowGuardedAccess : &PlainAccess;
 
   ReadGeometry(engine);
-  screen.writeColumn = screen.cursorColumn;
-  screen.writeRow = screen.cursorRow;
+  SetPen(engine, screen.cursorColumn, screen.cursorRow);
 }
 
 void ReadGeometry(ScreenEngine& engine) {

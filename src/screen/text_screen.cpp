@@ -160,8 +160,7 @@ void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribu
                  std::string_view text) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  screen.writeColumn = column;
-  screen.writeRow = row;
+  SetPen(engine, column, row);
   PutString(engine, text);
 }
 
@@ -279,8 +278,7 @@ void SetPen(ScreenEngine& engine, int column, int row) {
 }
 
 void SetWritePosition(ScreenEngine& engine, int column, int row) {
-  engine.screen.writeColumn = column - 1;
-  engine.screen.writeRow = row - 1;
+  SetPen(engine, column - 1, row - 1);
   SetCursorToPen(engine);
 }
 

@@ -102,8 +102,7 @@ void ShowUsage(Engine& engine) {
   }
   TextScreen& screen = engine.screen;
   ClearScreen(engine);
-  screen.writeColumn = 1;
-  screen.writeRow = 2;
+  SetPen(engine, 1, 2);
   screen.currentAttribute = 0x07;
   std::array<std::string_view, UsageText.size() + 1> views{};
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -117,16 +116,13 @@ void ShowSignOn(Engine& engine) {
   TextScreen& screen = engine.screen;
   const bool color = screen.colorDisplay;
   ClearScreen(engine);
-  screen.writeColumn = 1;
-  screen.writeRow = 2;
+  SetPen(engine, 1, 2);
   screen.currentAttribute = color ? 0x1E : 0x0F;
   DrawBox(engine, 34, 14, DoubleLine);
-  screen.writeColumn = 2;
-  screen.writeRow = 3;
+  SetPen(engine, 2, 3);
   WriteFormatted(engine, SignOnText, color ? std::span(SignOnColors) : std::span(SignOnMonoColors));
   const std::string_view name = engine.settings.hotKeyName.data();
-  screen.writeColumn = (36 - static_cast<int>(name.size())) / 2;
-  screen.writeRow = 14;
+  SetPen(engine, (36 - static_cast<int>(name.size())) / 2, 14);
   screen.currentAttribute = color ? 0x1F : 0x0F;
   PutString(engine, name);
   CursorToLastRow(engine);

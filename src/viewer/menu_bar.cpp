@@ -22,8 +22,7 @@ int BottomRow(const ViewerEngine& engine) {
 
 void WriteAt(ViewerEngine& engine, int column, int row, std::uint8_t attribute,
              std::string_view text) {
-  engine.screen.writeColumn = column;
-  engine.screen.writeRow = row;
+  SetPen(engine, column, row);
   engine.screen.currentAttribute = attribute;
   PutString(engine, text);
 }
@@ -33,8 +32,7 @@ void PaintSlot(ViewerEngine& engine, int slot, std::uint8_t attribute) {
   const MenuTable& menus = engine.menus;
   if (slot < 0 || slot > menus.menuCount) return;
   const auto s = static_cast<std::size_t>(slot);
-  engine.screen.writeColumn = menus.menuColumns[s] - 1;
-  engine.screen.writeRow = engine.window.windowTop + 1;
+  SetPen(engine, menus.menuColumns[s] - 1, engine.window.windowTop + 1);
   engine.screen.currentAttribute = attribute;
   FillAttribute(engine, static_cast<int>(std::strlen(menus.menuTitles[s].data())) + 2);
 }
@@ -48,8 +46,7 @@ int PullDownLeft(const ViewerEngine& engine, int slot) {
 
 void PaintItem(ViewerEngine& engine, int item, std::uint8_t attribute) {
   const int slot = engine.menuBar.openSlot;
-  engine.screen.writeColumn = PullDownLeft(engine, slot) + 1;
-  engine.screen.writeRow = engine.window.windowTop + 3 + item;
+  SetPen(engine, PullDownLeft(engine, slot) + 1, engine.window.windowTop + 3 + item);
   engine.screen.currentAttribute = attribute;
   FillAttribute(engine, engine.menuItems.pullDownWidth - 2);
 }
@@ -108,8 +105,7 @@ void DrawWindow(ViewerEngine& engine, bool rereadTitle) {
   const ColorSet& colors = screen.activeColors;
   const int top = engine.window.windowTop;
   const int height = engine.window.textRows + 4;
-  screen.writeColumn = 0;
-  screen.writeRow = top;
+  SetPen(engine, 0, top);
   screen.currentAttribute = colors.normal;
   DrawBox(engine, WindowWidth, height, DoubleLine);
   KeyLegend(engine);

@@ -46,24 +46,21 @@ Box Geometry(const ViewerEngine& engine) {
 
 void PaintRow(ViewerEngine& engine, int row, std::uint8_t attribute) {
   const Box box = Geometry(engine);
-  engine.screen.writeColumn = BoxLeft + 1;
-  engine.screen.writeRow = box.firstRow + row;
+  SetPen(engine, BoxLeft + 1, box.firstRow + row);
   engine.screen.currentAttribute = attribute;
   FillAttribute(engine, box.width - 2);
 }
 
 void WriteRow(ViewerEngine& engine, int row, std::string_view text) {
   const Box box = Geometry(engine);
-  engine.screen.writeColumn = BoxLeft + 2;
-  engine.screen.writeRow = box.firstRow + row;
+  SetPen(engine, BoxLeft + 2, box.firstRow + row);
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
   PutString(engine, text);
 }
 
 // The rows a box at the bottom of the screen covers, with its shadow.
 void SaveBottomRows(ViewerEngine& engine, const Box& box) {
-  engine.screen.writeColumn = 0;
-  engine.screen.writeRow = box.frameTop;
+  SetPen(engine, 0, box.frameTop);
   GetBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
 }
 
@@ -73,8 +70,7 @@ void PutScreenBack(ViewerEngine& engine) {
     RestoreTextArea(engine);
     return;
   }
-  engine.screen.writeColumn = 0;
-  engine.screen.writeRow = box.frameTop;
+  SetPen(engine, 0, box.frameTop);
   PutBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
 }
 
@@ -102,8 +98,8 @@ void OpenRelatedList(ViewerEngine& engine) {
   DrawFrame(engine, {BoxLeft, box.frameTop, box.width, related.relatedCount + 2}, SingleLine, menu,
             true);
   if (box.atBottom) {
-    engine.screen.writeColumn = (related.relatedWidth - static_cast<int>(BoxTitle.size())) / 2 + 2;
-    engine.screen.writeRow = box.frameTop;
+    SetPen(engine, (related.relatedWidth - static_cast<int>(BoxTitle.size())) / 2 + 2,
+           box.frameTop);
     engine.screen.currentAttribute = menu;
     PutString(engine, BoxTitle);
   }

@@ -428,8 +428,7 @@ void Message(ViewerEngine& engine, std::string_view text) {
   std::uint8_t attribute = screen.activeColors.highlight;
   if (engine.settings.blinkEnabled) attribute = static_cast<std::uint8_t>(attribute + 0x80);
   screen.currentAttribute = attribute;
-  screen.writeColumn = 70;
-  screen.writeRow = engine.window.windowTop + engine.window.textRows + 3;
+  SetPen(engine, 70, engine.window.windowTop + engine.window.textRows + 3);
   PutString(engine, text);
 }
 
@@ -455,16 +454,14 @@ KeyCode SearchDialog(ViewerEngine& engine) {
   const std::uint8_t menu = screen.activeColors.menu;
   DrawFrame(engine, {8, top + 3, 64, 6}, SingleLine, menu, true);
   const auto write = [&](int column, int row, std::string_view text) {
-    screen.writeColumn = column;
-    screen.writeRow = row;
+    SetPen(engine, column, row);
     screen.currentAttribute = menu;
     PutString(engine, text);
   };
   write(33, top + 3, " Text Search ");
   write(10, top + 4, "Enter text to find:");
   write(10, top + 7, "[F2 = All Text]    [ENTER = Current Entry]    [ESC = Cancel]");
-  screen.writeColumn = 10;
-  screen.writeRow = top + 5;
+  SetPen(engine, 10, top + 5);
   screen.currentAttribute = screen.activeColors.highlight;
   DialogReader reader;
   std::int16_t position = 0;
@@ -579,8 +576,7 @@ void CaptureWord(ViewerEngine& engine) {
     const auto character = static_cast<char>(ch(c));
     if (character != ' ') text[length++] = LowerAscii(character);
   }
-  screen.writeColumn = start;
-  screen.writeRow = y;
+  SetPen(engine, start, y);
   screen.currentAttribute = screen.activeColors.highlight;
   FillAttribute(engine, end - start + 1);
 }

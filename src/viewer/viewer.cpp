@@ -465,14 +465,12 @@ bool ExitPrompt(ViewerEngine& engine) {
   DrawFrame(engine, {15, top, 50, 6}, DoubleLine, menu, true);
   screen.currentAttribute = menu;
   const auto centred = [&](std::string_view text, int row) {
-    screen.writeColumn = 15 + 25 - static_cast<int>(text.size() / 2);
-    screen.writeRow = row;
+    SetPen(engine, 15 + 25 - static_cast<int>(text.size() / 2), row);
     PutString(engine, text);
   };
   centred(" Exit Quexa ", top);
   centred("This will end your Quexa session.", engine.window.windowTop + 5);
-  screen.writeRow = engine.window.windowTop + 7;
-  screen.writeColumn = 24;
+  SetPen(engine, 24, engine.window.windowTop + 7);
   PutString(engine, "[ENTER = OK]");
   screen.writeColumn = 42;
   PutString(engine, "[ESC = Cancel]");

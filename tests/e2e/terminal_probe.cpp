@@ -18,13 +18,11 @@ int main() {
   qx::TestEnhancedKeyboard(engine);
   engine.screen.currentAttribute = 0x1F;
   qx::ClearScreen(engine);
-  engine.screen.writeColumn = 0;
-  engine.screen.writeRow = 0;
+  SetPen(engine, 0, 0);
   qx::PutString(engine, "probe ready \xC9\xCD\xBB \x01 \x1B");
   for (int count = 1;; ++count) {
     const qx::KeyCode key = qx::ReadKey(engine);
-    engine.screen.writeColumn = 0;
-    engine.screen.writeRow = 2;
+    SetPen(engine, 0, 2);
     qx::ConsolePrint(engine, "key %04X shifts %02X count %d   ", key,
                      static_cast<int>(engine.keyboard.shiftState & 0xFF), count);
     if ((key & 0xFF) == 'q') return 0;

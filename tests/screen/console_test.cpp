@@ -36,8 +36,7 @@ TEST(ConsoleWrite, ActsOnTeletypeControls) {
   };
   for (const auto& c : cases) {
     ScreenMachine s;
-    s.engine.screen.writeColumn = 0;
-    s.engine.screen.writeRow = 0;
+    SetPen(s.engine, 0, 0);
     Write(s.engine, c.text);
     EXPECT_EQ(s.engine.screen.writeColumn, c.column) << c.name;
     EXPECT_EQ(s.engine.screen.writeRow, c.row) << c.name;
@@ -56,11 +55,9 @@ TEST(ConsoleWrite, TheBellBeeps) {
 TEST(ConsoleWrite, WrapsAtTheLastColumnAndScrollsAtTheLastRow) {
   ScreenMachine s;
   TextScreen& screen = s.engine.screen;
-  screen.writeColumn = 0;
-  screen.writeRow = 0;
+  SetPen(s.engine, 0, 0);
   Write(s.engine, "top line");
-  screen.writeColumn = 78;
-  screen.writeRow = 24;
+  SetPen(s.engine, 78, 24);
   screen.currentAttribute = 0x2F;
   Write(s.engine, "xyz");
   // "xy" filled the last row, which scrolled; "z" begins the new last row.
@@ -78,8 +75,7 @@ TEST(ConsoleWrite, WrapsAtTheLastColumnAndScrollsAtTheLastRow) {
 
 TEST(ConsolePrint, FormatsAndMovesTheCursorToThePen) {
   ScreenMachine s;
-  s.engine.screen.writeColumn = 0;
-  s.engine.screen.writeRow = 2;
+  SetPen(s.engine, 0, 2);
   ConsolePrint(s.engine, "\n%s (%d/%d)", "Mouse detected, but not loaded.", 6000, 5120);
   EXPECT_EQ(RowText(s.machine, 3, 0, 43), "Mouse detected, but not loaded. (6000/5120)");
   EXPECT_EQ(s.machine.video.cursorColumn, 43);

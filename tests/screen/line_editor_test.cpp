@@ -59,8 +59,7 @@ TEST_P(EditLineCases, EditsAsTheKeyTableSays) {
   Script script;
   script.keys = c.keys;
   std::int16_t position = static_cast<std::int16_t>(c.start);
-  s.engine.screen.writeColumn = 10;
-  s.engine.screen.writeRow = 5;
+  SetPen(s.engine, 10, 5);
   const KeyCode ended = EditLine(s.engine, buffer, c.width, position, {ReadScripted, &script});
   EXPECT_EQ(std::string(buffer.data()), c.expected);
   EXPECT_EQ(position, c.position);
@@ -207,8 +206,7 @@ TEST(EditLine, DrawsTheFieldAndPlacesTheCursor) {
   Script script;
   script.keys = {key::Right, key::Enter};
   std::int16_t position = 0;
-  s.engine.screen.writeColumn = 10;
-  s.engine.screen.writeRow = 5;
+  SetPen(s.engine, 10, 5);
   s.engine.screen.currentAttribute = 0x4F;
   EditLine(s.engine, buffer, 5, position, {ReadScripted, &script});
   EXPECT_EQ(RowText(s.machine, 5, 10, 5), "ab   ");

@@ -121,8 +121,7 @@ TEST(SnowGuard, WaitsForTheRetraceOnlyWhereBound) {
     machine.video.probe.machineModel = snow ? 0xFF : 0xFC;
     DetectAdapter(engine);
     machine.video.retraceWaits = 0;
-    engine.screen.writeColumn = 0;
-    engine.screen.writeRow = 0;
+    SetPen(engine, 0, 0);
     PutString(engine, "abc");
     RepeatHorizontal(engine, '-', 5);
     EXPECT_EQ(machine.video.retraceWaits, snow ? 8 : 0);
@@ -133,16 +132,14 @@ TEST(SnowGuard, WaitsForTheRetraceOnlyWhereBound) {
 TEST(Drawing, PutStringAndRepeatsAdvanceThePen) {
   ScreenMachine s;
   TextScreen& screen = s.engine.screen;
-  screen.writeColumn = 78;
-  screen.writeRow = 0;
+  SetPen(s.engine, 78, 0);
   screen.currentAttribute = 0x1E;
   PutString(s.engine, std::string_view("wrap\0ignored", 12));
   EXPECT_EQ(screen.writeColumn, 82);
   EXPECT_EQ(RowText(s.machine, 0, 78, 2), "wr");
   EXPECT_EQ(RowText(s.machine, 1, 0, 2), "ap") << "a run goes on at the next row";
   EXPECT_EQ(AttributeAt(s.machine, 1, 1), 0x1E);
-  screen.writeColumn = 5;
-  screen.writeRow = 3;
+  SetPen(s.engine, 5, 3);
   RepeatVertical(s.engine, '|', 3);
   EXPECT_EQ(screen.writeRow, 6);
   EXPECT_EQ(CellAt(s.machine, 5, 5) & 0xFF, '|');
@@ -159,8 +156,7 @@ TEST(Drawing, RunsStopAtThePageEnd) {
   ScreenMachine s;
   // The simulated page has room behind the geometry to show that nothing is written there.
   s.machine.video.page.resize(25 * 80 + 10, Cell{0x0B0B});
-  s.engine.screen.writeColumn = 75;
-  s.engine.screen.writeRow = 24;
+  SetPen(s.engine, 75, 24);
   RepeatHorizontal(s.engine, '#', 20);
   EXPECT_EQ(RowText(s.machine, 24, 75, 5), "#####");
   EXPECT_EQ(s.machine.video.page[25 * 80], Cell{0x0B0B});
@@ -173,8 +169,7 @@ TEST(Drawing, RunsStopAtThePageEnd) {
 
 TEST(Drawing, FillRectAndClearRect) {
   ScreenMachine s;
-  s.engine.screen.writeColumn = 2;
-  s.engine.screen.writeRow = 1;
+  SetPen(s.engine, 2, 1);
   s.engine.screen.currentAttribute = 0x3F;
   FillRect(s.engine, 0, 5, '*');
   FillRect(s.engine, 5, 0, '*');
@@ -191,8 +186,7 @@ TEST(Drawing, FillRectAndClearRect) {
 
 TEST(Drawing, BlocksComeBackAsTheyWere) {
   ScreenMachine s;
-  s.engine.screen.writeColumn = 10;
-  s.engine.screen.writeRow = 4;
+  SetPen(s.engine, 10, 4);
   PutString(s.engine, "hello");
   s.engine.screen.writeColumn = 10;
   std::vector<Cell> block(5 * 2);
@@ -233,8 +227,7 @@ TEST(DrawBox, DrawsTheBorderOnly) {
   for (const auto& c : cases) {
     ScreenMachine s;
     ClearScreen(s.engine, '.');
-    s.engine.screen.writeColumn = 3;
-    s.engine.screen.writeRow = 2;
+    SetPen(s.engine, 3, 2);
     s.engine.screen.currentAttribute = 0x1F;
     DrawBox(s.engine, c.width, c.height, c.style);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
@@ -250,8 +243,7 @@ TEST(DrawBox, DrawsTheBorderOnly) {
 TEST(DrawBox, TakesACustomStyle) {
   ScreenMachine s;
   const BoxStyle custom = {'1', '2', '3', '4', 't', 'b', 'l', 'r'};
-  s.engine.screen.writeColumn = 0;
-  s.engine.screen.writeRow = 0;
+  SetPen(s.engine, 0, 0);
   DrawBox(s.engine, 4, 3, CustomStyle, &custom);
   EXPECT_EQ(RowText(s.machine, 0, 0, 4), "1tt2");
   EXPECT_EQ(RowText(s.machine, 1, 0, 4), "l  r");

@@ -100,8 +100,7 @@ class FormattedWriter : public testing::TestWithParam<Formatted> {};
 TEST_P(FormattedWriter, WritesAsTheCodesSay) {
   const Formatted& c = GetParam();
   ScreenMachine m(25);
-  m.engine.screen.writeColumn = c.column;
-  m.engine.screen.writeRow = 1;
+  SetPen(m.engine, c.column, 1);
   WriteFormatted(m.engine, c.text, SignOnColors);
   EXPECT_EQ(Trimmed(RowText(m.machine, 1)), c.expectedRow1);
   EXPECT_EQ(Trimmed(RowText(m.machine, 2)), c.expectedRow2);
@@ -158,8 +157,7 @@ TEST(FormattedWriterScreen, PositionCodesReportWhereTheyStand) {
 
 TEST(WriteLines, WritesEachLineAsItStandsUntilAnEmptyOne) {
   ScreenMachine m(25);
-  m.engine.screen.writeColumn = 3;
-  m.engine.screen.writeRow = 23;
+  SetPen(m.engine, 3, 23);
   const std::string_view lines[] = {"one `m", "two", "three", "", "never"};
   WriteLines(m.engine, lines);
   EXPECT_EQ(Trimmed(RowText(m.machine, 23)), "   one `m");

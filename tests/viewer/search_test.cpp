@@ -193,8 +193,7 @@ TEST(CaptureWord, TheCharacterClasses) {
   };
   for (const auto& c : cases) {
     test::ScreenMachine s;
-    s.engine.screen.writeColumn = 0;
-    s.engine.screen.writeRow = 4;
+    SetPen(s.engine, 0, 4);
     s.engine.screen.currentAttribute = 0x07;
     PutString(s.engine, c.row);
     s.engine.screen.cursorColumn = c.cursor;
@@ -204,8 +203,7 @@ TEST(CaptureWord, TheCharacterClasses) {
   }
   test::ScreenMachine s;
   PutString(s.engine, "");
-  s.engine.screen.writeColumn = 0;
-  s.engine.screen.writeRow = 2;
+  SetPen(s.engine, 0, 2);
   PutString(s.engine, "x MyWord y");
   s.engine.screen.cursorColumn = 4;
   s.engine.screen.cursorRow = 2;
