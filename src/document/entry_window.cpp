@@ -246,173 +246,226 @@ void DrawRelatedMarker(DocumentEngine& engine) {
   PutString(engine, " Related Topics: ");
 }
 
-int ScrollEntry(DocumentEngine& engine, ScrollCommand command, int line) {
-  EntryWindow& window = engine.entryWindow;
-  int L = window.currentLine;
-  int B = window.barRow;
-  int R = RowsLessOne(engine);
-  int N = LineCount(engine);
-  const int h = R / 2;
-  auto store = [&] {
-    window.currentLine = static_cast<std::int16_t>(L);
-    window.barRow = static_cast<std::int16_t>(B);
-  };
-  auto show = [&](int top) {
-    store();
-    DrawEntryLines(engine, top);
-  };
-  auto remove = [&] {
-    store();
-    RemoveLightBar(engine);
-  };
-  auto bar = [&] {
-    store();
-    DrawLightBar(engine);
-  };
-  // Center places the bar for line L; the file list's first display places it the same way.
-  auto place = [&](bool draw) {
-    int top = 0;
-    if (N - 1 < R || L <= h) {
-      B = L + FirstTextRow;
-    } else if (L < N - 1 - h) {
-      top = L - h;
-      B = h + FirstTextRow;
-    } else {
-      top = N - 1 - R;
-      B = R - (N - 1 - L) + FirstTextRow;
-    }
-    if (draw) show(top);
-    return top;
-  };
+namespace {
 
-  switch (command) {
-    case ScrollCommand::Redraw: {
-      line = std::clamp(line, 0, std::max(N - 1, 0));  // a line outside the entry is its nearest
-      DrawWindowAnew(engine);
-      int s = B;
-      int t = 0;
-      if (s - FirstTextRow >= R) {
-        t = line - R;
-        s = R + FirstTextRow;
-      } else {
-        t = line - (s - FirstTextRow);
-      }
-      L = line;
-      B = s;
-      show(t);
-      DrawRelatedMarker(engine);
-      if (N > 0) bar();
-      break;
+// The light bar while a command moves it: the line under it and its row, in a text area whose
+// rows are counted from 0 at the first text row. Drawing reads the place from the window, so
+// it is stored before each drawing.
+struct Bar {
+  DocumentEngine& engine;
+  int line;       // the line under the bar
+  int row;        // the bar's row in the text area
+  int lastRow;    // the text area's last row
+  int lineCount;  // the entry's lines
+
+  int LastLine() const { return lineCount - 1; }
+  int TopLine() const { return line - row; }  // the line in the first row
+  bool Empty() const { return lineCount == 0; }
+  // Every line fits the text area with room to spare.
+  bool Fits() const { return LastLine() < lastRow; }
+
+  void Store() const {
+    engine.entryWindow.currentLine = static_cast<std::int16_t>(line);
+    engine.entryWindow.barRow = static_cast<std::int16_t>(row + FirstTextRow);
+  }
+  void ShowFrom(int top) const {
+    Store();
+    DrawEntryLines(engine, top);
+  }
+  void Remove() const {
+    Store();
+    RemoveLightBar(engine);
+  }
+  void Draw() const {
+    Store();
+    DrawLightBar(engine);
+  }
+
+  // Puts the bar on a line with the line as near the middle as the entry allows; returns the
+  // line in the first row.
+  int Centre() {
+    const int middle = lastRow / 2;
+    int top = 0;
+    if (Fits() || line <= middle) {
+      row = line;
+    } else if (line < LastLine() - middle) {
+      top = line - middle;
+      row = middle;
+    } else {
+      top = LastLine() - lastRow;
+      row = lastRow - (LastLine() - line);
     }
+    return top;
+  }
+};
+
+// The window drawn anew with the bar on the line in the row it had, or in the last row when
+// that row is gone.
+void RedrawAt(Bar& bar, int line) {
+  line = std::clamp(line, 0, std::max(bar.LastLine(), 0));  // a line outside is its nearest
+  DrawWindowAnew(bar.engine);
+  bar.row = std::min(bar.row, bar.lastRow);
+  bar.line = line;
+  bar.ShowFrom(bar.TopLine());
+  DrawRelatedMarker(bar.engine);
+  if (!bar.Empty()) bar.Draw();
+}
+
+void CentreOn(Bar& bar, int line) {
+  DrawWindowAnew(bar.engine);
+  bar.line = std::clamp(line, 0, std::max(bar.LastLine(), 0));
+  bar.ShowFrom(bar.Centre());
+  bar.Draw();
+  DrawRelatedMarker(bar.engine);
+}
+
+// A new entry starts at its first line; the file list starts centred on the chosen file.
+void Start(Bar& bar, int line) {
+  if (ShowsFileList(bar.engine)) {
+    bar.line = line;
+    bar.ShowFrom(bar.Centre());
+  } else {
+    bar.row = 0;
+    bar.line = 0;
+    bar.ShowFrom(0);
+    DrawRelatedMarker(bar.engine);
+  }
+  if (!bar.Empty()) bar.Draw();
+}
+
+void LineUp(Bar& bar) {
+  if (bar.Empty() || bar.line == 0) return;
+  --bar.line;
+  if (bar.row == 0) {
+    bar.ShowFrom(bar.line);  // the text scrolls down under the bar
+  } else {
+    bar.Remove();
+    --bar.row;
+  }
+  bar.Draw();
+}
+
+void LineDown(Bar& bar) {
+  if (bar.Empty() || bar.line >= bar.LastLine()) return;
+  ++bar.line;
+  if (bar.row == bar.lastRow) {
+    bar.ShowFrom(bar.line - bar.lastRow);  // the text scrolls up under the bar
+  } else if (bar.row < bar.lastRow) {
+    bar.Remove();
+    ++bar.row;
+  }
+  bar.Draw();
+}
+
+// A page up ends with the bar in the last row on the line that was in the first.
+void PageUp(Bar& bar) {
+  if (bar.Empty() || bar.line == 0) return;
+  bar.Remove();
+  const int top = bar.TopLine();
+  if (bar.LastLine() <= bar.lastRow || top == 0) {
+    bar.line = 0;
+    bar.row = 0;
+  } else if (top <= bar.lastRow) {
+    bar.row = bar.lastRow;
+    bar.line = bar.lastRow;
+    bar.ShowFrom(0);
+  } else {
+    bar.row = bar.lastRow;
+    bar.line = top;
+    bar.ShowFrom(top - bar.lastRow);
+  }
+  bar.Draw();
+}
+
+// A page down ends with the bar in the first row on the line that was in the last.
+void PageDown(Bar& bar) {
+  if (bar.Empty() || bar.line == bar.LastLine()) return;
+  bar.Remove();
+  const int top = bar.TopLine();
+  if (bar.Fits()) {
+    bar.line = bar.LastLine();
+    bar.row = bar.LastLine();
+  } else if (top + bar.lastRow == bar.LastLine()) {
+    bar.line = bar.LastLine();
+    bar.row = bar.lastRow;
+  } else if (top + 2 * bar.lastRow >= bar.LastLine()) {
+    bar.line = bar.LastLine() - bar.lastRow;
+    bar.row = 0;
+    bar.ShowFrom(bar.line);
+  } else {
+    bar.line = top + bar.lastRow;
+    bar.row = 0;
+    bar.ShowFrom(bar.line);
+  }
+  bar.Draw();
+}
+
+void First(Bar& bar) {
+  if (bar.Empty() || bar.line == 0) return;
+  bar.Remove();
+  bar.line = 0;
+  bar.row = 0;
+  if (bar.LastLine() > bar.lastRow) bar.ShowFrom(0);
+  bar.Draw();
+}
+
+void Last(Bar& bar) {
+  if (bar.Empty() || bar.line == bar.LastLine()) return;
+  bar.Remove();
+  if (bar.Fits()) {
+    bar.line = bar.LastLine();
+    bar.row = bar.LastLine();
+  } else {
+    bar.row = bar.lastRow;
+    bar.ShowFrom(bar.LastLine() - bar.lastRow);
+    bar.line = bar.LastLine();
+  }
+  bar.Draw();
+}
+
+// The commands that move the bar; a mark follows it.
+bool MovesTheBar(ScrollCommand command) {
+  const int code = static_cast<int>(command);
+  return code >= 1 && code <= 6;
+}
+
+}  // namespace
+
+int ScrollEntry(DocumentEngine& engine, ScrollCommand command, int line) {
+  const EntryWindow& window = engine.entryWindow;
+  Bar bar{engine, window.currentLine, window.barRow - FirstTextRow, RowsLessOne(engine),
+          LineCount(engine)};
+  switch (command) {
+    case ScrollCommand::Redraw:
+      RedrawAt(bar, line);
+      break;
     case ScrollCommand::Center:
-      DrawWindowAnew(engine);
-      L = std::clamp(line, 0, std::max(N - 1, 0));
-      place(true);
-      bar();
-      DrawRelatedMarker(engine);
+      CentreOn(bar, line);
       break;
     case ScrollCommand::Init:
-      if (ShowsFileList(engine)) {
-        L = line;
-        const int top = place(false);
-        store();
-        DrawEntryLines(engine, top);
-      } else {
-        B = FirstTextRow;
-        L = 0;
-        show(0);
-        DrawRelatedMarker(engine);
-      }
-      if (N > 0) bar();
+      Start(bar, line);
       break;
     case ScrollCommand::LineUp:
-      if (N == 0 || L == 0) break;
-      --L;
-      if (B == FirstTextRow) {
-        show(L);
-      } else {
-        remove();
-        --B;
-      }
-      bar();
+      LineUp(bar);
       break;
     case ScrollCommand::LineDown:
-      if (N == 0 || L >= N - 1) break;
-      ++L;
-      if (B - FirstTextRow == R) {
-        show(L - R);
-      } else if (B - FirstTextRow < R) {
-        remove();
-        ++B;
-      }
-      bar();
+      LineDown(bar);
       break;
-    case ScrollCommand::PageUp: {
-      if (N == 0 || L == 0) break;
-      remove();
-      const int t = L - (B - FirstTextRow);
-      if (N - 1 <= R || t == 0) {
-        L = 0;
-        B = FirstTextRow;
-      } else if (t <= R) {
-        B = R + FirstTextRow;
-        L = R;
-        show(0);
-      } else {
-        B = R + FirstTextRow;
-        L = t;
-        show(t - R);
-      }
-      bar();
+    case ScrollCommand::PageUp:
+      PageUp(bar);
       break;
-    }
-    case ScrollCommand::PageDown: {
-      if (N == 0 || L == N - 1) break;
-      remove();
-      const int t = L - (B - FirstTextRow);
-      if (N - 1 < R) {
-        L = N - 1;
-        B = N + 2;
-      } else if (t + R == N - 1) {
-        L = N - 1;
-        B = R + FirstTextRow;
-      } else if (t + 2 * R >= N - 1) {
-        L = N - 1 - R;
-        B = FirstTextRow;
-        show(L);
-      } else {
-        L = t + R;
-        B = FirstTextRow;
-        show(L);
-      }
-      bar();
+    case ScrollCommand::PageDown:
+      PageDown(bar);
       break;
-    }
     case ScrollCommand::First:
-      if (N == 0 || L == 0) break;
-      remove();
-      L = 0;
-      B = FirstTextRow;
-      if (N - 1 > R) show(0);
-      bar();
+      First(bar);
       break;
     case ScrollCommand::Last:
-      if (N == 0 || L == N - 1) break;
-      remove();
-      if (N - 1 < R) {
-        L = N - 1;
-        B = N + 2;
-      } else {
-        B = R + FirstTextRow;
-        show(N - 1 - R);
-        L = N - 1;
-      }
-      bar();
+      Last(bar);
       break;
   }
-  store();
-  const int moved = static_cast<int>(command);
-  if (moved >= 1 && moved <= 6) engine.hooks.updateMark(engine);
+  bar.Store();
+  if (MovesTheBar(command)) engine.hooks.updateMark(engine);
   return window.currentLine;
 }
 
