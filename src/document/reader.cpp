@@ -51,20 +51,6 @@ std::size_t ReadHere(DocumentEngine& engine, std::size_t count) {
   return got;
 }
 
-template <std::size_t N>
-std::uint32_t ReadValue(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
-  std::array<std::uint8_t, N> raw{};
-  if (!Seek(engine, offset, method)) return 0;
-  const std::size_t got = DosOf(engine).Read(engine.helpFile.helpFileHandle, raw);
-  if (DosOf(engine).lastError() != DosError::None) return 0;
-  engine.helpFile.filePosition += static_cast<std::uint32_t>(got);
-  if (got < N) return 0;
-  std::uint32_t value = 0;
-  for (std::size_t i = N; i-- > 0;)
-    value = (value << 8) | DecodeByte(raw[i]);
-  return value;
-}
-
 std::span<const std::uint8_t> Valid(const ReadBuffer& buffer) {
   return std::span<const std::uint8_t>(buffer.bytes).first(buffer.valid);
 }
@@ -158,18 +144,6 @@ void CloseHelpFile(DocumentEngine& engine) {
   DosOf(engine).Close(file.helpFileHandle);
   file.helpFileHandle = NoHandle;
   file.helpFileClosed = true;
-}
-
-std::uint8_t ReadByte(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
-  return static_cast<std::uint8_t>(ReadValue<1>(engine, offset, method));
-}
-
-std::uint16_t ReadU16(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
-  return static_cast<std::uint16_t>(ReadValue<2>(engine, offset, method));
-}
-
-std::uint32_t ReadU32(DocumentEngine& engine, std::uint32_t offset, SeekMethod method) {
-  return ReadValue<4>(engine, offset, method);
 }
 
 std::size_t ReadBlock(DocumentEngine& engine, std::uint32_t offset, std::size_t count) {

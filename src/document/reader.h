@@ -17,13 +17,6 @@ enum class SeekMethod : std::uint8_t { FromStart, FromCurrent };
 bool OpenHelpFile(DocumentEngine& engine, bool recordStamp);
 void CloseHelpFile(DocumentEngine& engine);
 
-// Primitive reads, each byte decoded. A value that the file does not hold whole reads as 0.
-std::uint8_t ReadByte(DocumentEngine& engine, std::uint32_t offset,
-                      SeekMethod method = SeekMethod::FromStart);
-std::uint16_t ReadU16(DocumentEngine& engine, std::uint32_t offset,
-                      SeekMethod method = SeekMethod::FromStart);
-std::uint32_t ReadU32(DocumentEngine& engine, std::uint32_t offset,
-                      SeekMethod method = SeekMethod::FromStart);
 // count raw (stored) bytes into the read buffer; returns how many the file gave.
 std::size_t ReadBlock(DocumentEngine& engine, std::uint32_t offset, std::size_t count);
 

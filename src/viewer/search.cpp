@@ -518,10 +518,6 @@ void TextSearch(ViewerEngine& engine, bool ask) {
   }
 }
 
-bool SearchEntry(ViewerEngine& engine) {
-  return SearchLines(engine, 0) >= 0;
-}
-
 void ShowSearching(ViewerEngine& engine) {
   Message(engine, "Searching");
 }

@@ -56,8 +56,6 @@ struct SearchCursor {
 KeyCode SearchDialog(ViewerEngine& engine);
 // Text Search (ask) or Find Next and Auto-Lookup (not ask).
 void TextSearch(ViewerEngine& engine, bool ask);
-// Counts the matches of the current entry; true at the wanted one, which is then shown.
-bool SearchEntry(ViewerEngine& engine);
 void ShowSearching(ViewerEngine& engine);
 void ShowNotFound(ViewerEngine& engine);
 // The word under the application's cursor becomes the search text and is painted.

@@ -14,10 +14,8 @@ PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock
 
 void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {
-    if (event.kind == InputEvent::Kind::Mouse) {
-      if (mouse_.size() < MouseLimit) mouse_.push_back(event.mouse);
-      continue;
-    }
+    // Mouse reports have no reader yet: the engine has no mouse driver on this platform.
+    if (event.kind == InputEvent::Kind::Mouse) continue;
     lastMakeCode_ = event.key.makeCode;
     if (pending_.size() < PendingLimit) pending_.push_back(event.key);
   }

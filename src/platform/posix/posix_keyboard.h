@@ -24,9 +24,6 @@ class PosixKeyboard final : public Keyboard {
   std::uint8_t LastMakeCode() override { return lastMakeCode_; }
   bool WaitForKey(std::uint32_t milliseconds) override;
 
-  // Mouse reports decoded with the keys, oldest first, for the mouse driver to take.
-  std::deque<MouseReport>& MouseReports() { return mouse_; }
-
  private:
   // One wait of the waiter up to the deadline, and what came in it taken in.
   void WaitOnce(std::optional<std::uint64_t> deadline);
@@ -35,7 +32,6 @@ class PosixKeyboard final : public Keyboard {
   void Deliver();
 
   static constexpr std::size_t PendingLimit = 4096;  // keys of a long paste that wait
-  static constexpr std::size_t MouseLimit = 256;
 
   Terminal& terminal_;
   PosixVideo& video_;
@@ -44,7 +40,6 @@ class PosixKeyboard final : public Keyboard {
   KeyDecoder decoder_;
   KeyBuffer buffer_;
   std::deque<KeyEvent> pending_;
-  std::deque<MouseReport> mouse_;
   std::vector<InputEvent> events_;
   std::uint8_t lastMakeCode_ = 0;
 };

@@ -30,7 +30,6 @@ constexpr std::array<Watched, 7> WatchedSignals = {{
 constexpr std::array<int, 5> CrashSignals = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 std::atomic<std::uint8_t> noted{0};
-std::atomic<bool> deferred{false};
 std::atomic<void (*)()> restoreHook{nullptr};
 std::array<int, 2> wakePipe{-1, -1};
 
@@ -56,7 +55,7 @@ bool Terminating(int signal) {
 
 void OnSignal(int signal) {
   const int error = errno;
-  if (Terminating(signal) && !deferred.load()) EndBySignal(signal);
+  if (Terminating(signal)) EndBySignal(signal);
   for (const Watched& watched : WatchedSignals) {
     if (watched.signal == signal) {
       noted.fetch_or(static_cast<std::uint8_t>(1U << static_cast<unsigned>(watched.event)));
@@ -108,10 +107,6 @@ SignalSet TakeSignals() {
 void SetSignalRestore(void (*restore)()) {
   SignalWakeFd();
   restoreHook.store(restore);
-}
-
-void SetTerminationDeferred(bool defer) {
-  deferred.store(defer);
 }
 
 void StopProcess() {

@@ -1,6 +1,7 @@
 // Signals as events. A handler only notes which signal came and wakes the event waiter through
-// a pipe, so each signal is acted on where the program waits, never inside the handler; only
-// the signals that end the process give the terminal back on the spot.
+// a pipe, so each signal is acted on where the program waits, never inside the handler. Only
+// the signals that end the process (SIGTERM, SIGHUP, SIGINT and the crashes) act at once: the
+// terminal is given back and the process ends as the signal means.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,6 @@ SignalSet TakeSignals();
 
 // What gives the terminal back from inside a handler: only async-signal-safe calls.
 void SetSignalRestore(void (*restore)());
-// By default SIGTERM, SIGHUP and SIGINT end the process at once, the terminal given back
-// first. A program with a child to forward them to takes them as events instead.
-void SetTerminationDeferred(bool deferred);
 
 // Stops the process as SIGTSTP's default action does; returns once it is continued.
 void StopProcess();
