@@ -2,13 +2,10 @@
 // it sorted by title, the chosen file is loaded and is the one the next start opens.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "tests/support/tmux.h"
+#include "tests/support/terminal_run.h"
 
 namespace qx {
 namespace {
@@ -16,37 +13,24 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-struct GuideDirectories {
-  fs::path root;
-  GuideDirectories() {
-    root = fs::path(testing::TempDir()) / ("qx-library-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "guides");
+// A run whose guides are three real ones, in a directory named by QXFILES.
+struct GuideRun : test::TerminalRun {
+  fs::path guides = Directory() / "guides";
+  GuideRun() {
+    fs::create_directories(guides);
     const fs::path real = QX_REAL_GUIDES;
-    fs::copy_file(real / "perl.ng", root / "guides" / "perl.ng");
-    fs::copy_file(real / "areacode.ng", root / "guides" / "AREACODE.NG");
+    fs::copy_file(real / "perl.ng", guides / "perl.ng");
+    fs::copy_file(real / "areacode.ng", guides / "AREACODE.NG");
     // A name longer than 8.3: the list holds an alias of it.
-    fs::copy_file(real / "sbguide.ng", root / "guides" / "sound-blaster-reference.ng");
+    fs::copy_file(real / "sbguide.ng", guides / "sound-blaster-reference.ng");
   }
-  ~GuideDirectories() { fs::remove_all(root); }
-  // qx -N with the list, the settings and the data directory all in the test's own place.
-  std::string Command() const {
-    const std::string settings = (root / "settings").string();
-    return "clear; QXINI=" + settings + " XDG_DATA_HOME=" + settings +
-           " QXFILES=" + (root / "guides").string() + " " + QX_BINARY + " -N; echo EXIT=$?";
-  }
+  void StartQx() { Run("clear; QXFILES=" + guides.string() + " " + QX_BINARY + " -N"); }
 };
 
-void StartQx(TmuxSession& terminal, const GuideDirectories& guides) {
-  terminal.SendKeys({guides.Command()}, true);
-  terminal.SendKeys({"Enter"});
-}
-
 TEST(LibraryInATerminal, BuildsListsChoosesAndRemembers) {
-  GuideDirectories guides;
-  TmuxSession terminal("sh", 80, 25);
-  StartQx(terminal, guides);
+  GuideRun run;
+  TmuxSession& terminal = run.terminal;
+  run.StartQx();
   // The first entry of the new list is the default: the guide with the long file name.
   ASSERT_TRUE(terminal.WaitFor("AdLib and Sound Blaster")) << terminal.Capture();
   ASSERT_TRUE(terminal.WaitFor("F10 Exit"));
@@ -71,10 +55,10 @@ TEST(LibraryInATerminal, BuildsListsChoosesAndRemembers) {
   EXPECT_NE(console.find("Rebuilding Help File List."), std::string::npos) << console;
   EXPECT_NE(console.find("Locating Help Files:4"), std::string::npos) << console;
   EXPECT_NE(console.find("Sorting Files:4"), std::string::npos) << console;
-  EXPECT_EQ(fs::status(guides.root / "settings" / "QX.HF").permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(run.Settings() / "QX.HF").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
-  StartQx(terminal, guides);
+  run.StartQx();
   ASSERT_TRUE(terminal.WaitFor("PERL 4.0 Reference Guide \u00BB")) << terminal.Capture();
   terminal.SendKeys({"F10"});
   ASSERT_TRUE(terminal.WaitFor("EXIT=0")) << terminal.Capture();
@@ -82,11 +66,11 @@ TEST(LibraryInATerminal, BuildsListsChoosesAndRemembers) {
 }
 
 TEST(LibraryInATerminal, RescanShowsANewGuide) {
-  GuideDirectories guides;
-  TmuxSession terminal("sh", 80, 25);
-  StartQx(terminal, guides);
+  GuideRun run;
+  TmuxSession& terminal = run.terminal;
+  run.StartQx();
   ASSERT_TRUE(terminal.WaitFor("F10 Exit")) << terminal.Capture();
-  fs::copy_file(fs::path(QX_REAL_GUIDES) / "dos-dk.ng", guides.root / "guides" / "dosdk.ng");
+  fs::copy_file(fs::path(QX_REAL_GUIDES) / "dos-dk.ng", run.guides / "dosdk.ng");
   terminal.SendKeys({"F2"});
   ASSERT_TRUE(terminal.WaitFor("1/4")) << "the list is the cached one";
   terminal.SendKeys({"M-r"});

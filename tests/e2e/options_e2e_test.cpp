@@ -2,9 +2,6 @@
 // bundled guide.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,31 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tmux.h"
+#include "tests/support/terminal_run.h"
 
 namespace qx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TmuxSession;
 
-struct Guide {
-  fs::path root;
-  TmuxSession terminal{"sh", 80, 25};
+// qx -N on the bundled guide, in the run's own directory, where Mark & Save writes.
+struct Guide : test::TerminalRun {
   Guide() {
-    root = fs::path(testing::TempDir()) / ("qx-options-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(root);
     const std::string guide = (fs::path(QX_BINARY).parent_path() / "quexa.ng").string();
-    terminal.SendKeys({"cd " + root.string() + " && QXINI=" + root.string() + " XDG_DATA_HOME=" +
-                       root.string() + " " + QX_BINARY + " -N -F " + guide + "; echo EXIT=$?"},
-                      true);
-    terminal.SendKeys({"Enter"});
-  }
-  ~Guide() { fs::remove_all(root); }
-  void Keys(const std::vector<std::string>& keys) {
-    for (const auto& key : keys)
-      terminal.SendKeys({key});
+    Run(std::string(QX_BINARY) + " -N -F " + guide);
   }
   // Row text between the window's side borders, trailing blanks removed.
   std::string TextRow(int row) {
@@ -76,7 +60,7 @@ TEST(OptionsInATerminal, MarkAndSaveWritesThePlainTextOfTheLines) {
   ASSERT_TRUE(g.terminal.WaitFor("Status: Finished!")) << g.terminal.Capture();
   g.Keys({"Enter"});
   ASSERT_TRUE(g.terminal.WaitForGone(" Save Text To ")) << g.terminal.Capture();
-  std::ifstream in(g.root / "marked.txt", std::ios::binary);
+  std::ifstream in(g.Directory() / "marked.txt", std::ios::binary);
   const std::string saved{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(saved, expected);
 
@@ -91,7 +75,7 @@ TEST(OptionsInATerminal, MarkAndSaveWritesThePlainTextOfTheLines) {
   ASSERT_TRUE(g.terminal.WaitFor("Status: Finished!")) << g.terminal.Capture();
   g.Keys({"Enter", "F10"});
   ASSERT_TRUE(g.terminal.WaitFor("EXIT=0")) << g.terminal.Capture();
-  std::ifstream again(g.root / "marked.txt", std::ios::binary);
+  std::ifstream again(g.Directory() / "marked.txt", std::ios::binary);
   const std::string appended{std::istreambuf_iterator<char>(again), {}};
   EXPECT_EQ(appended.substr(0, saved.size()), saved) << "what the file held is kept";
   EXPECT_GT(appended.size(), saved.size());

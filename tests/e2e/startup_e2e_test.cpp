@@ -7,28 +7,21 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/tmux.h"
+#include "tests/support/terminal_run.h"
 
 namespace qx {
 namespace {
 
-using test::TmuxSession;
-
-// The program keeps its files in a directory of the test's, never in the user's home.
-std::string Settings() {
-  return "QXINI=" + testing::TempDir() + " ";
-}
-
-std::string InTerminal(const std::string& command) {
-  // Old text on the screen shows whether it is cleared; the exit code is printed after.
-  return "printf 'old text\\n'; " + Settings() + command + "; echo \"EXIT=$?\"; sleep 60";
+// Old text on the screen shows whether it is cleared.
+void RunAfterOldText(test::TerminalRun& run, const std::string& arguments) {
+  run.Run("printf 'old text\\n'; " + std::string(QX_BINARY) + " " + arguments, true);
 }
 
 TEST(QxInATerminal, RefusesUnloadWithoutMemoryScan) {
-  TmuxSession terminal(InTerminal(std::string(QX_BINARY) + " -U -S"), 100, 30);
-  ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.WaitFor("EXIT="));
-  const std::string screen = terminal.Capture();
+  test::TerminalRun run(100, 30);
+  RunAfterOldText(run, "-U -S");
+  ASSERT_TRUE(run.Exited(0));
+  const std::string screen = run.terminal.Capture();
   EXPECT_NE(screen.find("\n-U with -S not allowed. PopUp QX and use ALT U instead.\n"),
             std::string::npos)
       << screen;
@@ -37,23 +30,20 @@ TEST(QxInATerminal, RefusesUnloadWithoutMemoryScan) {
 }
 
 TEST(QxInATerminal, ReportsThatNothingIsLoadedAndLeavesTheTerminalUsable) {
-  TmuxSession terminal("sh", 100, 30);
-  ASSERT_TRUE(terminal.started());
-  terminal.SendKeys({Settings() + std::string(QX_BINARY) + " -U; echo EXIT=$?"}, true);
-  terminal.SendKeys({"Enter"});
-  // The typed line reads "EXIT=$?"; only the run prints the code itself.
-  ASSERT_TRUE(terminal.WaitFor("EXIT=0")) << terminal.Capture();
-  const std::string screen = terminal.Capture();
+  test::TerminalRun run(100, 30);
+  run.Run(std::string(QX_BINARY) + " -U");
+  ASSERT_TRUE(run.Exited(0));
+  const std::string screen = run.terminal.Capture();
   EXPECT_NE(screen.find("\nQuexa is already unloaded from memory.\n"), std::string::npos) << screen;
-  terminal.SendKeys({"echo still; echo usable"}, true);
-  terminal.SendKeys({"Enter"});
-  EXPECT_TRUE(terminal.WaitFor("still\nusable")) << terminal.Capture();
+  run.Type("echo still; echo usable");
+  EXPECT_TRUE(run.terminal.WaitFor("still\nusable")) << run.terminal.Capture();
 }
 
 TEST(QxInATerminal, ShowsTheUsageScreen) {
-  TmuxSession terminal(InTerminal(std::string(QX_BINARY) + " -H"), 100, 30);
-  ASSERT_TRUE(terminal.WaitFor("EXIT="));
-  const std::string screen = terminal.Capture();
+  test::TerminalRun run(100, 30);
+  RunAfterOldText(run, "-H");
+  ASSERT_TRUE(run.Exited(0));
+  const std::string screen = run.terminal.Capture();
   EXPECT_NE(screen.find("Command Line Usage: QX <parameters>"), std::string::npos);
   EXPECT_NE(screen.find("\u2500\u2500\u2500\u2500\u2500\u2500"), std::string::npos)
       << "the rule is drawn with box characters";

@@ -8,37 +8,14 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/tmux.h"
+#include "tests/support/terminal_run.h"
 
 namespace qx {
 namespace {
 
-using test::TmuxSession;
-
 // The probe runs from a shell, so the shell's terminal state can be looked at afterwards.
-struct Probe {
-  TmuxSession terminal{"sh", 100, 30};
-  Probe() {
-    terminal.SendKeys({std::string(QX_PROBE) + "; echo EXIT=$?"}, true);
-    terminal.SendKeys({"Enter"});
-  }
-  // The shell's terminal modes as stty reports them, one "mode:" line each.
-  std::string Modes() {
-    terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- "
-                       "'-?(icanon|echo|icrnl|opost)' | sed 's/^/mode:/'; echo modes-done"},
-                      true);
-    terminal.SendKeys({"Enter"});
-    // The typed line holds "echo modes-done"; only the output has it at a line start.
-    terminal.WaitFor("\nmodes-done", 3000);
-    return terminal.Capture();
-  }
-  // Cooked mode with echo, as a shell needs it.
-  static void ExpectUsable(const std::string& modes) {
-    for (const char* mode : {"icanon", "echo", "icrnl", "opost"}) {
-      EXPECT_NE(modes.find(std::string("mode:") + mode + "\n"), std::string::npos) << mode << "\n"
-                                                                                   << modes;
-    }
-  }
+struct Probe : test::TerminalRun {
+  Probe() : TerminalRun(100, 30) { Run(QX_PROBE); }
 };
 
 TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
@@ -75,17 +52,16 @@ TEST(TerminalLayer, DrawsCodePage437AndReadsKeys) {
   // White on blue (attribute 1F) in ANSI colours; tmux writes them as two sequences.
   EXPECT_NE(colours.find("\x1b[97m\x1b[44mprobe ready"), std::string::npos) << colours;
   probe.terminal.SendKeys({"q"});
-  ASSERT_TRUE(probe.terminal.WaitFor("EXIT=0")) << probe.terminal.Capture();
-  const std::string modes = probe.Modes();
-  Probe::ExpectUsable(modes);
-  EXPECT_EQ(modes.find("probe ready"), std::string::npos) << "the alternate screen was left";
+  ASSERT_TRUE(probe.Exited(0)) << probe.terminal.Capture();
+  probe.ExpectUsable();
+  EXPECT_EQ(probe.terminal.Capture().find("probe ready"), std::string::npos)
+      << "the alternate screen was left";
 }
 
 TEST(TerminalLayer, WaitingForAKeyUsesNoProcessor) {
   Probe probe;
   ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
-  const int pid = std::atoi(
-      test::RunCommand({"pgrep", "-P", std::to_string(probe.terminal.PanePid())}).c_str());
+  const int pid = probe.ProgramPid();
   ASSERT_GT(pid, 0);
   const long before = test::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -99,13 +75,11 @@ TEST(TerminalLayer, GivesTheTerminalBackAfterASignal) {
     Probe probe;
     ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
     // The probe is the child of this terminal's shell; other tests run probes of their own.
-    const std::string pids =
-        test::RunCommand({"pgrep", "-P", std::to_string(probe.terminal.PanePid())});
-    ASSERT_FALSE(pids.empty());
-    ::kill(std::atoi(pids.c_str()), signal);
-    ASSERT_TRUE(probe.terminal.WaitFor("EXIT=" + std::to_string(128 + signal)))
-        << probe.terminal.Capture();
-    Probe::ExpectUsable(probe.Modes());
+    const int pid = probe.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, signal);
+    ASSERT_TRUE(probe.Exited(128 + signal)) << probe.terminal.Capture();
+    probe.ExpectUsable();
   }
 }
 
@@ -113,9 +87,8 @@ TEST(TerminalLayer, GivesTheTerminalBackAfterACrash) {
   Probe probe;
   ASSERT_TRUE(probe.terminal.WaitFor("probe ready"));
   probe.terminal.SendKeys({"c"});
-  ASSERT_TRUE(probe.terminal.WaitFor("EXIT=" + std::to_string(128 + SIGSEGV)))
-      << probe.terminal.Capture();
-  Probe::ExpectUsable(probe.Modes());
+  ASSERT_TRUE(probe.Exited(128 + SIGSEGV)) << probe.terminal.Capture();
+  probe.ExpectUsable();
 }
 
 }  // namespace

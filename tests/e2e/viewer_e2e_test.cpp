@@ -13,51 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tmux.h"
+#include "tests/support/terminal_run.h"
 
 namespace qx {
 namespace {
 
-using test::TmuxSession;
-
-struct Qx {
-  TmuxSession terminal;
-  std::string settings;
-  // Each run keeps its files (the swap file) in a directory of its own, never the user's.
-  explicit Qx(const std::string& options = "", int rows = 25) : terminal("sh", 80, rows) {
-    settings = testing::TempDir() + "qx-settings-" + std::to_string(::getpid()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    // The data directory too, so that no guides of the user's are listed.
-    terminal.SendKeys(
-        {"mkdir -p " + settings + " && QXINI=" + settings + " XDG_DATA_HOME=" + settings + " " +
-         std::string(QX_BINARY) + " -N " + options + "; echo EXIT=$?"},
-        true);
-    terminal.SendKeys({"Enter"});
+// qx -N in a run of its own: its settings and data directories hold no guides of the user's.
+struct Qx : test::TerminalRun {
+  explicit Qx(const std::string& options = "", int rows = 25) : TerminalRun(80, rows) {
+    Run(std::string(QX_BINARY) + " -N " + options);
   }
-  ~Qx() { test::RunCommand({"rm", "-rf", settings}); }
   bool Ready() { return terminal.WaitFor("F10 Exit"); }
-  std::string Row(int row) {
-    const auto lines = test::ScreenLines(terminal.Capture());
-    return row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)]
-                                                : std::string{};
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    for (const auto& key : keys)
-      terminal.SendKeys({key});
-  }
-  bool Exited(int code = 0) { return terminal.WaitFor("EXIT=" + std::to_string(code)); }
-  // The shell's terminal modes after qx has ended: cooked, with echo.
-  void ExpectTerminalUsable() {
-    terminal.SendKeys({"clear; stty -a | tr -s ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | sed "
-                       "'s/^/mode:/'; echo modes-done"},
-                      true);
-    terminal.SendKeys({"Enter"});
-    // The typed line holds "echo modes-done"; only the output has it at a line start.
-    ASSERT_TRUE(terminal.WaitFor("\nmodes-done", 3000)) << terminal.Capture();
-    const std::string modes = terminal.Capture();
-    EXPECT_NE(modes.find("mode:icanon\n"), std::string::npos) << modes;
-    EXPECT_NE(modes.find("mode:echo\n"), std::string::npos) << modes;
-  }
 };
 
 TEST(ViewerInATerminal, LaysOutTheWindowAt80x25And80x50) {
@@ -126,7 +92,7 @@ TEST(ViewerInATerminal, WalksTheBundledGuideAndComesBack) {
   ASSERT_TRUE(qx.terminal.WaitFor(" Exit Quexa "));
   qx.Keys({"Enter"});
   EXPECT_TRUE(qx.Exited());
-  qx.ExpectTerminalUsable();
+  qx.ExpectUsable();
 }
 
 TEST(ViewerInATerminal, MinusEEndsAtOnce) {
@@ -134,7 +100,7 @@ TEST(ViewerInATerminal, MinusEEndsAtOnce) {
   ASSERT_TRUE(qx.Ready());
   qx.Keys({"Escape"});
   EXPECT_TRUE(qx.Exited());
-  qx.ExpectTerminalUsable();
+  qx.ExpectUsable();
 }
 
 TEST(ViewerInATerminal, MovesTheWindowAndGoesFullScreen) {
@@ -159,7 +125,7 @@ TEST(ViewerInATerminal, MovesTheWindowAndGoesFullScreen) {
   EXPECT_EQ(qx.Row(24), "");
   qx.Keys({"F10"});
   EXPECT_TRUE(qx.Exited());
-  qx.ExpectTerminalUsable();
+  qx.ExpectUsable();
 }
 
 TEST(ViewerInATerminal, LeaveImageKeepsTheWindowInTheTerminal) {
@@ -170,7 +136,7 @@ TEST(ViewerInATerminal, LeaveImageKeepsTheWindowInTheTerminal) {
   const std::string screen = qx.terminal.Capture();
   EXPECT_NE(screen.find("Quexa Guide \u00BB Quexa \u00BB Manual"), std::string::npos) << screen;
   EXPECT_NE(screen.find("F10 Exit"), std::string::npos);
-  qx.ExpectTerminalUsable();
+  qx.ExpectUsable();
 }
 
 TEST(ViewerInATerminal, ShowsAGuideWithoutMenus) {
@@ -186,22 +152,17 @@ TEST(ViewerInATerminal, ShowsAGuideWithoutMenus) {
   EXPECT_TRUE(qx.Exited());
 }
 
-int QxPid(TmuxSession& terminal) {
-  const std::string pids = test::RunCommand({"pgrep", "-P", std::to_string(terminal.PanePid())});
-  return std::atoi(pids.c_str());
-}
-
 TEST(ViewerInATerminal, IdleUsesNoProcessorAndSigtermGivesTheTerminalBack) {
   Qx qx;
   ASSERT_TRUE(qx.Ready());
-  const int pid = QxPid(qx.terminal);
+  const int pid = qx.ProgramPid();
   ASSERT_GT(pid, 0);
   const long before = test::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LE(test::CpuTicks(pid) - before, 2) << "an idle viewer waits in poll";
   ::kill(pid, SIGTERM);
   ASSERT_TRUE(qx.Exited(128 + SIGTERM)) << qx.terminal.Capture();
-  qx.ExpectTerminalUsable();
+  qx.ExpectUsable();
 }
 
 }  // namespace

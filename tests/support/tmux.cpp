@@ -87,22 +87,26 @@ std::string TmuxSession::Capture(bool attributes) {
   return Tmux({"capture-pane", "-p", "-t", "0"});
 }
 
-bool TmuxSession::WaitFor(const std::string& text, int milliseconds) {
+bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& shows,
+                            int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (Capture().find(text) != std::string::npos) return true;
+    if (shows(Capture())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
 }
 
+bool TmuxSession::WaitFor(const std::string& text, int milliseconds) {
+  return WaitUntil(
+      [&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+      milliseconds);
+}
+
 bool TmuxSession::WaitForGone(const std::string& text, int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Capture().find(text) == std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitUntil(
+      [&](const std::string& screen) { return screen.find(text) == std::string::npos; },
+      milliseconds);
 }
 
 int TmuxSession::PanePid() {

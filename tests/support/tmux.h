@@ -2,6 +2,7 @@
 // reads the screen back: what a user sees, tested where the user sees it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys, bool literal = false);
   // The screen as text, one line per row; with attributes, including the SGR sequences.
   std::string Capture(bool attributes = false);
-  // Waits until the screen shows text; false after the time is up.
+  // Waits until what the screen shows passes the test; false after the time is up.
+  bool WaitUntil(const std::function<bool(const std::string&)>& shows, int milliseconds = 5000);
+  // Waits until the screen shows text.
   bool WaitFor(const std::string& text, int milliseconds = 5000);
   // Waits until the screen no longer shows text.
   bool WaitForGone(const std::string& text, int milliseconds = 5000);
