@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "document/navigation.h"
@@ -53,21 +54,96 @@ TEST(Viewer, StartsWithTheWindowAndTheFirstEntry) {
   EXPECT_EQ(test::AttributeAt(v.machine, 11, 1), v.engine.screen.activeColors.bold);
 }
 
-TEST(Viewer, TheGuardsOfF10AndLeaveImage) {
-  Viewer v(Guide());
-  v.Keys({key::Right});
-  ASSERT_TRUE(PullDownOpen(v.engine));
-  v.Keys({key::F10, key::F5});
-  EXPECT_FALSE(v.viewer().exitRequested) << "F10 and F5 with a pull-down open do nothing";
-  v.Keys({key::Esc});
-  EXPECT_FALSE(PullDownOpen(v.engine));
-  v.Keys({key::F5});
-  EXPECT_TRUE(v.viewer().leaveImage);
-  EXPECT_TRUE(v.viewer().exitRequested);
-  Viewer w(Guide());
-  w.Keys({key::F10});
-  EXPECT_TRUE(w.viewer().exitRequested);
-  EXPECT_FALSE(w.viewer().leaveImage);
+// The guards of the window's commands: each state of the viewer against each key that leaves,
+// switches or uninstalls, and what the key then does.
+enum class State {
+  Window,
+  PullDown,
+  RelatedList,
+  SearchDialog,
+  Options,
+  FileSelection,
+  SaveMark,
+  PasteMark
+};
+
+void Enter(Viewer& v, State state) {
+  ViewerState& viewer = v.engine.viewer;
+  switch (state) {
+    case State::Window:
+      break;
+    case State::PullDown:
+      v.Keys({key::Right});
+      ASSERT_TRUE(PullDownOpen(v.engine));
+      break;
+    case State::RelatedList:
+      v.engine.related.relatedListOpen = true;
+      break;
+    case State::SearchDialog:
+      viewer.searchDialogOpen = true;
+      break;
+    case State::Options:
+      viewer.optionsActive = true;
+      break;
+    case State::FileSelection:
+      viewer.fileSelectionActive = true;
+      break;
+    case State::SaveMark:
+      viewer.saveMarkActive = true;
+      break;
+    case State::PasteMark:
+      viewer.pasteMarkActive = true;
+      break;
+  }
+}
+
+struct Outcome {
+  bool exit = false;
+  bool leaveImage = false;
+  bool fullScreen = false;
+  bool autoLookup = false;
+  bool uninstall = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome Observe(Viewer& v) {
+  return {v.viewer().exitRequested, v.viewer().leaveImage, v.engine.settings.fullScreen,
+          v.engine.settings.autoLookup, v.viewer().uninstallRequested};
+}
+
+TEST(Viewer, TheGuardsOfTheWindowsCommands) {
+  constexpr Outcome Nothing{};
+  constexpr Outcome Exit{.exit = true};
+  constexpr Outcome LeaveImage{.exit = true, .leaveImage = true};
+  constexpr Outcome FullScreen{.fullScreen = true};
+  constexpr Outcome AutoLookup{.autoLookup = true};
+  constexpr Outcome Uninstall{.uninstall = true};
+  struct Case {
+    State state;
+    std::array<Outcome, 5> outcomes;  // of F10, F5, F9, F6 and Alt-U
+  };
+  const Case cases[] = {
+      {State::Window, {Exit, LeaveImage, FullScreen, AutoLookup, Uninstall}},
+      // A pull-down holds back leaving and Auto-Lookup, not the rest.
+      {State::PullDown, {Nothing, Nothing, FullScreen, Nothing, Uninstall}},
+      {State::RelatedList, {Nothing, Nothing, Nothing, Nothing, Uninstall}},
+      {State::SearchDialog, {Nothing, Nothing, Nothing, Nothing, Uninstall}},
+      {State::Options, {Nothing, Nothing, Nothing, Nothing, Uninstall}},
+      {State::FileSelection, {Nothing, Nothing, Nothing, Nothing, Uninstall}},
+      // Marking holds on to the window until it ends: even Alt-U waits.
+      {State::SaveMark, {Nothing, Nothing, Nothing, Nothing, Nothing}},
+      {State::PasteMark, {Nothing, Nothing, Nothing, Nothing, Nothing}},
+  };
+  const std::array<KeyCode, 5> keys = {key::F10, key::F5, key::F9, key::F6, key::AltU};
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      Viewer v(Guide());
+      Enter(v, c.state);
+      v.Keys({keys[k]});
+      EXPECT_EQ(Observe(v), c.outcomes[k])
+          << "state " << static_cast<int>(c.state) << ", key " << std::hex << keys[k];
+    }
+  }
 }
 
 TEST(Viewer, ModifiedEnterAndEscDoNothing) {
