@@ -12,7 +12,6 @@
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/text_screen.h"
-#include "viewer/window.h"
 
 namespace qx {
 namespace {

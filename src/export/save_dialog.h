@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/dos.h"
-#include "platform/key_buffer.h"
 
 namespace qx {
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dialog_engine.h"
-#include "document/entry_window.h"
 #include "document/help_format.h"
 #include "document/reader.h"
 #include "options/color_dialog.h"

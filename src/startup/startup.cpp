@@ -5,20 +5,14 @@
 
 #include "document/reader.h"
 #include "engine.h"
-#include "export/mark.h"
-#include "library/file_selection.h"
 #include "library/help_library.h"
-#include "options/options_screen.h"
 #include "options/settings_file.h"
 #include "resident/resident_copy.h"
 #include "resident/session.h"
-#include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
 #include "startup/command_line.h"
 #include "startup/usage_screen.h"
-#include "viewer/swap_file.h"
-#include "viewer/viewer.h"
 
 namespace qx {
 namespace {

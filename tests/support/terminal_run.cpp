@@ -15,9 +15,8 @@ namespace fs = std::filesystem;
 
 fs::path NewDirectory() {
   static std::atomic<int> runs{0};
-  const fs::path directory =
-      fs::path(testing::TempDir()) /
-      ("qx-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
+  fs::path directory = fs::path(testing::TempDir()) /
+                       ("qx-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
   fs::remove_all(directory);
   for (const char* part : {"home", "settings", "config", "data", "run"})
     fs::create_directories(directory / part);
