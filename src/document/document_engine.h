@@ -5,6 +5,7 @@
 #include "document/document_model.h"
 #include "document/entry_window.h"
 #include "document/hooks.h"
+#include "document/overlays.h"
 #include "document/search_state.h"
 #include "screen/screen_engine.h"
 
@@ -25,6 +26,7 @@ struct DocumentEngine : ScreenEngine {
   EntryWindow entryWindow;
   SearchState search;
   DocumentHooks hooks;
+  Overlays overlays;
 };
 
 }  // namespace qx

@@ -388,7 +388,10 @@ void ReloadIfChanged(DocumentEngine& engine) {
   file.loadedStamp = stamp;
 }
 
-void ShowOpenError(DocumentEngine& engine) {
+namespace {
+
+// The empty window with the error box over it.
+void DrawOpenError(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   engine.hooks.drawWindow(engine);
   constexpr std::uint8_t Attribute = 0x0F;
@@ -408,7 +411,14 @@ void ShowOpenError(DocumentEngine& engine) {
   }
   SetPen(engine, 15, 7);
   PutString(engine, "Press any key to select a different Help File.");
+}
+
+}  // namespace
+
+void ShowOpenError(DocumentEngine& engine) {
+  DrawOpenError(engine);
   StandardBeep(engine);
+  const OverlayScope shown(engine, DrawOpenError);
   engine.hooks.readEvent(engine);
   FlushKeys(engine);
   engine.hooks.forgetFileList(engine);

@@ -45,6 +45,7 @@ void ClearHints(DialogEngine& engine) {
 }
 
 void ShowStatus(DialogEngine& engine, SaveStatus status) {
+  engine.saveDialog.shown = status;
   const int top = DialogTop(engine);
   ClearHints(engine);
   const int hints = top + 5;
@@ -300,12 +301,31 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
   return !failed;
 }
 
+// The dialog with the name and the status as they stand; while a name is asked for, the pen is
+// left at its field.
+void RedrawSaveDialog(DialogEngine& engine) {
+  SaveDialog& dialog = engine.saveDialog;
+  TextScreen& screen = engine.screen;
+  const int top = DialogTop(engine);
+  DrawFrame(engine);
+  Text(engine, 4, top + 2, "Save to");
+  screen.currentAttribute = screen.activeColors.highlight;
+  SetPen(engine, 11, top + 2);
+  for (const char c : std::span(dialog.destination).first(DestinationWidth))
+    PutChar(engine, c == '\0' ? ' ' : static_cast<std::uint8_t>(c));
+  ShowStatus(engine, dialog.shown);
+  screen.currentAttribute = screen.activeColors.highlight;
+  SetPen(engine, 11, top + 2);
+}
+
 void SaveMarkedText(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   dialog.destination.fill('\0');
   const std::string_view device = DefaultDestination(engine);
   std::copy(device.begin(), device.end(), dialog.destination.begin());
   DrawFrame(engine);
+  dialog.shown = SaveStatus::Prompt;
+  const OverlayScope shown(engine, [](DocumentEngine& e) { RedrawSaveDialog(DialogPart(e)); });
   bool saved = false;
   for (bool asking = true; asking;) {
     Opened opened = Prompt(engine) ? OpenDestination(engine) : Opened::Cancelled;

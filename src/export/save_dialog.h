@@ -22,7 +22,8 @@ struct SaveDialog {
   std::array<char, DestinationWidth + 1> destination{};  // the field's text, NUL-terminated
   FileHandle handle = NoHandle;
   bool open = false;
-  bool created = false;  // the destination was made by this dialog
+  bool created = false;                   // the destination was made by this dialog
+  SaveStatus shown = SaveStatus::Prompt;  // the status the dialog shows now
 };
 
 // PRN, LPT1 to LPT3 and COM1 to COM3, in any case, as the whole name.

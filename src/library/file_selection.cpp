@@ -44,10 +44,8 @@ bool MarkHidden(const DialogEngine& engine) {
   return engine.fileList.locateCurrentFile && !engine.fileList.currentFileLocated;
 }
 
-// The list loaded or built into the dialog, with the light bar on the current entry.
-void ShowList(DialogEngine& engine) {
-  DrawFileSelectionFrame(engine, FrameMode::List);
-  OpenOrBuildFileList(engine, true);
+// Over the frame: the rows a short list leaves, and why there is no list.
+void FinishListFrame(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   const int count = EntryCount(engine);
   if (count < 5) {
@@ -59,6 +57,14 @@ void ShowList(DialogEngine& engine) {
     const int column = 37 - static_cast<int>(ListUnavailableText.size() / 2);
     PutStringAt(engine, column, StatusRow + 2, screen.activeColors.menu, ListUnavailableText);
   }
+}
+
+// The list loaded or built into the dialog, with the light bar on the current entry.
+void ShowList(DialogEngine& engine) {
+  DrawFileSelectionFrame(engine, FrameMode::List);
+  OpenOrBuildFileList(engine, true);
+  FinishListFrame(engine);
+  const int count = EntryCount(engine);
   const int start = count > 0 ? std::min<int>(engine.fileList.header.currentEntry, count - 1) : 0;
   ScrollEntry(engine, ScrollCommand::Init, start);
 }
@@ -102,6 +108,24 @@ void RestoreCoveredScreen(DialogEngine& engine) {
   } else {
     RestoreScreen(engine, 2);
   }
+}
+
+// The window as the dialog found it, kept as the image the dialog gives back, then the dialog
+// over it with the light bar on the same file.
+void RedrawFileSelection(DialogEngine& engine) {
+  const int line = engine.entryWindow.currentLine;
+  const EntryWindow list = engine.entryWindow;
+  RestoreSavedView(engine);
+  if (!engine.helpFile.helpFileClosed) {
+    ScrollEntry(engine, ScrollCommand::Redraw, engine.entryWindow.currentLine);
+    SaveTextArea(engine);
+  }
+  SaveScreen(engine, 2);
+  engine.entryWindow = list;
+  engine.entry.viewMode = ViewMode::FileListMode;
+  DrawFileSelectionFrame(engine, FrameMode::List);
+  FinishListFrame(engine);
+  ScrollEntry(engine, ScrollCommand::Init, line);
 }
 
 void ShowNewFile(DialogEngine& engine) {
@@ -269,6 +293,7 @@ void InstallFileSelectionHooks(DialogEngine& engine) {
   hooks.cancelFileSelection = [](ViewerEngine& e) { CancelFileSelection(DialogPart(e)); };
   hooks.rescanFileList = [](ViewerEngine& e) { RescanFileList(DialogPart(e)); };
   hooks.letterJump = [](ViewerEngine& e, KeyCode key) { return LetterJump(DialogPart(e), key); };
+  hooks.redrawFileSelection = [](ViewerEngine& e) { RedrawFileSelection(DialogPart(e)); };
 }
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "options/color_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -119,6 +120,18 @@ void OpenColorDialog(DialogEngine& engine) {
   PutStringAt(engine, LabelColumn, top + 10, colors.normal, " [F10 = OK]       [ESC = Cancel]");
   engine.colorDialog.colorMarkerRow = FirstGroupRow(engine);
   DrawMarker(engine, Blinking(engine, colors.normal), ColorMarker);
+}
+
+int MarkedColorGroup(const DialogEngine& engine) {
+  return MarkedGroup(engine);
+}
+
+void RedrawColorDialog(DialogEngine& engine, int group) {
+  OpenColorDialog(engine);
+  const std::uint8_t normal = StoredSet(engine).normal;
+  DrawMarker(engine, normal, ' ');
+  engine.colorDialog.colorMarkerRow = FirstGroupRow(engine) + std::clamp(group, 0, GroupCount - 1);
+  DrawMarker(engine, Blinking(engine, normal), ColorMarker);
 }
 
 void NextColorGroup(DialogEngine& engine) {

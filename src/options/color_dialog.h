@@ -17,6 +17,9 @@ struct ColorDialog {
 inline constexpr std::uint8_t ColorMarker = 0x10;
 
 void OpenColorDialog(DialogEngine& engine);
+// The group the marker is on, and the dialog drawn again with the marker on a group.
+int MarkedColorGroup(const DialogEngine& engine);
+void RedrawColorDialog(DialogEngine& engine, int group);
 void NextColorGroup(DialogEngine& engine);
 void ChangeColor(DialogEngine& engine, ColorCommand command);
 // F10: the edited colours kept for this run; the Options / Help screen closes.

@@ -276,6 +276,20 @@ void OptionsHook(DialogEngine& engine, OptionsCommand command) {
   }
 }
 
+// The screen drawn again where it now goes, with its option and its colour dialog.
+void RedrawOptionsScreen(DialogEngine& engine) {
+  ViewerState& viewer = engine.viewer;
+  const int selected = engine.optionsScreen.selectedOption;
+  const bool colors = viewer.colorDialogActive;
+  const int group = MarkedColorGroup(engine);
+  viewer.optionsActive = false;
+  OpenOptionsScreen(engine);
+  UnhighlightOption(engine);
+  engine.optionsScreen.selectedOption = selected;
+  HighlightOption(engine);
+  if (colors) RedrawColorDialog(engine, group);
+}
+
 void InstallOptionsHooks(DialogEngine& engine) {
   engine.viewerHooks.options = [](ViewerEngine& e, OptionsCommand command) {
     OptionsHook(DialogPart(e), command);
@@ -283,6 +297,7 @@ void InstallOptionsHooks(DialogEngine& engine) {
   engine.viewerHooks.colors = [](ViewerEngine& e, ColorCommand command) {
     ColorHook(DialogPart(e), command);
   };
+  engine.viewerHooks.redrawOptions = [](ViewerEngine& e) { RedrawOptionsScreen(DialogPart(e)); };
 }
 
 }  // namespace qx

@@ -61,6 +61,7 @@ inline constexpr KeyCode CtrlC = 0x2E03;
 inline constexpr KeyCode CtrlD = 0x2004;
 inline constexpr KeyCode CtrlE = 0x1205;
 inline constexpr KeyCode CtrlG = 0x2207;
+inline constexpr KeyCode CtrlL = 0x260C;  // a terminal's "paint the screen again"
 inline constexpr KeyCode CtrlR = 0x1312;
 inline constexpr KeyCode CtrlS = 0x1F13;
 inline constexpr KeyCode CtrlW = 0x1117;

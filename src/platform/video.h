@@ -19,6 +19,9 @@ struct VideoProbe {
   std::uint8_t activeDisplayCode = 8;  // its BL
   bool romSaysCompaqMono = false;      // "CO" at F000:FFEA
   std::uint8_t machineModel = 0xFC;    // F000:FFFE
+  // The display shows no colour at all (a terminal without colours): the engine draws with the
+  // monochrome colour set, whatever its settings say.
+  bool colorless = false;
 };
 
 struct VideoGeometry {
@@ -62,6 +65,11 @@ class Video {
   virtual void Present() = 0;
   // False where there is no screen to show the page on (output to a file or pipe).
   virtual bool Available() = 0;
+  // False for a screen that cannot place the cursor (a dumb terminal): nothing can be drawn.
+  virtual bool CursorAddressing() = 0;
+  // True once after the screen changed its size since the geometry was last read: the engine
+  // then reads it again and draws anew.
+  virtual bool TakeResized() = 0;
   // Gives the screen back at the end of a run; with keepImage what was shown last stays
   // visible for the user.
   virtual void Release(bool keepImage) = 0;

@@ -111,6 +111,7 @@ void DetectAdapter(ScreenEngine& engine) {
     ClassifyColorMode(screen, probe);
   }
   screen.access = screen.snowGuard ? &SnowGuardedAccess : &PlainAccess;
+  screen.colorless = probe.colorless;
 
   ReadGeometry(engine);
   SetPen(engine, screen.cursorColumn, screen.cursorRow);
@@ -150,7 +151,8 @@ void ApplyColorSets(ScreenEngine& engine) {
   // With blinking wanted, an application that chose bright backgrounds keeps them.
   if (!previous && blinkEnabled) SetBlink(engine, false);
   screen.savedBlinkState = previous;
-  if (engine.settings.monochrome) {
+  // A display without colours draws as -BW does, whatever colours the settings file holds.
+  if (engine.settings.monochrome || screen.colorless) {
     screen.colorDisplay = false;
     screen.monoColors = MonoDefaults;
   }

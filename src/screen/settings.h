@@ -18,6 +18,7 @@ struct Settings {
   bool unloadRequested = false;
   bool showUsage = false;
   bool showVersion = false;  // --version
+  bool showHelp = false;     // --help
   bool conventionalOnly = false;
   bool emsCodeOnly = false;
   bool noMemoryScan = false;

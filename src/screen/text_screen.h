@@ -84,6 +84,7 @@ struct TextScreen {
   int cursorRow = 0;
   AdapterClass adapterClass = AdapterClass::Vga;
   bool colorDisplay = true;
+  bool colorless = false;  // the display shows no colour at all
   bool snowGuard = false;
   std::uint16_t insertCursorShape = 0x0007;
   std::uint16_t overwriteCursorShape = 0x0607;

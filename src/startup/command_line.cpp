@@ -99,7 +99,7 @@ void ParseCommandLine(Engine& engine) {
   std::string& tail = engine.startup.commandTail;
   engine.startup.originalTail = tail;
   // The long options of Linux programs, as typed.
-  if (tail.find(" --help") != NotFound) engine.settings.showUsage = true;
+  if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;
   if (tail.size() <= 2) return;
   std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);

@@ -12,6 +12,7 @@
 #include "screen/sound.h"
 #include "screen/text_screen.h"
 #include "startup/command_line.h"
+#include "startup/help_text.h"
 #include "startup/usage_screen.h"
 
 namespace qx {
@@ -60,6 +61,10 @@ void PrepareScreen(Engine& engine) {
 
 int RunWithoutResidentCopy(Engine& engine) {
   Video* video = engine.platform.video;
+  if (video != nullptr && !video->CursorAddressing()) {
+    engine.platform.console.Write(std::string(NoCursorAddressingMessage) + "\n");
+    return 1;
+  }
   if (video == nullptr || engine.platform.keyboard == nullptr || !video->Available()) {
     engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
     return 0;
@@ -84,6 +89,11 @@ int RunStartup(Engine& engine) {
   LoadSettings(engine);
   ParseCommandLine(engine);
   // The version needs nothing else, not even the list of help files.
+  if (settings.showHelp) {
+    RestoreBlink(engine);
+    engine.platform.console.Write(HelpText);
+    return 0;
+  }
   if (settings.showVersion) {
     RestoreBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");

@@ -244,6 +244,14 @@ void MoveItemHighlight(ViewerEngine& engine) {
   bar.highlightedItem = bar.targetItem;
 }
 
+void RedrawPullDown(ViewerEngine& engine) {
+  MenuBarState& bar = engine.menuBar;
+  const int highlighted = bar.highlightedItem;
+  OpenPullDown(engine);
+  bar.targetItem = highlighted;
+  MoveItemHighlight(engine);
+}
+
 void ClosePullDown(ViewerEngine& engine) {
   engine.menuBar.openSlot = 0;
   MoveBarHighlight(engine);

@@ -17,6 +17,8 @@ void StepMenu(ViewerEngine& engine, int direction);  // -1 left, +1 right
 void OpenPullDown(ViewerEngine& engine);
 void MoveItemHighlight(ViewerEngine& engine);
 void ClosePullDown(ViewerEngine& engine);
+// The open pull-down drawn again with its highlighted item.
+void RedrawPullDown(ViewerEngine& engine);
 void FirstLetter(ViewerEngine& engine, KeyCode key);
 // What first-letter selection compares: a key's character (or its scan code + 0x100 for a key
 // without one) and a text's first character, a to z upper-cased; -1 for an empty text.

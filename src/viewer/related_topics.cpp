@@ -191,6 +191,15 @@ void SelectRelatedTopic(ViewerEngine& engine) {
   }
 }
 
+void RedrawRelatedList(ViewerEngine& engine) {
+  RelatedTopics& related = engine.related;
+  const int selection = related.relatedSelection;
+  OpenRelatedList(engine);
+  PaintRow(engine, 0, engine.screen.activeColors.menu);
+  related.relatedSelection = selection;
+  PaintRow(engine, selection, engine.screen.activeColors.highlight);
+}
+
 void CloseRelatedList(ViewerEngine& engine) {
   PutScreenBack(engine);
   engine.related.relatedListOpen = false;

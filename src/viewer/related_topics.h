@@ -15,6 +15,8 @@ void OpenRelatedList(ViewerEngine& engine);
 void MoveRelatedSelection(ViewerEngine& engine, RelatedMove move);
 void SelectRelatedTopic(ViewerEngine& engine);
 void CloseRelatedList(ViewerEngine& engine);
+// The open list drawn again with its selection.
+void RedrawRelatedList(ViewerEngine& engine);
 // First letters while a long entry is shown; true when the key was taken.
 bool RelatedFirstLetter(ViewerEngine& engine, KeyCode key);
 

@@ -448,7 +448,10 @@ bool IsQ(std::uint8_t c) {
 
 }  // namespace
 
-KeyCode SearchDialog(ViewerEngine& engine) {
+namespace {
+
+// The dialog with the text as it stands, the pen at the field.
+void DrawSearchDialog(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.window.windowTop;
   const std::uint8_t menu = screen.activeColors.menu;
@@ -461,8 +464,19 @@ KeyCode SearchDialog(ViewerEngine& engine) {
   write(33, top + 3, " Text Search ");
   write(10, top + 4, "Enter text to find:");
   write(10, top + 7, "[F2 = All Text]    [ENTER = Current Entry]    [ESC = Cancel]");
-  SetPen(engine, 10, top + 5);
   screen.currentAttribute = screen.activeColors.highlight;
+  SetPen(engine, 10, top + 5);
+  for (const char c : std::span(engine.search.searchText).first(SearchFieldWidth))
+    PutChar(engine, c == '\0' ? ' ' : static_cast<std::uint8_t>(c));
+  SetPen(engine, 10, top + 5);
+}
+
+}  // namespace
+
+KeyCode SearchDialog(ViewerEngine& engine) {
+  TextScreen& screen = engine.screen;
+  DrawSearchDialog(engine);
+  const OverlayScope shown(engine, [](DocumentEngine& e) { DrawSearchDialog(ViewerPart(e)); });
   DialogReader reader;
   std::int16_t position = 0;
   KeyCode k = 0;
@@ -525,6 +539,7 @@ void ShowSearching(ViewerEngine& engine) {
 void ShowNotFound(ViewerEngine& engine) {
   Message(engine, "Not Found");
   StandardBeep(engine);
+  const OverlayScope shown(engine, [](DocumentEngine& e) { Message(ViewerPart(e), "Not Found"); });
   const KeyCode k = ReadEvent(engine);
   StuffKey(engine, k);  // the key also acts as a command of the viewer
 }

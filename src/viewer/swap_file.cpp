@@ -74,6 +74,7 @@ void CreateSwapFile(ViewerEngine& engine) {
   swap.handle = dos.Open(path, open_mode::ReadWriteExclusive);
   swap.swapFileMissing = dos.lastError() != DosError::None;
   swap.secondImage = 0;
+  swap.imageRows = {};
 }
 
 void DeleteSwapFile(ViewerEngine& engine) {
@@ -97,6 +98,7 @@ void SaveScreen(ViewerEngine& engine, int image) {
     PackRows(engine, row, count, transfer);
     dos.Write(swap.handle, std::span(transfer).first(RowsBytes(count)));
   }
+  swap.imageRows[static_cast<std::size_t>(image == 2)] = rows;
   if (image == 1) swap.secondImage = dos.Seek(swap.handle, 0, SeekOrigin::End);
 }
 
@@ -106,7 +108,8 @@ void RestoreScreen(ViewerEngine& engine, int image) {
   Dos& dos = engine.platform.dos;
   SeekImage(engine, image);
   std::array<std::uint8_t, TransferBytes> transfer{};
-  const int rows = ImageRows(engine);
+  const int rows =
+      std::min(ImageRows(engine), swap.imageRows[static_cast<std::size_t>(image == 2)]);
   for (int row = 0; row < rows; row += TransferRows) {
     const int count = std::min(rows - row, TransferRows);
     const std::size_t bytes = RowsBytes(count);
@@ -117,7 +120,9 @@ void RestoreScreen(ViewerEngine& engine, int image) {
 
 bool RestoreScreenRow(ViewerEngine& engine, int row) {
   SwapFile& swap = engine.swapFile;
-  if (swap.swapFileMissing || row < 0 || row >= ImageRows(engine)) return false;
+  if (swap.swapFileMissing || row < 0 || row >= std::min(ImageRows(engine), swap.imageRows[0])) {
+    return false;
+  }
   Dos& dos = engine.platform.dos;
   std::array<std::uint8_t, SwapRowBytes> transfer{};
   dos.Seek(swap.handle, row * SwapRowBytes, SeekOrigin::Start);

@@ -2,6 +2,7 @@
 // screen first and a screen the viewer saves second.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/dos.h"
@@ -18,13 +19,16 @@ struct SwapFile {
   FileHandle handle = NoHandle;
   bool swapFileMissing = true;
   std::uint32_t secondImage = 0;
+  std::array<int, 2> imageRows{};  // the rows each image holds
 };
 
 void CreateSwapFile(ViewerEngine& engine);
 void DeleteSwapFile(ViewerEngine& engine);
 void SaveScreen(ViewerEngine& engine, int image);
+// An image back onto the screen, as many of its rows as the screen has; a screen with more
+// rows than the image keeps what its further rows show.
 void RestoreScreen(ViewerEngine& engine, int image);
-// One row of image 1 back onto the screen; false without a swap file.
+// One row of image 1 back onto the screen; false without a swap file or beyond the image.
 bool RestoreScreenRow(ViewerEngine& engine, int row);
 
 }  // namespace qx

@@ -12,6 +12,7 @@
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/related_topics.h"
+#include "viewer/relayout.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer_engine.h"
@@ -458,7 +459,9 @@ void InstallViewerHooks(ViewerEngine& engine) {
   engine.hooks.readEvent = [](DocumentEngine& e) { return ReadEvent(ViewerPart(e)); };
 }
 
-bool ExitPrompt(ViewerEngine& engine) {
+namespace {
+
+void DrawExitPrompt(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const std::uint8_t menu = screen.activeColors.menu;
   const int top = engine.window.windowTop + 3;
@@ -474,6 +477,13 @@ bool ExitPrompt(ViewerEngine& engine) {
   PutString(engine, "[ENTER = OK]");
   screen.writeColumn = 42;
   PutString(engine, "[ESC = Cancel]");
+}
+
+}  // namespace
+
+bool ExitPrompt(ViewerEngine& engine) {
+  DrawExitPrompt(engine);
+  const OverlayScope shown(engine, [](DocumentEngine& e) { DrawExitPrompt(ViewerPart(e)); });
   for (;;) {
     const KeyCode key = ReadEvent(engine);
     if (key == key::Esc) return false;
@@ -501,11 +511,7 @@ void DispatchKey(ViewerEngine& engine, KeyCode key) {
 void StartViewer(ViewerEngine& engine) {
   ViewerState& viewer = engine.viewer;
   viewer.hotKeyPending = false;
-  WindowLayout& window = engine.window;
-  window.textRows = TextRowsFor(engine, engine.settings.fullScreen);
-  if (window.windowTop + window.textRows + 4 > engine.screen.rows) {
-    window.windowTop = std::max(engine.screen.rows - (window.textRows + 4), 0);
-  }
+  PlaceWindow(engine);
   if (engine.helpFile.helpFileClosed) {
     ShowOpenError(engine);
     return;

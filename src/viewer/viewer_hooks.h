@@ -44,6 +44,9 @@ struct ViewerHooks {
   // Mark & Save switched on or off, and its save dialog (Enter while marking).
   void (*toggleSaveMark)(ViewerEngine&) = no_hook::NoDialog;
   void (*saveMarkedText)(ViewerEngine&) = no_hook::NoDialog;
+  // The open dialog drawn again over a window laid out anew.
+  void (*redrawFileSelection)(ViewerEngine&) = no_hook::NoDialog;
+  void (*redrawOptions)(ViewerEngine&) = no_hook::NoDialog;
 };
 
 // A run without the file selection (a test of the viewer alone) leaves where F2 would lead.

@@ -5,6 +5,7 @@
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "viewer/relayout.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer_engine.h"
 
@@ -57,6 +58,7 @@ bool MoveWindowBy(ViewerEngine& engine, int direction) {
 KeyCode ReadEvent(ViewerEngine& engine) {
   for (;;) {
     if (engine.viewer.hotKeyPending && !engine.settings.reentryLock) return key::F10;
+    if (engine.platform.video->TakeResized()) LayOutAnew(engine);
     if (KeyAvailable(engine) == 0) {
       engine.platform.keyboard->WaitForKey(Keyboard::Forever);
       continue;

@@ -133,7 +133,11 @@ const OptionCase OptionCases[] = {
     {"question_mark_in_file_name", " -Fwhat?.ng",
      [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
     {"h", " -h", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
-    {"long_help", " --help", [](const Engine& e) { EXPECT_TRUE(e.settings.showUsage); }},
+    {"long_help", " --help",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.showHelp);
+       EXPECT_FALSE(e.settings.showUsage) << "--help is plain text, -H the usage screen";
+     }},
     {"long_version", " --version",
      [](const Engine& e) {
        EXPECT_TRUE(e.settings.showVersion);

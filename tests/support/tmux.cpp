@@ -109,6 +109,17 @@ bool TmuxSession::WaitForGone(const std::string& text, int milliseconds) {
       milliseconds);
 }
 
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::PaneTty() {
+  std::string tty = Tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"});
+  while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r'))
+    tty.pop_back();
+  return tty;
+}
+
 int TmuxSession::PanePid() {
   const std::string out = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
   return std::atoi(out.c_str());

@@ -27,6 +27,10 @@ class TmuxSession {
   bool WaitFor(const std::string& text, int milliseconds = 5000);
   // Waits until the screen no longer shows text.
   bool WaitForGone(const std::string& text, int milliseconds = 5000);
+  // Gives the terminal a new size, as a user dragging its window does.
+  void Resize(int columns, int rows);
+  // The pane's terminal device, for writing to it from outside.
+  std::string PaneTty();
   // The pid of the program in the pane.
   int PanePid();
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
+
+#include "platform/key_codes.h"
 
 namespace qx {
 
@@ -16,6 +19,11 @@ void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {
     // Mouse reports have no reader yet: the engine has no mouse driver on this platform.
     if (event.kind == InputEvent::Kind::Mouse) continue;
+    // Ctrl-L paints the whole screen again, wherever a key is read; it is no key of the engine.
+    if (event.key.code == key::CtrlL && terminal_.Entered()) {
+      video_.Repaint();
+      continue;
+    }
     lastMakeCode_ = event.key.makeCode;
     if (pending_.size() < PendingLimit) pending_.push_back(event.key);
   }
@@ -46,12 +54,11 @@ void PosixKeyboard::OnSignals(SignalSet signals) {
     signals.Merge(TakeSignals());
     signals.Add(SignalEvent::Continue);
   }
+  if (signals.Has(SignalEvent::Resize)) resized_ = true;
   if (signals.Has(SignalEvent::Continue) && terminal_.State() != TerminalState::Outside) {
     // Whoever had the terminal meanwhile may have changed its modes and its screen.
     terminal_.Resume();
     video_.Repaint();
-  } else if (signals.Has(SignalEvent::Resize)) {
-    video_.Present();
   }
 }
 
@@ -81,17 +88,21 @@ KeyBuffer& PosixKeyboard::Buffer() {
 }
 
 bool PosixKeyboard::WaitForKey(std::uint32_t milliseconds) {
-  video_.Present();
   const std::uint64_t start = clock_.Milliseconds();
   const std::optional<std::uint64_t> deadline =
       milliseconds == Forever ? std::nullopt : std::optional<std::uint64_t>(start + milliseconds);
+  bool presented = false;
   for (;;) {
     if (!buffer_.Empty()) return true;
+    // A new size ends the wait: the engine lays its screen out again before it waits on.
+    if (std::exchange(resized_, false)) return false;
     if (deadline && clock_.Milliseconds() >= *deadline) return false;
     if (!deadline && !terminal_.Entered() && !decoder_.Pending()) {
       // Without a terminal no key can come: never wait for ever.
       return false;
     }
+    if (!presented) video_.Present();
+    presented = true;
     WaitOnce(deadline);
   }
 }

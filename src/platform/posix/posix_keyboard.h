@@ -42,6 +42,7 @@ class PosixKeyboard final : public Keyboard {
   std::deque<KeyEvent> pending_;
   std::vector<InputEvent> events_;
   std::uint8_t lastMakeCode_ = 0;
+  bool resized_ = false;  // a new size came that the next wait for a key reports
 };
 
 }  // namespace qx

@@ -13,6 +13,7 @@ constexpr int MinimumColumns = 80;
 constexpr int MinimumRows = 25;
 constexpr int MaximumColumns = 255;
 constexpr int MaximumRows = 255;
+constexpr int TallestScreen = 70;
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -65,6 +66,7 @@ VideoProbe PosixVideo::Probe() {
   probe.videoMode = mono ? 7 : 3;
   probe.activeDisplayCode = mono ? 7 : 8;
   probe.cursorShape = cursor_.shape;
+  probe.colorless = mono;
   return probe;
 }
 
@@ -73,11 +75,26 @@ VideoGeometry PosixVideo::Geometry() {
   FitPage(size);
   VideoGeometry geometry;
   geometry.videoMode = presenter_.mode() == ColorMode::Monochrome ? 7 : 3;
-  geometry.rowsByte = std::min(size.rows, MaximumRows) - 1;
+  // A terminal taller than the tallest layout is used down to that row; the rows below are
+  // left as they are.
+  geometry.rowsByte = std::min(size.rows, TallestScreen) - 1;
+  laidOutSize_ = size;
   geometry.columns = pageColumns_;
   geometry.cursorColumn = cursor_.column;
   geometry.cursorRow = cursor_.row;
   return geometry;
+}
+
+bool PosixVideo::TakeResized() {
+  const TerminalSize size = terminal_.Size();
+  if (size.columns == laidOutSize_.columns && size.rows == laidOutSize_.rows) return false;
+  laidOutSize_ = size;
+  return true;
+}
+
+bool PosixVideo::CursorAddressing() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
 }
 
 void PosixVideo::SetCursorPosition(int column, int row) {

@@ -31,7 +31,9 @@ class PosixVideo final : public Video {
   void Present() override;
   // Paints the whole screen again, whatever the terminal shows now.
   void Repaint();
-  bool Available() override { return terminal_.IsTerminal(); }
+  bool Available() override { return terminal_.IsTerminal() && CursorAddressing(); }
+  bool CursorAddressing() override;
+  bool TakeResized() override;
   void Release(bool keepImage) override;
 
  private:
@@ -43,7 +45,8 @@ class PosixVideo final : public Video {
   std::vector<Cell> page_;
   int pageColumns_ = 0;
   int pageRows_ = 0;
-  TerminalSize shownSize_;
+  TerminalSize shownSize_;    // the size the presenter drew for
+  TerminalSize laidOutSize_;  // the size the engine last read
   CursorState cursor_;
   bool blink_ = true;
   std::string frame_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -100,7 +101,11 @@ class SimVideo final : public Video {
   void Acquire() override { ++acquires; }
   void Present() override { ++presents; }
   bool available = true;  // false: output to a file or a pipe
+  bool cursorAddressing = true;
+  bool resized = false;  // set by a test that resizes the screen under a running viewer
   bool Available() override { return available; }
+  bool CursorAddressing() override { return cursorAddressing; }
+  bool TakeResized() override { return std::exchange(resized, false); }
   void Release(bool keepImage) override {
     released = true;
     keptImage = keepImage;

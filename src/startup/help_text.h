@@ -1,0 +1,57 @@
+// What `qx --help` prints: plain text for a Linux command line, no screen needed.
+#pragma once
+
+#include <string_view>
+
+namespace qx {
+
+inline constexpr std::string_view HelpText =
+    R"(Quexa: a pop-up hypertext help engine for help files in the Norton Guides format.
+
+Usage:
+  qx -N [-F guide.ng] ["text"]   read a help file in this terminal; "text" is looked up at once
+  qx [options]                   stay resident over your shell; Shift+F1 pops Quexa up
+  qx -U                          unload the resident copy
+  qx -H                          show the usage screen
+  qx --help                      show this text
+  qx --version                   print the name and version
+
+Options (anywhere on the line, in either case):
+  -N         run once in this terminal instead of staying resident
+  -F path    the help file to open (".ng" is added when the name has none)
+  -FS        full screen
+  -E         no exit prompt
+  -I         intense backgrounds instead of blinking
+  -BW        monochrome colours
+  -Mnn       mouse sensitivity, 1 to 99
+  -Pn        paste speed, 1 to 9
+  -O         no outdenting of pasted lines
+  -B3        indenting for self-indenting editors
+  -LPTn      the printer for Mark & Save, 1 to 3
+  -BS        the file list unsorted
+  -S         no search for a resident copy
+  -U         unload the resident copy
+
+Environment:
+  QXFILES    directories with help files, separated by ";"
+  QXINI      the directory for Quexa's own files (default $XDG_CONFIG_HOME/quexa,
+             that is ~/.config/quexa)
+
+Files:
+  Help files (*.ng) are found in the directory of qx, in the QXFILES directories, in
+  ~/.local/share/quexa/guides/ ($XDG_DATA_HOME/quexa/guides/) and in the installation's
+  share/quexa/guides/. Quexa keeps QX.INI (settings), QX.HF (the list of help files) and
+  QX.SCR (the screen under the window) in its settings directory.
+
+Keys:
+  Up, Down, PgUp, PgDn, Home, End   move in the entry
+  Left, Right                       the menu bar
+  Enter                             follow the selected line; open Related Topics
+  Esc                               back one level; at the top, leave
+  + and -                           the next and previous entry of a group
+  F1 Options / Help   F2 select a help file   F3 search   F4 find next
+  F5 leave the window on the screen   F6 Auto-Lookup   F8 mark and save lines
+  F9 full screen   F10 exit   Shift+Up, Shift+Down move the window   Ctrl-L repaint
+)";
+
+}  // namespace qx
