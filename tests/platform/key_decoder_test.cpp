@@ -18,8 +18,8 @@ constexpr std::uint8_t C = shift_flags::Ctrl;
 constexpr std::uint8_t A = shift_flags::Alt;
 
 // Decodes bytes as one read, then lets any waiting Esc expire.
-std::vector<KeyEvent> Keys(std::string_view bytes) {
-  KeyDecoder decoder;
+std::vector<KeyEvent> Keys(std::string_view bytes, KeypadFamily family = KeypadFamily::Xterm) {
+  KeyDecoder decoder(KeyDecoder::DefaultEscapeTimeout, family);
   std::vector<InputEvent> events;
   decoder.Feed(bytes, 1000, events);
   decoder.Expire(1000 + KeyDecoder::DefaultEscapeTimeout, events);
@@ -44,6 +44,7 @@ struct DecodeCase {
   const char* name;
   std::string bytes;
   std::vector<KeyEvent> expected;
+  KeypadFamily family = KeypadFamily::Xterm;
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) {
@@ -53,7 +54,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
 class Decode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, GivesTheKeysOfThePc) {
-  EXPECT_EQ(Show(Keys(GetParam().bytes)), Show(GetParam().expected));
+  EXPECT_EQ(Show(Keys(GetParam().bytes, GetParam().family)), Show(GetParam().expected));
 }
 
 const DecodeCase TypewriterCases[] = {
@@ -130,7 +131,6 @@ const DecodeCase XtermCases[] = {
     {"shift tab", "\x1b[Z", {{key::ShiftTab, 0x0F, S}}},
     {"keypad enter", "\x1bOM", {{key::KeypadEnter, 0x1C, 0}}},
     {"keypad plus minus", "\x1bOk\x1bOm", {{key::GreyPlus, 0x4E, 0}, {key::GreyMinus, 0x4A, 0}}},
-    {"keypad digit", "\x1bOw", {{0x4737, 0x47, 0}}},
     {"modify other keys", "\x1b[27;5;97~", {{0x1E01, 0x1E, C}}},
     {"focus reports are no keys", "\x1b[I\x1b[O", {}},
     {"unknown sequences are dropped", "\x1b[99~\x1b[?1;2cx", {{0x2D78, 0x2D, 0}}},
@@ -148,6 +148,53 @@ const DecodeCase OtherTerminalCases[] = {
     {"rxvt shift del", "\x1b[3$", {{0x53E0, 0x53, S}}},
     {"linux console f1 f5", "\x1b[[A\x1b[[E", {{key::F1, 0x3B, 0}, {key::F5, 0x3F, 0}}},
     {"konsole shift f1", "\x1bO2P", {{0x5400, 0x3B, S}}},
+};
+
+// The application keypad of each family, read as the PC keypad with Num Lock off.
+constexpr KeypadFamily Linux = KeypadFamily::Linux;
+const DecodeCase KeypadCases[] = {
+    {"xterm keypad digits are its moves",
+     "\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn",
+     {{key::Home, 0x47, 0},
+      {key::Up, 0x48, 0},
+      {key::PgUp, 0x49, 0},
+      {key::Left, 0x4B, 0},
+      {0x4C00, 0x4C, 0},
+      {key::Right, 0x4D, 0},
+      {key::End, 0x4F, 0},
+      {key::Down, 0x50, 0},
+      {key::PgDn, 0x51, 0},
+      {key::Ins, 0x52, 0},
+      {key::Del, 0x53, 0}}},
+    {"xterm grey keys",
+     "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOM",
+     {{key::GreyPlus, 0x4E, 0},
+      {key::GreyMinus, 0x4A, 0},
+      {0x372A, 0x37, 0},
+      {0xE02F, 0x35, 0},
+      {key::KeypadEnter, 0x1C, 0}}},
+    {"xterm pf keys are f1 to f4", "\x1bOP\x1bOS", {{key::F1, 0x3B, 0}, {key::F4, 0x3E, 0}}},
+    {"rxvt keypad end and up", "\x1bOq\x1bOx", {{key::End, 0x4F, 0}, {key::Up, 0x48, 0}}},
+    {"vt220 keypad comma is grey plus",
+     "\x1bOl\x1bOm",
+     {{key::GreyPlus, 0x4E, 0}, {key::GreyMinus, 0x4A, 0}}},
+    {"linux keypad grey keys",
+     "\x1bOl\x1bOS\x1bOR\x1bOQ\x1bOM",
+     {{key::GreyPlus, 0x4E, 0},
+      {key::GreyMinus, 0x4A, 0},
+      {0x372A, 0x37, 0},
+      {0xE02F, 0x35, 0},
+      {key::KeypadEnter, 0x1C, 0}},
+     Linux},
+    {"linux num lock is no key", "\x1bOP", {}, Linux},
+    {"linux keypad moves", "\x1bOw\x1bOr", {{key::Home, 0x47, 0}, {key::Down, 0x50, 0}}, Linux},
+    {"linux f1 is its own sequence", "\x1b[[A", {{key::F1, 0x3B, 0}}, Linux},
+    // Meta: xterm's 8-bit form is the character itself; with Esc-prefixed Meta it is Alt.
+    {"meta as an 8-bit character", "\xc3\xa4", {{0x0084, 0, 0}}},
+    {"meta as an esc prefix",
+     "\x1b"
+     "d",
+     {{key::AltD, 0x20, A}}},
 };
 
 const DecodeCase TextCases[] = {
@@ -184,6 +231,17 @@ INSTANTIATE_TEST_SUITE_P(Typewriter, Decode, testing::ValuesIn(TypewriterCases),
 INSTANTIATE_TEST_SUITE_P(Escape, Decode, testing::ValuesIn(EscapeCases), Name);
 INSTANTIATE_TEST_SUITE_P(Xterm, Decode, testing::ValuesIn(XtermCases), Name);
 INSTANTIATE_TEST_SUITE_P(OtherTerminals, Decode, testing::ValuesIn(OtherTerminalCases), Name);
+INSTANTIATE_TEST_SUITE_P(Keypads, Decode, testing::ValuesIn(KeypadCases), Name);
+
+TEST(KeypadFamily, FollowsTerm) {
+  for (const auto& [term, family] :
+       {std::pair{"linux", KeypadFamily::Linux}, std::pair{"linux-16color", KeypadFamily::Linux},
+        std::pair{"xterm-256color", KeypadFamily::Xterm},
+        std::pair{"rxvt-unicode", KeypadFamily::Xterm}, std::pair{"vt220", KeypadFamily::Xterm},
+        std::pair{"screen", KeypadFamily::Xterm}, std::pair{"", KeypadFamily::Xterm}}) {
+    EXPECT_EQ(KeypadFamilyOf(term), family) << term;
+  }
+}
 INSTANTIATE_TEST_SUITE_P(Text, Decode, testing::ValuesIn(TextCases), Name);
 
 TEST(KeyDecoder, AnEscWaitsForItsTimeout) {

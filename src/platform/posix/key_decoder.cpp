@@ -303,12 +303,14 @@ std::optional<Special> LetterKey(char final) {
   }
 }
 
-// Keys of the keypad in application mode (SS3 and a letter).
+// Keys of the keypad in application mode (SS3 and a letter). The VT220's comma key and the
+// Linux console's + both send SS3 l: on a PC keypad that place holds grey +.
 std::optional<Special> KeypadKey(char final) {
   switch (final) {
     case 'M':
       return Special::KeypadEnter;
     case 'k':
+    case 'l':
       return Special::GreyPlus;
     case 'm':
       return Special::GreyMinus;
@@ -321,18 +323,32 @@ std::optional<Special> KeypadKey(char final) {
   }
 }
 
-// Keypad digits in application mode, as the PC gives them with Num Lock on.
-bool KeypadDigit(char final, KeyEvent& key) {
+// The Linux console's keypad keys where the others send F1 to F4; Num Lock is no key.
+std::optional<Special> LinuxKeypadKey(char final) {
+  switch (final) {
+    case 'Q':
+      return Special::KeypadSlash;
+    case 'R':
+      return Special::KeypadStar;
+    case 'S':
+      return Special::GreyMinus;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keypad's digit keys in application mode (0 to 9 and the point), as the PC gives them
+// with Num Lock off: Ins, End, Down, PgDn, Left, the centre key, Right, Home, Up, PgUp, Del.
+bool KeypadNavigation(char final, KeyEvent& key) {
   static constexpr std::array<std::uint8_t, 10> Scans = {0x52, 0x4F, 0x50, 0x51, 0x4B,
                                                          0x4C, 0x4D, 0x47, 0x48, 0x49};
   if (final >= 'p' && final <= 'y') {
-    const int digit = final - 'p';
-    const std::uint8_t scan = Scans[static_cast<std::size_t>(digit)];
-    key = {Code(scan, static_cast<std::uint8_t>('0' + digit)), scan, 0};
+    const std::uint8_t scan = Scans[static_cast<std::size_t>(final - 'p')];
+    key = {Code(scan, 0), scan, 0};
     return true;
   }
   if (final == 'n') {
-    key = {Code(0x53, '.'), 0x53, 0};
+    key = {Code(0x53, 0), 0x53, 0};
     return true;
   }
   return false;
@@ -530,6 +546,11 @@ KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view bytes, std::size_t& us
   return Parse::Done;
 }
 
+KeypadFamily KeypadFamilyOf(std::string_view term) {
+  if (term == "linux" || term.starts_with("linux-")) return KeypadFamily::Linux;
+  return KeypadFamily::Xterm;
+}
+
 KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used,
                                        std::vector<InputEvent>& out, bool final) {
   if (inPaste_) return ParsePaste(bytes, used, out, final);
@@ -599,11 +620,16 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
     used = at + 1;
     const char letter = bytes[at];
     const std::uint8_t shifts = ShiftsFromModifier(modifier);
-    if (const auto special = LetterKey(letter)) {
+    const auto linuxKey = family_ == KeypadFamily::Linux ? LinuxKeypadKey(letter) : std::nullopt;
+    if (linuxKey) {
+      PushKey(out, SpecialEvent(*linuxKey, shifts));
+    } else if (family_ == KeypadFamily::Linux && letter == 'P') {
+      // Num Lock: no key of the PC's buffer.
+    } else if (const auto special = LetterKey(letter)) {
       PushKey(out, SpecialEvent(*special, shifts));
     } else if (const auto keypad = KeypadKey(letter)) {
       PushKey(out, SpecialEvent(*keypad, shifts));
-    } else if (KeypadDigit(letter, key)) {
+    } else if (KeypadNavigation(letter, key)) {
       PushKey(out, key);
     } else if (letter >= 'a' && letter <= 'd') {
       // rxvt's Ctrl with the cursor keys.

@@ -36,12 +36,20 @@ struct InputEvent {
   MouseReport mouse;
 };
 
+// Terminals whose application keypads send different keys for the same bytes: the Linux
+// console sends Num Lock, / * and - where xterm, rxvt and the VT220 send F1 to F4.
+enum class KeypadFamily : std::uint8_t { Xterm, Linux };
+
+// The family of a TERM value; xterm's for every terminal but the Linux console.
+KeypadFamily KeypadFamilyOf(std::string_view term);
+
 class KeyDecoder {
  public:
   static constexpr std::uint32_t DefaultEscapeTimeout = 25;  // milliseconds
 
-  explicit KeyDecoder(std::uint32_t escapeTimeout = DefaultEscapeTimeout)
-      : escapeTimeout_(escapeTimeout) {}
+  explicit KeyDecoder(std::uint32_t escapeTimeout = DefaultEscapeTimeout,
+                      KeypadFamily family = KeypadFamily::Xterm)
+      : escapeTimeout_(escapeTimeout), family_(family) {}
 
   // Decodes bytes that arrived at time now (milliseconds); complete events are appended.
   void Feed(std::string_view bytes, std::uint64_t now, std::vector<InputEvent>& out);
@@ -62,6 +70,7 @@ class KeyDecoder {
   void Drain(std::vector<InputEvent>& out, bool final);
 
   std::uint32_t escapeTimeout_;
+  KeypadFamily family_;
   std::string pending_;
   std::uint64_t pendingSince_ = 0;
   bool inPaste_ = false;

@@ -5,15 +5,29 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "platform/key_codes.h"
 
 namespace qx {
+namespace {
+
+std::string_view TermValue() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr ? std::string_view{} : std::string_view(term);
+}
+
+}  // namespace
 
 PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock,
                              EventWaiter& waiter)
-    : terminal_(terminal), video_(video), clock_(clock), waiter_(waiter) {}
+    : terminal_(terminal),
+      video_(video),
+      clock_(clock),
+      waiter_(waiter),
+      decoder_(KeyDecoder::DefaultEscapeTimeout, KeypadFamilyOf(TermValue())) {}
 
 void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {

@@ -12,12 +12,17 @@
 
 namespace qx {
 
+// xterm's Meta-sends-Escape (1036) is saved on the way in and put back as it was on the way
+// out (XTSAVE, XTRESTORE); terminals without it ignore both.
 const std::string_view TerminalRestoreSequence =
-    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>\x1b[?1049l";
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>\x1b[?1036r"
+    "\x1b[?1049l";
 
 namespace {
 
-constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b=\x1b[?2004h\x1b[?25l\x1b[0m\x1b[2J";
+// Alt keys as Esc and the key (xterm would send them as 8-bit characters).
+constexpr std::string_view EnterSequence =
+    "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b=\x1b[?2004h\x1b[?25l\x1b[0m\x1b[2J";
 
 // The state the signal handlers need; set while the terminal is taken over.
 struct SavedTerminal {
