@@ -44,6 +44,31 @@ bool MarkHidden(const DialogEngine& engine) {
   return engine.fileList.locateCurrentFile && !engine.fileList.currentFileLocated;
 }
 
+// With no help file anywhere: the directories searched, in their order, and how to add some.
+// A name too long for the frame shows its end.
+void ShowWhereHelpFilesGo(DialogEngine& engine) {
+  const std::uint8_t menu = engine.screen.activeColors.menu;
+  const int last = engine.screen.rows - 4;
+  int row = StatusRow + 2;
+  const auto line = [&](std::string_view text) {
+    if (row > last) return;
+    if (text.size() > static_cast<std::size_t>(RowWidth - 2)) {
+      text = text.substr(text.size() - static_cast<std::size_t>(RowWidth - 5));
+      PutStringAt(engine, TitleColumn, row, menu, "...");
+      PutStringAt(engine, TitleColumn + 3, row++, menu, text);
+    } else {
+      PutStringAt(engine, TitleColumn, row++, menu, text);
+    }
+  };
+  line(NoHelpFilesText);
+  for (const std::string& directory : engine.fileList.searchDirectories)
+    line(directory.empty() ? std::string_view("(the current directory)") : directory);
+  ++row;
+  line("Put help files in one of them, or name");
+  line("directories in QXFILES (separated by ;)");
+  line("and press Alt-R.");
+}
+
 // Over the frame: the rows a short list leaves, and why there is no list.
 void FinishListFrame(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
@@ -56,6 +81,8 @@ void FinishListFrame(DialogEngine& engine) {
   if (engine.fileList.listUnavailable) {
     const int column = 37 - static_cast<int>(ListUnavailableText.size() / 2);
     PutStringAt(engine, column, StatusRow + 2, screen.activeColors.menu, ListUnavailableText);
+  } else if (count == 0) {
+    ShowWhereHelpFilesGo(engine);
   }
 }
 

@@ -24,6 +24,7 @@ struct FileSelection {
 
 inline constexpr std::uint8_t CheckMark = 0xFB;
 inline constexpr std::string_view ListUnavailableText = "The help file list cannot be opened.";
+inline constexpr std::string_view NoHelpFilesText = "No help files found. Quexa looks in:";
 
 void OpenFileSelection(DialogEngine& engine);
 void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode);

@@ -36,8 +36,15 @@ void ReadHelpFileName(Engine& engine, std::size_t valueAt) {
   const std::string& source =
       engine.platform.traits.upperCaseNames ? tail : engine.startup.originalTail;
   std::size_t end = valueAt;
-  while (end < source.size() && source[end] != ' ')
-    ++end;
+  if (At(source, valueAt) == '"') {
+    // The path of a lone -F, quoted when the command line was built.
+    ++valueAt;
+    end = source.find('"', valueAt);
+    if (end == NotFound) end = source.size();
+  } else {
+    while (end < source.size() && source[end] != ' ')
+      ++end;
+  }
   std::string name =
       valueAt < source.size() ? source.substr(valueAt, end - valueAt) : std::string{};
   if (!ContainsIgnoringCase(name, ".NG")) name += engine.platform.traits.helpExtension;
@@ -82,7 +89,12 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
   std::string tail;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument(arguments[i]);
-    if (IsLoneFileOption(argument) && i + 1 < arguments.size()) argument += arguments[++i];
+    if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
+      // The argument after a lone -F is the path, whatever it holds: quoted against the
+      // option table (" -FS" must not match the path "sbguide.ng"; blanks stay in it).
+      tail += " " + argument + "\"" + std::string(arguments[++i]) + "\"";
+      continue;
+    }
     const bool isOption = !argument.empty() && argument[0] == '-';
     const bool quote = !isOption || argument.find(' ') != std::string::npos;
     tail += ' ';

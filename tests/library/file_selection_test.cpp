@@ -237,6 +237,17 @@ TEST(FileSelection, AnEmptyListHasNothingToChoose) {
   EXPECT_FALSE(s.Highlighted(3)) << "no light bar";
   EXPECT_EQ(RowText(s.machine, 23, 50, 9), std::string(9, '\xC4')) << "no position indicator";
   EXPECT_EQ(std::string(s.engine.helpFile.path.data()), "C:\\NG\\TEST.NG");
+  // Where help files are looked for, in the order of the search.
+  EXPECT_NE(RowText(s.machine, 7).find(NoHelpFilesText), std::string::npos)
+      << RowText(s.machine, 7);
+  const auto& directories = s.engine.fileList.searchDirectories;
+  ASSERT_FALSE(directories.empty());
+  for (std::size_t i = 0; i < directories.size() && i < 8; ++i) {
+    EXPECT_NE(RowText(s.machine, 8 + static_cast<int>(i)).find(directories[i]), std::string::npos)
+        << directories[i];
+  }
+  EXPECT_NE(RowText(s.machine, 9 + static_cast<int>(directories.size())).find("Put help files"),
+            std::string::npos);
   s.Keys({key::Esc});
   EXPECT_FALSE(s.viewer().fileSelectionActive);
   EXPECT_FALSE(s.viewer().exitRequested) << "the loaded file is still there";

@@ -192,8 +192,8 @@ TEST(BuildCommandTail, RebuildsWhatTheUserTyped) {
       {{"-N"}, " -N"},
       {{"-N", "abc def"}, " -N \"abc def\""},
       {{"-N", "printf"}, " -N \"printf\""},
-      {{"-N", "-F", "my guide.ng"}, " -N \"-Fmy guide.ng\""},
-      {{"-F", "/tmp/x.ng", "-N"}, " -F/tmp/x.ng -N"},
+      {{"-N", "-F", "my guide.ng"}, " -N -F\"my guide.ng\""},
+      {{"-F", "/tmp/x.ng", "-N"}, " -F\"/tmp/x.ng\" -N"},
       {{"-Fx.ng"}, " -Fx.ng"},
       {{"?"}, " \"?\""},
       {{"-F"}, " -F"},
@@ -213,6 +213,35 @@ TEST(BuildCommandTail, GivesTheLookupTextAndFileToTheParser) {
   EXPECT_EQ(engine.settings.helpFileName, "/Guides/C.ng");
   EXPECT_EQ(std::string(engine.search.searchText.data()), "abc def");
   EXPECT_FALSE(engine.settings.residentMode);
+}
+
+// What follows a lone -F is the path, whatever it looks like; the joined form keeps its rules.
+TEST(BuildCommandTail, TheArgumentAfterALoneFIsThePath) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* path;
+    bool fullScreen;
+  };
+  const Case cases[] = {
+      {{"-N", "-F", "sbguide.ng"}, "sbguide.ng", false},
+      {{"-N", "-f", "Sound.NG"}, "Sound.NG", false},
+      {{"-N", "-F", "my guides/a b.ng"}, "my guides/a b.ng", false},
+      {{"-N", "-F", "-E"}, "-E.ng", false},
+      {{"-N", "-FS", "-F", "x"}, "x.ng", true},
+      {{"-N", "-Fsbguide.ng"}, "", true},  // joined: " -FS" matches first, as specified
+  };
+  for (const auto& c : cases) {
+    SimPlatform machine;
+    machine.platform().traits = LinuxTraits;
+    Engine engine(machine.platform());
+    engine.startup.commandTail = BuildCommandTail(c.arguments);
+    ParseCommandLine(engine);
+    if (c.path[0] != '\0') {
+      EXPECT_EQ(engine.settings.helpFileName, c.path) << c.path;
+    }
+    EXPECT_EQ(engine.settings.fullScreen, c.fullScreen) << c.path;
+    EXPECT_TRUE(engine.settings.exitPrompt) << "no option is read from the path";
+  }
 }
 
 }  // namespace
