@@ -7,6 +7,7 @@
 #include "document/document_engine.h"
 #include "document/entry_window.h"
 #include "document/help_format.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -399,12 +400,13 @@ void DrawOpenError(DocumentEngine& engine) {
   screen.currentAttribute = Attribute;
   SetPen(engine, 28, 3);
   PutString(engine, "Error Opening File");
-  const std::string_view path = engine.helpFile.path.data();
+  const std::string_view stored = engine.helpFile.path.data();
+  const std::string path = engine.platform.traits.utf8 ? Utf8ToCp437(stored) : std::string(stored);
   const int column = 37 - static_cast<int>(path.size() / 2);
   screen.writeRow = 5;
   if (column < 4) {
     screen.writeColumn = 4;
-    ConsolePrint(engine, "%.72s", "..." + std::string(path.substr(path.size() - 68)));
+    ConsolePrint(engine, "%.72s", "..." + path.substr(path.size() - 68));
   } else {
     screen.writeColumn = column;
     PutString(engine, path);

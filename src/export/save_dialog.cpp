@@ -8,6 +8,7 @@
 #include "document/help_format.h"
 #include "export/mark.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
@@ -251,15 +252,22 @@ std::string_view DefaultDestination(const DialogEngine& engine) {
   return PrinterPorts[std::min<std::size_t>(engine.settings.printerPort, 3)];
 }
 
-void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out) {
+void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out) {
   std::size_t position = 0;
   for (;;) {
     const TextItem item = NextTextItem(line, position);
     if (item.token == TextToken::End) break;
-    if (item.token == TextToken::Character) out.push_back(static_cast<char>(item.value));
+    if (item.token == TextToken::Character) {
+      const auto character = static_cast<std::uint8_t>(item.value);
+      if (utf8) {
+        AppendUtf8(out, Cp437ToUnicode(character));
+      } else {
+        out.push_back(static_cast<char>(character));
+      }
+    }
     if (item.token == TextToken::BlankRun) out.append(item.value, ' ');
   }
-  out += "\r\n";
+  out += utf8 ? "\n" : "\r\n";
 }
 
 bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
@@ -282,7 +290,7 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
       const auto rest =
           start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
       line.clear();
-      AppendPlainLine(rest, line);
+      AppendPlainLine(rest, engine.platform.traits.utf8, line);
       start += StringAt(rest, 0).size() + 1;
       for (const char c : line) {
         if (EscPressed(engine)) {

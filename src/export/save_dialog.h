@@ -32,9 +32,9 @@ bool IsDeviceName(std::string_view name);
 std::string_view DefaultDestination(const DialogEngine& engine);
 
 void SaveMarkedText(DialogEngine& engine);
-// What the lines of the mark become in a file: characters and blanks, each line ended by
-// carriage return and line feed; styles and colours dropped.
-void AppendPlainLine(std::span<const std::uint8_t> line, std::string& out);
+// What the lines of the mark become in a file: characters and blanks, styles and colours
+// dropped; each line ended by carriage return and line feed, or in UTF-8 by a line feed.
+void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out);
 // Writes the marked lines to the destination; false when a write failed. Esc stops it (true).
 bool WriteMarkedLines(DialogEngine& engine, FileHandle destination);
 

@@ -8,6 +8,7 @@
 #include "document/reader.h"
 #include "library/help_library.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/swap_file.h"
@@ -61,8 +62,11 @@ void ShowWhereHelpFilesGo(DialogEngine& engine) {
     }
   };
   line(NoHelpFilesText);
-  for (const std::string& directory : engine.fileList.searchDirectories)
-    line(directory.empty() ? std::string_view("(the current directory)") : directory);
+  for (const std::string& directory : engine.fileList.searchDirectories) {
+    const std::string shown =
+        engine.platform.traits.utf8 ? Utf8ToCp437(directory) : std::string(directory);
+    line(shown.empty() ? std::string_view("(the current directory)") : std::string_view(shown));
+  }
   ++row;
   line("Put help files in one of them, or name");
   line("directories in QXFILES (separated by ;)");

@@ -17,6 +17,10 @@ void AppendUtf8(std::string& out, char32_t character);
 // Code page 437 text as UTF-8, every byte shown as its glyph.
 std::string Cp437ToUtf8(std::string_view text);
 
+// UTF-8 text shown in code page 437: each character by its glyph, "?" where the code page has
+// none (and for malformed bytes).
+std::string Utf8ToCp437(std::string_view text);
+
 // Decodes one UTF-8 character at the start of text; consumed is the number of bytes used
 // (at least 1, so a caller always makes progress). Malformed input gives U+FFFD.
 char32_t DecodeUtf8(std::string_view text, std::size_t& consumed);

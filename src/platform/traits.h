@@ -14,9 +14,13 @@ struct PlatformTraits {
   bool shortNamesOnly = true;
   // The extension appended to a help-file name given without one.
   std::string_view helpExtension = ".NG";
+  // The system's text is UTF-8: file names are shown through code page 437, and text saved for
+  // the user (files, the spooler) is the characters the screen shows in UTF-8 with LF line
+  // ends. Else both are the code page's own bytes, with CR LF.
+  bool utf8 = false;
 };
 
 inline constexpr PlatformTraits DosTraits{};
-inline constexpr PlatformTraits LinuxTraits{'/', false, false, ".ng"};
+inline constexpr PlatformTraits LinuxTraits{'/', false, false, ".ng", true};
 
 }  // namespace qx

@@ -353,5 +353,19 @@ TEST(ShowOpenError, CentresAShortPath) {
   EXPECT_EQ(test::RowText(s.machine, 5, 37 - 13 / 2, 13), "C:\\NG\\GONE.NG");
 }
 
+// A Linux file name is UTF-8: the box shows its characters in the code page, "?" for the rest.
+TEST(ShowOpenError, ShowsAUtf8NameThroughTheCodePage) {
+  test::ScreenMachine s;
+  s.machine.platform().traits = LinuxTraits;
+  std::snprintf(s.engine.helpFile.path.data(), s.engine.helpFile.path.size(),
+                "/g/caf\xc3\xa9\xe2\x82\xac.ng");
+  s.machine.keyboard.script = {key::Enter};
+  ShowOpenError(s.engine);
+  const std::string shown = "/g/caf\x82?.ng";
+  EXPECT_EQ(test::RowText(s.machine, 5, 37 - static_cast<int>(shown.size() / 2),
+                          static_cast<int>(shown.size())),
+            shown);
+}
+
 }  // namespace
 }  // namespace qx

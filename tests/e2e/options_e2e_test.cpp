@@ -47,7 +47,7 @@ TEST(OptionsInATerminal, MarkAndSaveWritesThePlainTextOfTheLines) {
   ASSERT_TRUE(g.terminal.WaitFor("Related Topics:")) << g.terminal.Capture();
   std::string expected;
   for (int row = 3; row <= 7; ++row)
-    expected += g.TextRow(row) + "\r\n";
+    expected += g.TextRow(row) + "\n";  // UTF-8 with LF: the characters the screen shows
   ASSERT_NE(expected.find("What Quexa is"), std::string::npos) << expected;
   g.Keys({"F8", "Down", "Down", "Down", "Down"});
   ASSERT_TRUE(g.terminal.WaitFor("5/16")) << g.terminal.Capture();

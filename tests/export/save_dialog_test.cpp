@@ -288,8 +288,20 @@ TEST(PlainText, DropsStylesAndExpandsCodesAndBlanks) {
   const std::string line = "^Bbold^B ^C41\xFF\x05x^^y^Aa1z^N";
   std::string out;
   AppendPlainLine(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size() + 1),
-                  out);
+                  false, out);
   EXPECT_EQ(out, "bold A     x^yz\r\n");
+}
+
+// On Linux the text is what the screen shows, in UTF-8 with LF; on DOS the code page's bytes.
+TEST(PlainText, IsUtf8WithLineFeedsOnLinuxAndTheCodePageOnDos) {
+  const std::string line = "\x1B caf\x82 \xC9\xCD\xBB ^C01";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size() + 1);
+  std::string linux;
+  AppendPlainLine(bytes, LinuxTraits.utf8, linux);
+  EXPECT_EQ(linux, "\u2190 caf\u00E9 \u2554\u2550\u2557 \u263A\n");
+  std::string dos;
+  AppendPlainLine(bytes, DosTraits.utf8, dos);
+  EXPECT_EQ(dos, "\x1B caf\x82 \xC9\xCD\xBB \x01\r\n");
 }
 
 }  // namespace

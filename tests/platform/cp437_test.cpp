@@ -56,5 +56,26 @@ TEST(Utf8, DecodesAndRejectsMalformedInput) {
   EXPECT_EQ(out, "\xF0\x9F\x98\x80");
 }
 
+// Names from a UTF-8 file system on the code page 437 screen.
+TEST(Cp437, Utf8NamesShowTheirGlyphsOrAQuestionMark) {
+  struct Case {
+    const char* utf8;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"plain.ng", "plain.ng"},
+      {"caf\xc3\xa9.ng", "caf\x82.ng"},  // é is in the code page
+      {"\xe2\x82\xac.ng", "?.ng"},       // the euro sign is not
+      {"a\xff"
+       "b",
+       "a?b"},                                   // a byte that is no UTF-8
+      {"tab\there", "tab?here"},                 // a control character is no glyph of a name
+      {"\xe2\x95\x94\xe2\x95\x90", "\xC9\xCD"},  // box drawing
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToCp437(c.utf8), c.shown) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace qx
