@@ -22,6 +22,8 @@ void PrepareSessions(DialogEngine& engine) {
 }
 
 void RunSession(DialogEngine& engine) {
+  // The screen as it is now: its size and the application's cursor.
+  ReadGeometry(engine);
   engine.viewer.exitRequested = false;
   engine.viewer.leaveImage = false;
   SaveCursor(engine);

@@ -175,6 +175,23 @@ TEST(HelpOnTheCommandLine, PrintsPlainTextWithoutATerminal) {
   EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
 }
 
+// A lookup keeps the window away from where the user was typing: the terminal is asked.
+TEST(LookupInATerminal, PlacesTheWindowAwayFromTheCursor) {
+  const std::string lookup =
+      std::string(QX_BINARY) + " -N -F " + std::string(QX_REAL_GUIDES) + "/perl.ng split";
+  for (const bool cursorLow : {false, true}) {
+    test::TerminalRun run(80, 25);
+    run.Type(cursorLow ? "clear; seq 18" : "clear");
+    run.Run(lookup);
+    ASSERT_TRUE(run.terminal.WaitFor("Split a string")) << run.terminal.Capture();
+    const std::string top = run.Row(cursorLow ? 0 : 13);
+    EXPECT_EQ(top.rfind("\u2554", 0), 0U) << (cursorLow ? "above" : "below") << " the cursor\n"
+                                          << run.terminal.Capture();
+    run.Keys({"F10"});
+    EXPECT_TRUE(run.Exited(0));
+  }
+}
+
 TEST(DumbTerminal, GetsAMessageAndStatusOne) {
   test::TerminalRun run(80, 25);
   run.Run("TERM=dumb " + std::string(QX_BINARY) + " -N");

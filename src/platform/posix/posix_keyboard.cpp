@@ -49,6 +49,9 @@ void PosixKeyboard::Deliver() {
 }
 
 void PosixKeyboard::ReadInput() {
+  if (terminal_.HasEarlyInput()) {
+    decoder_.Feed(terminal_.TakeEarlyInput(), clock_.Milliseconds(), events_);
+  }
   std::array<char, 512> bytes{};
   for (;;) {
     const ssize_t got = ::read(terminal_.InputFd(), bytes.data(), bytes.size());
@@ -83,6 +86,9 @@ void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
     const std::uint64_t due = decoder_.Deadline();
     deadline = deadline ? std::min(*deadline, due) : due;
   }
+  // Keys that came before the terminal was taken are there already.
+  const bool early = terminal_.Entered() && terminal_.HasEarlyInput();
+  if (early) deadline = clock_.Milliseconds();
   const WaitResult result = waiter_.Wait(deadline);
   OnSignals(result.signals);
   if (result.terminalGone) {
@@ -90,7 +96,7 @@ void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
     std::raise(SIGHUP);
     return;
   }
-  if (result.terminalReadable) ReadInput();
+  if (result.terminalReadable || early) ReadInput();
   decoder_.Expire(clock_.Milliseconds(), events_);
   Deliver();
 }

@@ -146,6 +146,8 @@ void PosixVideo::Release(bool keepImage) {
 void PosixVideo::Acquire() {
   if (!terminal_.IsTerminal()) return;
   terminal_.Enter();
+  // The cursor is the application's, where the user was typing.
+  if (const auto cursor = terminal_.CursorAtEnter()) SetCursorPosition(cursor->column, cursor->row);
   presenter_.Invalidate();
 }
 

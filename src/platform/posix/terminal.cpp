@@ -1,12 +1,15 @@
 #include "platform/posix/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/posix/signals.h"
 
@@ -85,6 +88,54 @@ void Terminal::TakeModes() {
   Write(EnterSequence);
 }
 
+std::optional<TerminalPosition> TakeCursorReport(std::string& input) {
+  for (std::size_t start = input.find("\x1b["); start != std::string::npos;
+       start = input.find("\x1b[", start + 1)) {
+    std::size_t at = start + 2;
+    std::array<int, 2> numbers{};
+    std::size_t count = 0;
+    bool digits = false;
+    for (; at < input.size() && count < 2; ++at) {
+      const char c = input[at];
+      if (c >= '0' && c <= '9') {
+        numbers[count] = std::min(numbers[count] * 10 + (c - '0'), 9999);
+        digits = true;
+      } else if (c == ';' && count == 0 && digits) {
+        ++count;
+        digits = false;
+      } else if (c == 'R' && count == 1 && digits) {
+        input.erase(start, at + 1 - start);
+        return TerminalPosition{std::max(numbers[1] - 1, 0), std::max(numbers[0] - 1, 0)};
+      } else {
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The question costs one round trip; a terminal that does not answer costs the wait.
+void Terminal::AskForCursor() {
+  constexpr int AnswerMilliseconds = 100;
+  Write("\x1b[6n");
+  std::array<char, 256> bytes{};
+  for (int waited = 0; waited < AnswerMilliseconds && earlyInput_.size() < 4096;) {
+    pollfd input{inputFd_, POLLIN, 0};
+    constexpr int Step = 10;
+    const int ready = ::poll(&input, 1, Step);
+    if (ready == 0) {
+      waited += Step;
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    const ssize_t got = ready > 0 ? ::read(inputFd_, bytes.data(), bytes.size()) : -1;
+    if (got <= 0) return;
+    earlyInput_.append(bytes.data(), static_cast<std::size_t>(got));
+    cursorAtEnter_ = TakeCursorReport(earlyInput_);
+    if (cursorAtEnter_) return;
+  }
+}
+
 void Terminal::Enter() {
   if (state_ != TerminalState::Outside || inputFd_ < 0) return;
   termios modes{};
@@ -93,6 +144,13 @@ void Terminal::Enter() {
   saved.inputFd = inputFd_;
   saved.outputFd = outputFd_;
   InstallRestore();
+  termios raw = modes;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(inputFd_, TCSANOW, &raw);
+  taken.store(true);
+  AskForCursor();
   TakeModes();
 }
 
