@@ -28,8 +28,8 @@ TextItem NextTextItem(std::span<const std::uint8_t> line, std::size_t& position)
   if (Ends(line, position)) return {};
   const std::uint8_t byte = line[position];
   if (byte == BlankRunMarker) {
-    // The count byte belongs to the run even when it is 0; without one the line ends.
-    if (position + 1 >= line.size()) return {};
+    // The line's NUL is never a count: a run cut off by it ends the line there.
+    if (Ends(line, position + 1)) return {};
     const std::uint8_t count = line[position + 1];
     position += 2;
     return {TextToken::BlankRun, count};
@@ -68,10 +68,13 @@ TextItem NextTextItem(std::span<const std::uint8_t> line, std::size_t& position)
     case 'u':
       position += 2;
       return {TextToken::Underline};
-    case BlankRunMarker:
+    case BlankRunMarker: {
       // The caret is dropped and the blank run behind it read as usual.
-      ++position;
-      return NextTextItem(line, position);
+      std::size_t behind = position + 1;
+      const TextItem run = NextTextItem(line, behind);
+      if (run.token != TextToken::End) position = behind;
+      return run;
+    }
     default:
       // "^^" gives a caret; any other byte stands for itself and the caret is dropped.
       position += 2;

@@ -73,7 +73,8 @@ const DecodeCase DecodeCases[] = {
     {"plain", "abc", "abc"},
     {"stops_at_nul", std::string("ab\0cd", 5), "ab"},
     {"blank_run", "a\xFF\x05z", "a{run5}z"},
-    {"blank_run_of_zero_keeps_going", std::string("a\xFF\0z", 4), "a{run0}z"},
+    // The line's NUL is never a count: the run and the line end there.
+    {"blank_run_cut_by_nul", std::string("a\xFF\0z", 4), "a"},
     {"blank_run_without_count", "a\xFF", "a"},
     {"attribute_upper", "^A1Fx", "{attr31}x"},
     {"attribute_lower_digits", "^a4fx", "{attr79}x"},
@@ -96,6 +97,22 @@ const DecodeCase DecodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryTextDecode, testing::ValuesIn(DecodeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Lines cut short inside a code, each followed by the next line's bytes, as they lie in an
+// entry: the decoding ends at the line's NUL and never shows the next line.
+const DecodeCase CutLines[] = {
+    {"run_count_missing", std::string("a\xFF\x05\xFF\0NEXT", 9), "a{run5}"},
+    {"run_marker_at_nul", std::string("ab\xFF\0NEXT", 8), "ab"},
+    {"caret", std::string("ab^\0NEXT", 8), "ab"},
+    {"caret_c_one_digit", std::string("ab^C4\0NEXT", 10), "ab"},
+    {"caret_c_no_digit", std::string("ab^C\0NEXT", 9), "ab"},
+    {"caret_a_one_digit", std::string("ab^A1\0NEXT", 10), "ab"},
+    {"caret_a_no_digit", std::string("ab^A\0NEXT", 9), "ab"},
+    {"caret_then_run_marker", std::string("ab^\xFF\0NEXT", 9), "ab"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CutShort, EntryTextDecode, testing::ValuesIn(CutLines),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HexDigitValue, FollowsTheFormatsLenientRule) {

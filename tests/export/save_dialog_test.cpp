@@ -43,7 +43,10 @@ std::string Lines(int first, int last) {
 }
 
 struct Marking : test::Viewer {
-  explicit Marking(int rows = 25) : Viewer(Guide(), rows) { InstallExportHooks(engine); }
+  explicit Marking(int rows = 25, const build::GuideBuilder& guide = Guide())
+      : Viewer(guide, rows) {
+    InstallExportHooks(engine);
+  }
 
   // Marks lines first to last: down to first, Mark & Save on, down to last.
   void Mark(int first, int last) {
@@ -118,6 +121,40 @@ TEST(MarkMode, AShortMarkColoursOnlyItsRows) {
   for (int row = 2; row <= 4; ++row)
     EXPECT_EQ(AttributeAt(m.machine, 40, first + row), colors.highlight) << row;
   EXPECT_EQ(AttributeAt(m.machine, 1, first + 5), colors.normal);
+}
+
+// A line cut short inside a code ends there: its row, a search and the saved text never hold
+// the next line's bytes.
+TEST(CutLines, NeverShowTheNextLine) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string plain;
+  };
+  const Case cases[] = {
+      {"run count missing", "tail\xFF\x05\xFF", "tail     "},
+      {"run marker alone", "tail\xFF", "tail"},
+      {"caret", "tail^", "tail"},
+      {"caret C with one digit", "tail^C4", "tail"},
+      {"caret A with one digit", "tail^A1", "tail"},
+  };
+  for (const Case& c : cases) {
+    build::GuideBuilder guide;
+    guide.Title("Cut").Menu("Topics").Item("Text", "text");
+    guide.Long("text").RawText(c.raw).Text("NEXT");
+    Marking m(25, guide);
+    EXPECT_EQ(m.TextRow(0), "tail") << c.name;
+    EXPECT_EQ(m.TextRow(1), "NEXT") << c.name;
+    std::snprintf(m.engine.search.searchText.data(), m.engine.search.searchText.size(), "next");
+    m.machine.keyboard.script = {key::Enter};  // the search dialog: this entry
+    m.machine.keyboard.scriptPosition = 0;
+    m.Keys({key::F3});
+    EXPECT_EQ(m.engine.entryWindow.currentLine, 1) << c.name << ": found on its own line only";
+    m.Keys({key::Home});
+    m.Mark(0, 1);
+    m.Save(Marking::Then(Marking::Name("C:\\CUT.TXT"), {key::Enter}));
+    EXPECT_EQ(m.machine.disk.FileBytes("C:\\CUT.TXT"), Bytes(c.plain + "\r\nNEXT\r\n")) << c.name;
+  }
 }
 
 TEST(SaveDialog, WritesANewFileAsPlainText) {
