@@ -454,7 +454,7 @@ bool OpenFileList(DialogEngine& engine) {
   CloseFileList(engine);
   list.writeFailed = false;
   const std::string path = FileListPath(engine);
-  FileHandle handle = dos.Open(path, open_mode::ReadWriteExclusive);
+  FileHandle handle = dos.Open(path, open_mode::OwnFileExclusive);
   DosError error = dos.lastError();
   if (error == DosError::None) {
     if (ListFileIsSound(engine, handle)) {
@@ -471,7 +471,7 @@ bool OpenFileList(DialogEngine& engine) {
     const FileHandle created = dos.Create(path, CreateKind::Private);
     if (dos.lastError() == DosError::None) {
       dos.Close(created);
-      handle = dos.Open(path, open_mode::ReadWriteExclusive);
+      handle = dos.Open(path, open_mode::OwnFileExclusive);
       if (dos.lastError() == DosError::None) {
         list.handle = handle;
         list.listUnavailable = false;

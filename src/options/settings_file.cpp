@@ -60,6 +60,8 @@ Record BuildRecord(const DialogEngine& engine, bool withPath) {
 void WriteRecord(DialogEngine& engine, const Record& record) {
   Dos& dos = engine.platform.dos;
   const std::string temporary = SettingsPath(engine, "QXINI.TMP");
+  // One left by a run that was cut short goes first: the file is made new, never reused.
+  dos.Delete(temporary);
   const FileHandle handle = dos.Create(temporary, CreateKind::Private);
   if (handle == NoHandle) return;
   const std::size_t written = dos.Write(handle, record);

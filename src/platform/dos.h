@@ -40,6 +40,10 @@ inline constexpr std::uint8_t WriteOnly = 0x01;
 inline constexpr std::uint8_t ReadWrite = 0x02;
 inline constexpr std::uint8_t ReadWriteExclusive = 0x12;
 inline constexpr std::uint8_t ReadOnlyDenyWrite = 0x20;
+// Bit 7, "not inherited": the file is the program's own. Where names can be links it is never
+// opened through one, and only a plain file of the user's with one name is taken.
+inline constexpr std::uint8_t Private = 0x80;
+inline constexpr std::uint8_t OwnFileExclusive = ReadWriteExclusive | Private;
 
 inline constexpr std::uint8_t AccessMask = 0x07;
 inline constexpr std::uint8_t SharingShift = 4;
@@ -48,8 +52,9 @@ inline constexpr std::uint8_t DenyAll = 1;
 inline constexpr std::uint8_t DenyWrite = 2;
 }  // namespace open_mode
 
-// Who may read a file that Create makes. The engine's own files are private to the user;
-// text the user saves is an ordinary file.
+// Who may read a file that Create makes. The engine's own files are private to the user and
+// made new: where names can be links, an existing name (a link included) is FileExists and is
+// left as it is. Text the user saves is an ordinary file.
 enum class CreateKind : std::uint8_t { Private, Ordinary };
 
 enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };

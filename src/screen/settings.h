@@ -57,8 +57,10 @@ struct Directories {
 struct ScreenEngine;
 
 // settingsDirectory: QXINI when set, else the platform's per-user settings directory for the
-// program (created private to the user), else the program's directory. Ends in the separator.
-void ReadSettingsEnvironment(ScreenEngine& engine);
+// program, else the program's directory; QXINI's and the per-user one are created private to
+// the user when missing. Ends in the separator. False when QXINI names something that is not
+// a directory and cannot become one (a file).
+bool ReadSettingsEnvironment(ScreenEngine& engine);
 // The settings directory followed by a file name ("QX.INI", "QX.HF", "QX.SCR").
 std::string SettingsPath(const ScreenEngine& engine, std::string_view name);
 

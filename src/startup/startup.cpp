@@ -84,7 +84,11 @@ int RunWithoutResidentCopy(Engine& engine) {
 int RunStartup(Engine& engine) {
   Settings& settings = engine.settings;
   ReadEnvironment(engine);
-  ReadSettingsEnvironment(engine);
+  if (!ReadSettingsEnvironment(engine)) {
+    engine.platform.console.Write(std::string(QxIniNotADirectoryMessage) +
+                                  engine.directories.qxIniValue + "\n");
+    return 1;
+  }
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);

@@ -28,6 +28,8 @@ inline constexpr std::string_view PathTooLongMessage =
 inline constexpr std::string_view VersionText = "Quexa 1.33";
 inline constexpr std::string_view NoTerminalMessage =
     "Quexa shows its window in a terminal; run it from one.";
+inline constexpr std::string_view QxIniNotADirectoryMessage =
+    "Quexa: QXINI must name a directory for Quexa's files; it names something else: ";
 inline constexpr std::string_view NoCursorAddressingMessage =
     "Quexa cannot draw on this terminal: it cannot place the cursor (TERM is dumb or unset).";
 inline constexpr std::string_view ResidentMissingMessage =

@@ -64,24 +64,42 @@ void UnpackRows(ViewerEngine& engine, int firstRow, int rows, std::span<const st
 
 }  // namespace
 
+std::string SwapFilePath(const ViewerEngine& engine, int number) {
+  return SettingsPath(engine,
+                      number == 0 ? std::string("QX.SCR") : "QX" + std::to_string(number) + ".SCR");
+}
+
+// The swap file is locked before anything is written to it: a copy that finds it held by
+// another one takes the next name, and a file left by a copy that ended is used again.
 void CreateSwapFile(ViewerEngine& engine) {
   SwapFile& swap = engine.swapFile;
   Dos& dos = engine.platform.dos;
-  const std::string path = SettingsPath(engine, "QX.SCR");
-  const FileHandle created = dos.Create(path, CreateKind::Private);
-  if (created != NoHandle) dos.Close(created);
-  // Only the final open decides whether there is a swap file.
-  swap.handle = dos.Open(path, open_mode::ReadWriteExclusive);
-  swap.swapFileMissing = dos.lastError() != DosError::None;
   swap.secondImage = 0;
   swap.imageRows = {};
+  swap.swapFileMissing = true;
+  for (int number = 0; number < SwapFileNames; ++number) {
+    const std::string path = SwapFilePath(engine, number);
+    FileHandle handle = dos.Open(path, open_mode::OwnFileExclusive);
+    if (dos.lastError() == DosError::FileNotFound) {
+      const FileHandle created = dos.Create(path, CreateKind::Private);
+      if (dos.lastError() != DosError::None) continue;
+      dos.Close(created);
+      handle = dos.Open(path, open_mode::OwnFileExclusive);
+    }
+    if (dos.lastError() == DosError::None) {
+      swap.handle = handle;
+      swap.number = number;
+      swap.swapFileMissing = false;
+      return;
+    }
+  }
 }
 
 void DeleteSwapFile(ViewerEngine& engine) {
   SwapFile& swap = engine.swapFile;
   if (swap.swapFileMissing) return;
   engine.platform.dos.Close(swap.handle);
-  engine.platform.dos.Delete(SettingsPath(engine, "QX.SCR"));
+  engine.platform.dos.Delete(SwapFilePath(engine, swap.number));
   swap.handle = NoHandle;
   swap.swapFileMissing = true;
 }

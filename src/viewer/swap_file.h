@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/dos.h"
 
@@ -20,7 +21,13 @@ struct SwapFile {
   bool swapFileMissing = true;
   std::uint32_t secondImage = 0;
   std::array<int, 2> imageRows{};  // the rows each image holds
+  int number = 0;                  // 0: QX.SCR, n: QXn.SCR, for a copy that found it held
 };
+
+inline constexpr int SwapFileNames = 10;
+
+// The name of swap file number n in the settings directory.
+std::string SwapFilePath(const ViewerEngine& engine, int number);
 
 void CreateSwapFile(ViewerEngine& engine);
 void DeleteSwapFile(ViewerEngine& engine);

@@ -32,6 +32,12 @@ std::string DirectoryOf(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+// A file of the engine's own: a plain file of this user's, with no second name that could
+// lead to someone else's data.
+bool OwnPlainFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -188,7 +194,11 @@ std::optional<DosResult<FileHandle>> PosixDos::OpenDevice(std::string_view path)
 DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
   const std::uint8_t access = mode & open_mode::AccessMask;
   const std::uint8_t sharing = (mode >> open_mode::SharingShift) & open_mode::SharingMask;
-  int flags = O_CLOEXEC | O_NOCTTY;
+  const bool own = (mode & open_mode::Private) != 0;
+  // Never blocking in open (a FIFO without a writer, a device); a FIFO to write to is opened
+  // for writing only, so one without a reader is an error at once.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (own) flags |= O_NOFOLLOW;
   switch (access) {
     case open_mode::ReadOnly:
       flags |= O_RDONLY;
@@ -214,12 +224,28 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
       fd = ::open(resolved.c_str(), flags);
     }
   }
+  if (fd < 0 && errno == ELOOP && own) return {NoHandle, DosError::AccessDenied};
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool known = ::fstat(fd, &info) == 0;
+  // Only plain files are read: a help file or a settings file that is a FIFO or a device
+  // would never end. The engine's own files are plain files of the user's, with one name.
+  const bool refused = !known || S_ISDIR(info.st_mode) ||
+                       (access == open_mode::ReadOnly && !S_ISREG(info.st_mode)) ||
+                       (own && !OwnPlainFile(info));
+  if (refused) {
     ::close(fd);
     return {NoHandle, DosError::AccessDenied};
   }
+  if (S_ISFIFO(info.st_mode) && access == open_mode::ReadWrite) {
+    // Read and write on a FIFO never blocks and never fails: it would take the text itself.
+    ::close(fd);
+    fd = ::open(name.c_str(), (flags & ~O_RDWR) | O_WRONLY);
+    if (fd < 0) return {NoHandle, errno == ENXIO ? DosError::WriteFault : DosErrorFromErrno(errno)};
+  }
+  // A plain file does not block; everything else keeps O_NONBLOCK, so a slow destination is
+  // reported to the engine instead of holding it (NotReady).
+  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Denying others is an advisory lock: exclusive for deny-all, shared for deny-write, so a
   // reader that denies writing keeps an exclusive opener out and the other way round.
   int lock = 0;
@@ -237,10 +263,18 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
   if (auto device = OpenDevice(path)) return *device;
   std::string name;
   if (!ToPath(path, name)) return {NoHandle, DosError::PathNotFound};
+  // The engine's own files are made new and never through a link; the user's text may go
+  // where a link of the user's leads, as any program's output would.
+  const int flags = kind == CreateKind::Private
+                        ? O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY
+                        : O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
-  const int fd =
-      ::open(name.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY, permissions);
+  const int fd = ::open(name.c_str(), flags, permissions);
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   return AsHandle(fd);
 }
 
