@@ -223,20 +223,51 @@ void ClearStatusRows(DialogEngine& engine) {
   ClearRect(engine, {3, top + 3, 74, 3});
 }
 
+bool EscPressed(DialogEngine& engine) {
+  if (KeyAvailable(engine) != key::Esc) return false;
+  ReadKey(engine);
+  return true;
+}
+
+// How long a destination may take nothing before the save is a write error, and how often it
+// is offered the rest meanwhile.
+constexpr std::uint64_t DestinationPatience = 5000;  // milliseconds
+constexpr std::uint32_t DestinationRetry = 100;
+
+// Writes all of the bytes. A destination that takes nothing now (a FIFO, a port, the spooler)
+// is waited for in the engine's own wait, the keyboard read meanwhile: Esc there, or nothing
+// taken for DestinationPatience, is a failed save, never a finished one. False on a failure.
+bool WriteOut(DialogEngine& engine, FileHandle destination, std::span<const std::uint8_t> bytes) {
+  Dos& dos = engine.platform.dos;
+  Clock& clock = engine.platform.clock;
+  std::uint64_t progress = clock.Milliseconds();
+  while (!bytes.empty()) {
+    const std::size_t put = std::min(dos.Write(destination, bytes), bytes.size());
+    const DosError error = dos.lastError();
+    // A short write without an error is a full disk, as DOS reports one.
+    if (error == DosError::None) return put == bytes.size();
+    if (error != DosError::NotReady) return false;
+    bytes = bytes.subspan(put);
+    if (put > 0) progress = clock.Milliseconds();
+    if (EscPressed(engine) || clock.Milliseconds() - progress >= DestinationPatience) return false;
+    // A key other than Esc would end the keyboard's wait at once: then a plain pause.
+    Keyboard* keyboard = engine.platform.keyboard;
+    if (keyboard != nullptr && KeyAvailable(engine) == 0) {
+      keyboard->WaitForKey(DestinationRetry);
+    } else {
+      clock.Sleep(DestinationRetry);
+    }
+  }
+  return true;
+}
+
 void OutputByte(DialogEngine& engine, FileHandle destination, std::string& out, bool& failed,
                 std::uint8_t byte) {
   out.push_back(static_cast<char>(byte));
   if (out.size() < OutputChunk) return;
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
-  failed = failed || engine.platform.dos.Write(destination, bytes) != bytes.size() ||
-           engine.platform.dos.lastError() != DosError::None;
+  failed = failed || !WriteOut(engine, destination, bytes);
   out.clear();
-}
-
-bool EscPressed(DialogEngine& engine) {
-  if (KeyAvailable(engine) != key::Esc) return false;
-  ReadKey(engine);
-  return true;
 }
 
 }  // namespace
@@ -301,10 +332,9 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
       }
     }
   }
-  if (!out.empty() && !failed) {
+  if (!out.empty() && !failed && !stopped) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
-    failed = engine.platform.dos.Write(destination, bytes) != bytes.size() ||
-             engine.platform.dos.lastError() != DosError::None;
+    failed = !WriteOut(engine, destination, bytes);
   }
   return !failed;
 }

@@ -21,6 +21,8 @@ enum class DosError : std::uint16_t {
   InvalidHandle = 6,
   InsufficientMemory = 8,
   InvalidAccessCode = 12,
+  // A device (or a pipe) that takes nothing just now; the rest of the write may follow.
+  NotReady = 21,
   NoMoreFiles = 18,
   WriteFault = 29,
   ReadFault = 30,

@@ -2,6 +2,7 @@
 // bundled guide.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,49 @@ TEST(OptionsInATerminal, MarkAndSaveWritesThePlainTextOfTheLines) {
   const std::string appended{std::istreambuf_iterator<char>(again), {}};
   EXPECT_EQ(appended.substr(0, saved.size()), saved) << "what the file held is kept";
   EXPECT_GT(appended.size(), saved.size());
+}
+
+// A FIFO whose reader never reads takes 64 KB of the 250 KB and then nothing: Esc while the save
+// waits for it
+// gives the error status (with Retry) at once, never "Finished!".
+TEST(OptionsInATerminal, EscDuringASaveToAFifoNobodyReadsReturnsToTheDialog) {
+  test::TerminalRun run;
+  const fs::path dir = run.Directory();
+  {
+    std::ofstream source(dir / "big.ngs");
+    source << "title Big\nlong big\n";
+    // Runs of blanks are stored in two bytes each: a small entry, a lot of text to save.
+    for (int i = 0; i < 1000; ++i)
+      source << "|" << std::string(250, ' ') << i << "\n";
+  }
+  int status = -1;
+  test::RunCommand({QX_NGBUILD, (dir / "big.ngs").string(), (dir / "big.ng").string()}, &status);
+  ASSERT_EQ(status, 0);
+  run.Type("mkfifo slow && sleep 30 <> slow &");  // holds it open, reads nothing
+  run.Run(std::string(QX_BINARY) + " -N -F big.ng");
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  run.Keys({"F8", "End"});
+  ASSERT_TRUE(run.terminal.WaitFor("1000/1000")) << run.terminal.Capture();
+  run.Keys({"Enter"});
+  ASSERT_TRUE(run.terminal.WaitFor(" Save Text To "));
+  run.Keys({"DC", "DC", "DC"});
+  run.terminal.SendKeys({"slow"}, true);
+  run.Keys({"Enter"});
+  ASSERT_TRUE(run.terminal.WaitFor("Warning File Exists!")) << run.terminal.Capture();
+  run.Keys({"a"});
+  ASSERT_TRUE(run.terminal.WaitFor("Status: Saving Text!")) << run.terminal.Capture();
+  const auto start = std::chrono::steady_clock::now();
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.terminal.WaitFor("Status: Error While Saving Text!", 3000))
+      << run.terminal.Capture();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_NE(run.terminal.Capture().find("[R = Retry]"), std::string::npos);
+  EXPECT_EQ(run.terminal.Capture().find("Finished!"), std::string::npos);
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.terminal.WaitForGone(" Save Text To ")) << run.terminal.Capture();
+  run.Keys({"F10"});
+  EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
+  run.Type("kill %1");
 }
 
 TEST(OptionsInATerminal, F1ShowsTheOptionsAndTheGuidesCredits) {

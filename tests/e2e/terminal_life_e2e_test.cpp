@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -190,6 +191,34 @@ TEST(LookupInATerminal, PlacesTheWindowAwayFromTheCursor) {
     run.Keys({"F10"});
     EXPECT_TRUE(run.Exited(0));
   }
+}
+
+// Two copies on one settings directory: each keeps the screen under its window in a swap file
+// of its own, so each window's moves leave its own screen exactly as it was.
+TEST(TwoCopiesInTerminals, EachRestoresItsOwnScreen) {
+  Qx first({80, 25});
+  test::TerminalRun second({80, 25, {"QXINI=" + first.Settings().string()}});
+  second.Run(std::string(QX_BINARY) + " -N");
+  ASSERT_TRUE(second.terminal.WaitFor("F10 Exit")) << second.terminal.Capture();
+  EXPECT_TRUE(std::filesystem::exists(first.Settings() / "QX.SCR"));
+  EXPECT_TRUE(std::filesystem::exists(first.Settings() / "QX1.SCR"));
+  for (test::TerminalRun* run : {static_cast<test::TerminalRun*>(&first), &second}) {
+    run->Keys({"S-Down", "S-Down", "F9", "F9", "S-Up"});
+    EXPECT_TRUE(run->terminal.WaitUntil(
+        [](const std::string& screen) {
+          const auto rows = test::ScreenLines(screen);
+          return rows.size() > 13 && rows[0].empty() && rows[1].rfind("\u2554", 0) == 0 &&
+                 rows[13].empty();
+        },
+        3000))
+        << "the rows the window left are blank again\n"
+        << run->terminal.Capture();
+  }
+  first.Keys({"F10"});
+  second.Keys({"F10"});
+  EXPECT_TRUE(first.Exited(0));
+  EXPECT_TRUE(second.Exited(0));
+  EXPECT_FALSE(std::filesystem::exists(first.Settings() / "QX1.SCR"));
 }
 
 TEST(DumbTerminal, GetsAMessageAndStatusOne) {

@@ -157,6 +157,36 @@ TEST(CutLines, NeverShowTheNextLine) {
   }
 }
 
+// A destination that takes nothing is waited for in the engine's wait: nothing for five seconds
+// is a write error with Retry, and Esc during the wait ends it at once; never "Finished!".
+TEST(SaveDialog, ADestinationThatTakesNothingIsAnErrorNotFinished) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;  // after the name: during the wait, then for the error
+    std::uint64_t atLeast;
+    std::uint64_t below;
+  };
+  const Case cases[] = {
+      {"nothing taken for five seconds", {0x2D78, key::Esc}, 5000, 6000},  // x is no answer
+      {"Esc while waiting", {key::Esc, key::Esc}, 0, 200},
+  };
+  for (const Case& c : cases) {
+    Marking m;
+    m.machine.disk.stalledDevices.insert("PRN");
+    m.Mark(2, 3);
+    const std::uint64_t start = m.machine.clock.milliseconds;
+    std::vector<KeyCode> script = {key::Enter};  // the default name, PRN
+    script.insert(script.end(), c.keys.begin(), c.keys.end());
+    m.Save(script);
+    const std::uint64_t waited = m.machine.clock.milliseconds - start;
+    EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!") << c.name;
+    EXPECT_GE(waited, c.atLeast) << c.name;
+    EXPECT_LT(waited, c.below) << c.name;
+    EXPECT_TRUE(m.machine.disk.DeviceOutput("PRN").empty()) << c.name;
+    EXPECT_TRUE(m.EndQueued()) << c.name;
+  }
+}
+
 TEST(SaveDialog, WritesANewFileAsPlainText) {
   Marking m;
   m.Mark(2, 5);

@@ -1,6 +1,7 @@
 // The engine's own files on a real Linux file system: never written through a link planted
 // under their names, never truncated while another copy holds them, and what is not a plain
 // file is never read as a help file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "library/help_library.h"
@@ -121,6 +123,24 @@ TEST_F(EngineFiles, AFifoIsNoHelpFileAndOpensWithoutWaiting) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "nothing blocked";
   EXPECT_EQ(m.dos.Open("/dev/zero", open_mode::ReadOnlyDenyWrite), NoHandle)
       << "a device is no help file";
+}
+
+// A FIFO whose reader takes nothing: the write gives what fitted and says NotReady, for the
+// engine to wait on; it never blocks.
+TEST_F(EngineFiles, AFullFifoIsNotReadyInsteadOfBlocking) {
+  const fs::path fifo = root_ / "slow";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  FileMachine m(root_);
+  const FileHandle handle = m.dos.Open(fifo.string(), open_mode::ReadWriteExclusive);
+  ASSERT_NE(handle, NoHandle) << static_cast<int>(m.dos.lastError());
+  const std::vector<std::uint8_t> text(160'000, 'x');
+  const std::size_t put = m.dos.Write(handle, text);
+  EXPECT_EQ(m.dos.lastError(), DosError::NotReady);
+  EXPECT_LT(put, text.size());
+  m.dos.Close(handle);
+  ::close(reader);
 }
 
 TEST_F(EngineFiles, QxIniMakesItsDirectoryAndRefusesAFile) {

@@ -173,6 +173,8 @@ DosResult<FileHandle> PosixDos::StartPrinter() {
     ::waitpid(pid, nullptr, 0);
     return handle;
   }
+  // The spooler's pipe does not block either.
+  ::fcntl(pipeFds[1], F_SETFL, ::fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
   printJobs_[slot] = {pipeFds[1], pid};
   return handle;
 }
@@ -184,10 +186,10 @@ std::optional<DosResult<FileHandle>> PosixDos::OpenDevice(std::string_view path)
   const char* port = device == Device::Serial1   ? "/dev/ttyS0"
                      : device == Device::Serial2 ? "/dev/ttyS1"
                                                  : "/dev/ttyS2";
-  // Opened without waiting for a carrier, then written to as usual.
+  // Opened without waiting for a carrier, and written to without waiting: a port that takes
+  // nothing is NotReady, for the engine to wait on.
   const int fd = ::open(port, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return DosResult<FileHandle>{NoHandle, DosErrorFromErrno(errno)};
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return AsHandle(fd);
 }
 
@@ -306,6 +308,9 @@ DosResult<std::size_t> PosixDos::Write(FileHandle handle, std::span<const std::u
   while (done < from.size()) {
     const ssize_t put = ::write(handle, from.data() + done, from.size() - done);
     if (put < 0 && errno == EINTR) continue;
+    // A pipe, a device or a FIFO that takes nothing now: the engine waits for it, its keys
+    // read meanwhile.
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {done, DosError::NotReady};
     if (put <= 0) {
       // A write that cannot finish is an error, even after a part of it went out.
       const int error = put < 0 ? errno : ENOSPC;

@@ -202,6 +202,7 @@ DosResult<std::size_t> SimDos::Write(FileHandle handle, std::span<const std::uin
   if (h->access == open_mode::ReadOnly) return {0, DosError::AccessDenied};
   if (h->device) {
     if (offlineDevices.count(h->path) != 0) return {0, DosError::WriteFault};
+    if (stalledDevices.count(h->path) != 0) return {0, DosError::NotReady};
     auto& out = devices_[h->path];
     out.insert(out.end(), from.begin(), from.end());
     return {from.size()};

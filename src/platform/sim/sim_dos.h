@@ -32,6 +32,7 @@ class SimDos final : public DosBackend {
   DosDateTime now{};  // the stamp given to files that are written
   std::size_t diskFree = std::size_t{64} * 1024 * 1024;  // bytes that writes may still add
   std::set<std::string> offlineDevices;                  // devices whose writes fail
+  std::set<std::string> stalledDevices;                  // devices that take nothing now
 
   DosResult<FileHandle> Open(std::string_view path, std::uint8_t mode) override;
   DosResult<FileHandle> Create(std::string_view path, CreateKind kind) override;
