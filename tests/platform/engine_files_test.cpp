@@ -144,13 +144,8 @@ TEST_F(EngineFiles, AFullFifoIsNotReadyInsteadOfBlocking) {
 }
 
 TEST_F(EngineFiles, QxIniMakesItsDirectoryAndRefusesAFile) {
-  SimPlatform sim;
-  PosixDos disk;
-  Dos dos{disk};
-  PosixEnvironment environment;
-  Platform platform{dos,         environment, sim.clock,     sim.speaker, sim.console,
-                    LinuxTraits, &sim.video,  &sim.keyboard, &sim.mouse,  &sim.kernel};
-  Engine engine{platform};
+  FileMachine m(root_);
+  Engine& engine = m.engine;
   engine.directories.qxIniValue = (root_ / "new" / "settings").string();
   EXPECT_TRUE(ReadSettingsEnvironment(engine));
   struct stat info {};
