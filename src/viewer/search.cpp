@@ -171,6 +171,27 @@ bool EscPressed(ViewerEngine& engine) {
 
 enum class Walk : std::uint8_t { NotFound, Found, Aborted };
 
+}  // namespace
+
+bool SeenEntries::FirstVisit(std::uint32_t offset) {
+  if (offset == 0 || count >= Capacity - Capacity / 4) return true;  // kept sparse for probing
+  std::size_t slot = (offset * 2654435761U) & (Capacity - 1);
+  while (offsets[slot] != 0) {
+    if (offsets[slot] == offset) return false;
+    slot = (slot + 1) & (Capacity - 1);
+  }
+  offsets[slot] = offset;
+  ++count;
+  return true;
+}
+
+void SeenEntries::Clear() {
+  offsets.fill(0);
+  count = 0;
+}
+
+namespace {
+
 SearchCursor& CursorOf(ViewerEngine& engine) {
   return engine.searchCursor;
 }
@@ -220,6 +241,11 @@ Walk WalkBelow(ViewerEngine& engine) {
         ++c.item;
         continue;
       }
+      // An entry this phase has searched along another path is passed by.
+      if (!c.seen.FirstVisit(target)) {
+        ++c.item;
+        continue;
+      }
       const std::uint16_t type = OpenRecord(engine, target);
       if (type == LongType && longPhase) {
         ReadOpened(engine, type);
@@ -256,7 +282,7 @@ Walk WalkMenus(ViewerEngine& engine) {
           const std::uint32_t target =
               engine.menus.itemTargets[static_cast<std::size_t>(c.slot - 1)]
                                       [static_cast<std::size_t>(c.menuItem)];
-          if (target == NoLink) continue;
+          if (target == NoLink || !c.seen.FirstVisit(target)) continue;
           const std::uint16_t type = OpenRecord(engine, target);
           if (type == LongType && search.searchPhase == SearchPhase::LongPhase) {
             ReadOpened(engine, type);
@@ -288,6 +314,7 @@ Walk WalkMenus(ViewerEngine& engine) {
     search.matchCount = 0;
     c.slot = 1;
     c.menuItem = 0;
+    c.seen.Clear();
   }
 }
 

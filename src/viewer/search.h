@@ -15,6 +15,20 @@ struct ViewerEngine;
 
 inline constexpr int SearchStackLevels = 100;
 
+// The entries one phase of an all-text walk has searched already. An entry reached along a
+// second path (shared sub-menus) is neither searched nor entered again, so the walk visits each
+// entry once instead of once per path, which grows exponentially with shared depth. A fixed
+// table, open addressing; once full, entries are no longer recorded (and may be visited again).
+struct SeenEntries {
+  static constexpr std::size_t Capacity = 8192;   // a power of two
+  std::array<std::uint32_t, Capacity> offsets{};  // 0: free (no record lies at offset 0)
+  std::size_t count = 0;
+
+  // True the first time an offset is offered in a phase.
+  bool FirstVisit(std::uint32_t offset);
+  void Clear();
+};
+
 // Where the walk of the last search found its match, so that Find Next can go on from there
 // instead of walking again from the start, when nothing the walk depends on has changed.
 struct SearchCursor {
@@ -50,6 +64,7 @@ struct SearchCursor {
   std::uint32_t current = 0;
   int lines = 0;
   int item = 0;
+  SeenEntries seen;  // of the walk's phase
 };
 
 // The dialog that asks for the text; returns the key that ended it.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/record_walk.h"
@@ -113,6 +114,48 @@ TEST(FindNext, GoingOnGivesWhatWalkingAgainGives) {
   const auto file = Generated();
   ExpectSame(file, "key", true, 400, "generated, all text");
   ExpectSame(file, "key", false, 400, "generated, current entry");
+}
+
+// Short entries shared along many paths: a diamond of depth 20 has a million paths to its
+// bottom, and the walk visits each entry once per phase instead of once per path.
+std::vector<std::uint8_t> Diamond(int depth) {
+  GuideBuilder guide;
+  guide.Menu("Top").Item("Level 0", "a0");
+  for (int level = 0; level < depth; ++level) {
+    const std::string next = std::to_string(level + 1);
+    for (const char* side : {"a", "b"}) {
+      guide.Short(side + std::to_string(level)).Line("left", "a" + next).Line("right", "b" + next);
+    }
+  }
+  for (const char* side : {"a", "b"})
+    guide.Short(side + std::to_string(depth)).Line("the bottom", "text");
+  guide.Long("text").Text("a line of text").Text("the key line").Text("another key line");
+  return guide.Build().bytes;
+}
+
+TEST(FindNext, SharedEntriesAreSearchedOncePerPhase) {
+  test::Viewer v(Diamond(20));
+  v.engine.search.searchText.fill('\0');
+  std::strncpy(v.engine.search.searchText.data(), "missing", SearchFieldWidth);
+  v.engine.search.searchAll = true;
+  v.machine.keyboard.script = {0x2D78};  // ends the Not Found
+  const std::size_t before = v.machine.disk.readCalls;
+  TextSearch(v.engine, false);
+  EXPECT_EQ(v.engine.search.wantedMatch, 0) << "not found";
+  // About 42 entries, three phases, a few reads each; a walk of every path needs millions.
+  EXPECT_LT(v.machine.disk.readCalls - before, 5000U);
+}
+
+TEST(FindNext, AMatchReachedAlongTwoPathsIsShownOnce) {
+  const auto steps = FindAll(Diamond(3), "key", true, true, 20);
+  std::vector<std::pair<std::uint32_t, int>> shown;
+  for (const Step& step : steps) {
+    if (step.wanted == 0) break;  // the first Not Found ends the matches
+    shown.emplace_back(step.entry, step.currentLine);
+  }
+  ASSERT_EQ(shown.size(), 2U) << "the two key lines of the shared long entry";
+  EXPECT_NE(shown[0], shown[1]);
+  ExpectSame(Diamond(3), "key", true, 20, "diamond");
 }
 
 TEST(FindNext, TheRealGuidesStepTheSameWay) {

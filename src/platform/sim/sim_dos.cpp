@@ -184,6 +184,7 @@ DosResult<FileHandle> SimDos::Create(std::string_view path, CreateKind /*kind*/)
 }
 
 DosResult<std::size_t> SimDos::Read(FileHandle handle, std::span<std::uint8_t> into) {
+  ++readCalls;
   Handle* h = Find(handle);
   if (h == nullptr) return {0, DosError::InvalidHandle};
   if (h->access == open_mode::WriteOnly) return {0, DosError::AccessDenied};

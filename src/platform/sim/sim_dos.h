@@ -33,6 +33,7 @@ class SimDos final : public DosBackend {
   std::size_t diskFree = std::size_t{64} * 1024 * 1024;  // bytes that writes may still add
   std::set<std::string> offlineDevices;                  // devices whose writes fail
   std::set<std::string> stalledDevices;                  // devices that take nothing now
+  std::size_t readCalls = 0;                             // every Read, for tests of effort
 
   DosResult<FileHandle> Open(std::string_view path, std::uint8_t mode) override;
   DosResult<FileHandle> Create(std::string_view path, CreateKind kind) override;
