@@ -162,7 +162,16 @@ void ReadOpened(ViewerEngine& engine, std::uint16_t type) {
   }
 }
 
+// How often a long walk shows the screen ("Searching", and what a resize asks for).
+constexpr std::uint64_t PresentInterval = 50;  // milliseconds
+
 bool EscPressed(ViewerEngine& engine) {
+  const std::uint64_t now = engine.platform.clock.Milliseconds();
+  std::uint64_t& presented = engine.searchCursor.presentedAt;
+  if (engine.platform.video != nullptr && now - presented >= PresentInterval) {
+    engine.platform.video->Present();
+    presented = now;
+  }
   while (KeyAvailable(engine) != 0) {
     if (ReadKey(engine) == key::Esc) return true;
   }

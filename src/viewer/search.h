@@ -64,7 +64,8 @@ struct SearchCursor {
   std::uint32_t current = 0;
   int lines = 0;
   int item = 0;
-  SeenEntries seen;  // of the walk's phase
+  SeenEntries seen;               // of the walk's phase
+  std::uint64_t presentedAt = 0;  // when the walk last showed the screen
 };
 
 // The dialog that asks for the text; returns the key that ended it.

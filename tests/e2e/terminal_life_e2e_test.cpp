@@ -221,6 +221,44 @@ TEST(TwoCopiesInTerminals, EachRestoresItsOwnScreen) {
   EXPECT_FALSE(std::filesystem::exists(first.Settings() / "QX1.SCR"));
 }
 
+// A long all-text search shows "Searching" while it runs, not a frozen dialog.
+TEST(SearchInALargeGuide, ShowsSearchingWhileItRuns) {
+  test::TerminalRun run(80, 25);
+  const std::filesystem::path dir = run.Directory();
+  {
+    std::ofstream source(dir / "big.ngs");
+    constexpr int Entries = 300;
+    source << "title Big\nmenu Main\nitem list Everything\nshort list\n";
+    for (int i = 0; i < Entries; ++i)
+      source << "line e" << i << " Entry " << i << "\n";
+    for (int i = 0; i < Entries; ++i) {
+      source << "long e" << i << "\n";
+      for (int line = 0; line < 600; ++line)
+        source << "|entry " << i << " line " << line << " with some words to search through\n";
+    }
+  }
+  int status = -1;
+  test::RunCommand({QX_NGBUILD, (dir / "big.ngs").string(), (dir / "big.ng").string()}, &status);
+  ASSERT_EQ(status, 0);
+  run.Run(std::string(QX_BINARY) + " -N -F big.ng");
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  run.Keys({"Space"});
+  ASSERT_TRUE(run.terminal.WaitFor(" Text Search "));
+  run.terminal.SendKeys({"zzzmissing"}, true);
+  run.Keys({"F2"});
+  bool searching = false;
+  const bool ended = run.terminal.WaitUntil(
+      [&](const std::string& screen) {
+        searching = searching || screen.find("Searching") != std::string::npos;
+        return screen.find("Not Found") != std::string::npos;
+      },
+      10000);
+  EXPECT_TRUE(searching) << "the screen was shown during the walk";
+  EXPECT_TRUE(ended) << run.terminal.Capture();
+  run.Keys({"F10"});
+  EXPECT_TRUE(run.Exited(0));
+}
+
 TEST(DumbTerminal, GetsAMessageAndStatusOne) {
   test::TerminalRun run(80, 25);
   run.Run("TERM=dumb " + std::string(QX_BINARY) + " -N");
