@@ -110,9 +110,26 @@ void PosixClock::Sleep(std::uint32_t milliseconds) {
   }
 }
 
-PosixConsole::PosixConsole(int fd) : fd_(fd), terminal_(::isatty(fd) != 0) {}
+PosixConsole::PosixConsole(Clock& clock, int fd)
+    : clock_(clock), fd_(fd), terminal_(::isatty(fd) != 0) {}
+
+PosixConsole::~PosixConsole() {
+  Flush();
+}
+
+void PosixConsole::Flush() {
+  if (kept_.empty()) return;
+  Send(kept_);
+  kept_.clear();
+  flushedAt_ = clock_.Milliseconds();
+}
+
+void PosixConsole::FlushIfDue() {
+  if (clock_.Milliseconds() - flushedAt_ >= FlushInterval) Flush();
+}
 
 void PosixConsole::Send(std::string_view bytes) {
+  ++writeCalls_;
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
@@ -123,32 +140,38 @@ void PosixConsole::Send(std::string_view bytes) {
 
 void PosixConsole::Clear() {
   // Only a terminal is cleared; a pipe or file gets just the messages.
-  if (terminal_) Send("\x1b[H\x1b[2J");
+  if (terminal_) kept_ += "\x1b[H\x1b[2J";
+  Flush();
 }
 
 void PosixConsole::Write(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  bool lineEnded = false;
   for (const char c : text) {
     if (c == '\n') {
-      out.push_back('\n');
+      kept_.push_back('\n');
+      lineEnded = true;
     } else {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      AppendUtf8(kept_, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
     }
   }
-  Send(out);
+  if (lineEnded) {
+    Flush();
+  } else {
+    FlushIfDue();
+  }
 }
 
 bool PosixConsole::MoveToColumn(int column) {
   if (!terminal_) return false;
-  std::string move = "\r";
-  if (column > 0) move += "\x1b[" + std::to_string(column) + "C";
-  Send(move);
+  kept_ += "\r";
+  if (column > 0) kept_ += "\x1b[" + std::to_string(column) + "C";
+  FlushIfDue();
   return true;
 }
 
 void PosixConsole::Bell() {
-  if (terminal_) Send("\a");
+  if (terminal_) kept_ += "\a";
+  Flush();
 }
 
 PosixPlatform::PosixPlatform()

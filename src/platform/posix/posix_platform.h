@@ -35,18 +35,35 @@ class PosixClock final : public Clock {
 };
 
 // Writes to the terminal on standard output. Text is code page 437, shown as UTF-8 glyphs.
+// Output is kept until a line ends, the screen is cleared or the terminal is taken, and a
+// counter that rewrites its line reaches the terminal at most every FlushInterval.
 class PosixConsole final : public Console {
  public:
-  explicit PosixConsole(int fd = 1);
+  static constexpr std::uint64_t FlushInterval = 50;  // milliseconds
+
+  PosixConsole(Clock& clock, int fd = 1);
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
   void Clear() override;
   void Write(std::string_view text) override;
   bool MoveToColumn(int column) override;
   void Bell();
+  // Everything kept goes out now.
+  void Flush();
+  // How many writes reached the file descriptor.
+  std::size_t WriteCalls() const { return writeCalls_; }
 
  private:
+  void FlushIfDue();
   void Send(std::string_view bytes);
+  Clock& clock_;
   int fd_;
   bool terminal_;
+  std::string kept_;
+  std::uint64_t flushedAt_ = 0;
+  std::size_t writeCalls_ = 0;
 };
 
 // The speaker is the terminal's bell: every tone rings it once.
@@ -74,10 +91,10 @@ class PosixPlatform {
   Dos dos_{disk_};
   PosixEnvironment environment_;
   PosixClock clock_;
-  PosixConsole console_;
+  PosixConsole console_{clock_};
   PosixSpeaker speaker_{console_};
   Terminal terminal_;
-  PosixVideo video_{terminal_, ChooseColorMode()};
+  PosixVideo video_{terminal_, ChooseColorMode(), &console_};
   EventWaiter waiter_{clock_};
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   Platform platform_;

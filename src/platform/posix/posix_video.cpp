@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/posix/posix_platform.h"
 
 namespace qx {
 namespace {
@@ -36,7 +37,8 @@ ColorMode ChooseColorMode() {
   return ColorMode::Ansi16;
 }
 
-PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode) : terminal_(terminal), presenter_(mode) {
+PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode, PosixConsole* console)
+    : terminal_(terminal), console_(console), presenter_(mode) {
   FitPage(terminal_.Size());
 }
 
@@ -103,6 +105,7 @@ void PosixVideo::SetCursorPosition(int column, int row) {
 }
 
 void PosixVideo::Release(bool keepImage) {
+  if (console_ != nullptr) console_->Flush();
   std::string out;
   if (terminal_.Entered()) {
     Present();
@@ -144,6 +147,7 @@ void PosixVideo::Release(bool keepImage) {
 }
 
 void PosixVideo::Acquire() {
+  if (console_ != nullptr) console_->Flush();
   if (!terminal_.IsTerminal()) return;
   terminal_.Enter();
   // The cursor is the application's, where the user was typing.

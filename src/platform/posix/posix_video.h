@@ -9,13 +9,16 @@
 
 namespace qx {
 
+class PosixConsole;
+
 // The colours the terminal can show: NO_COLOR or a terminal without colours is monochrome,
 // COLORTERM=truecolor or 24bit gets the exact palette.
 ColorMode ChooseColorMode();
 
 class PosixVideo final : public Video {
  public:
-  PosixVideo(Terminal& terminal, ColorMode mode);
+  // The console's kept output reaches the terminal before the screen is taken or given back.
+  PosixVideo(Terminal& terminal, ColorMode mode, PosixConsole* console = nullptr);
 
   VideoProbe Probe() override;
   VideoGeometry Geometry() override;
@@ -41,6 +44,7 @@ class PosixVideo final : public Video {
   void FitPage(TerminalSize size);
 
   Terminal& terminal_;
+  PosixConsole* console_;
   Presenter presenter_;
   std::vector<Cell> page_;
   int pageColumns_ = 0;
