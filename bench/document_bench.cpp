@@ -237,3 +237,85 @@ void SearchALargeGuide(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SearchALargeGuide)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A guide of about megabytes MB whose every long entry the all-text walk reaches: a menu of
+// short entries, each listing up to 250 long entries of about 50 KB.
+std::string WriteWalkedGuide(int megabytes) {
+  qx::build::GuideBuilder guide;
+  guide.Title("Walked").Menu("Lists");
+  const int entries = megabytes * 20;
+  const int lists = (entries + 249) / 250;
+  for (int l = 0; l < lists; ++l)
+    guide.Item("List " + std::to_string(l), "list" + std::to_string(l));
+  for (int l = 0; l < lists; ++l) {
+    guide.Short("list" + std::to_string(l));
+    for (int e = l * 250; e < std::min(entries, (l + 1) * 250); ++e)
+      guide.Line("Entry " + std::to_string(e), "e" + std::to_string(e));
+  }
+  for (int e = 0; e < entries; ++e) {
+    guide.Long("e" + std::to_string(e));
+    for (int line = 0; line < 700; ++line) {
+      guide.Text("^BLine^B " + std::to_string(line) + " of entry " + std::to_string(e) +
+                 ": text that fills a row of the window, more or less.");
+    }
+  }
+  const auto file = guide.Build();
+  if (!file.ok()) std::fprintf(stderr, "%s\n", file.error.c_str());
+  const std::string path = "/tmp/qx-bench-walked-" + std::to_string(megabytes) + ".ng";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.bytes.data()),
+             static_cast<std::streamsize>(file.bytes.size()));
+  return path;
+}
+
+// The all-text search for a word the guide does not hold, on the real file layer, beside its
+// floor measured in the same run: the file read once in large blocks, decoded and scanned.
+void SearchMissingWordOnDisk(benchmark::State& state) {
+  const int megabytes = static_cast<int>(state.range(0));
+  const std::string path = WriteWalkedGuide(megabytes);
+  Machine m(path);
+  qx::OpenHelpFile(m.engine, true);
+  qx::LoadMenus(m.engine);
+  qx::LayoutMenuBar(m.engine);
+  std::snprintf(m.engine.search.searchText.data(), m.engine.search.searchText.size(), "needle");
+  using Clock = std::chrono::steady_clock;
+  double search = 0;
+  double floor = 0;
+  for (auto _ : state) {
+    m.sim.keyboard.buffer.Clear();
+    m.sim.keyboard.script = {qx::key::Esc};  // ends the Not Found
+    m.sim.keyboard.scriptPosition = 0;
+    m.engine.search.searchAll = true;
+    m.engine.search.searchPhase = qx::SearchPhase::KeywordPhase;
+    m.engine.search.wantedMatch = 0;
+    m.engine.searchCursor = qx::SearchCursor{};
+    auto start = Clock::now();
+    qx::TextSearch(m.engine, false);
+    search = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+    start = Clock::now();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::size_t found = 0;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+      const auto got = static_cast<std::size_t>(in.gcount());
+      for (std::size_t i = 0; i < got; ++i)
+        block[i] = static_cast<char>(block[i] ^ 0x1A);
+      found += std::string_view(block.data(), got).find("needle") != std::string_view::npos;
+    }
+    benchmark::DoNotOptimize(found);
+    floor = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  state.counters["file_MB"] = megabytes;
+  state.counters["search_ms"] = search;
+  state.counters["floor_ms"] = floor;
+  state.counters["search_over_floor"] = search / floor;
+  qx::CloseHelpFile(m.engine);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(SearchMissingWordOnDisk)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -40,6 +40,50 @@ class PosixDosTest : public testing::Test {
   Dos dos_{backend_};
 };
 
+// Any order of seeks and reads of any size gives the file's bytes, and the end of the file as a
+// short read.
+TEST_F(PosixDosTest, SeeksAndReadsGiveTheFilesBytes) {
+  std::string text;
+  for (int i = 0; text.size() < 700'000; ++i)
+    text += std::to_string(i * 7919) + ",";
+  Write("big.ng", text);
+  const FileHandle handle = dos_.Open(Path("big.ng"), open_mode::ReadOnlyDenyWrite);
+  ASSERT_NE(handle, NoHandle);
+  struct Step {
+    std::int32_t seek;
+    std::size_t size;
+  };
+  const Step steps[] = {{0, 512},
+                        {378, 3072},
+                        {600'000, 3072},
+                        {10, 3072},
+                        {262'000, 8000},
+                        {699'000, 3072},
+                        {static_cast<std::int32_t>(text.size()) - 5, 3072},
+                        {100, 300'000},
+                        {5, 1}};
+  for (const Step& step : steps) {
+    ASSERT_EQ(dos_.Seek(handle, step.seek, SeekOrigin::Start),
+              static_cast<std::uint32_t>(step.seek));
+    std::vector<std::uint8_t> got(step.size);
+    const std::size_t count = dos_.Read(handle, got);
+    ASSERT_EQ(dos_.lastError(), DosError::None);
+    const std::string expected = text.substr(static_cast<std::size_t>(step.seek), step.size);
+    ASSERT_EQ(count, expected.size()) << step.seek;
+    EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(count)), expected)
+        << step.seek;
+    EXPECT_EQ(dos_.Seek(handle, 0, SeekOrigin::Current), step.seek + count)
+        << "the position follows";
+  }
+  // Reads in a row, each where the last ended.
+  ASSERT_EQ(dos_.Seek(handle, 0, SeekOrigin::Start), 0U);
+  std::string all;
+  for (std::vector<std::uint8_t> piece(3072); const std::size_t count = dos_.Read(handle, piece);)
+    all.append(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
+  EXPECT_EQ(all, text);
+  dos_.Close(handle);
+}
+
 TEST_F(PosixDosTest, ReportsMissingFilesAndDirectoriesApart) {
   EXPECT_EQ(dos_.Open(Path("none.ng"), open_mode::ReadOnly), NoHandle);
   EXPECT_EQ(dos_.lastError(), DosError::FileNotFound);
