@@ -6,8 +6,17 @@
 namespace qx {
 
 void DecodeBlock(std::span<std::uint8_t> bytes) {
-  for (auto& b : bytes)
-    b = DecodeByte(b);
+  // Eight bytes at a time: every byte has the same key.
+  constexpr std::uint64_t Key = 0x0101010101010101ULL * RecordXor;
+  std::size_t at = 0;
+  for (; at + sizeof Key <= bytes.size(); at += sizeof Key) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    word ^= Key;
+    std::memcpy(bytes.data() + at, &word, sizeof word);
+  }
+  for (; at < bytes.size(); ++at)
+    bytes[at] = DecodeByte(bytes[at]);
 }
 
 std::optional<std::uint16_t> U16At(std::span<const std::uint8_t> bytes, std::size_t at) {

@@ -329,11 +329,11 @@ void ReadLongEntry(DocumentEngine& engine) {
   std::uint16_t lines = entry.lineCount == 0 ? 0 : 1;
   while (lines < entry.lineCount) {
     const auto& bytes = engine.readBuffer.bytes;
-    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(cursor);
-    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(engine.readBuffer.valid);
-    const auto nul = cursor < engine.readBuffer.valid ? std::find(begin, end, RecordXor) : end;
-    if (nul != end) {
-      const auto q = static_cast<std::size_t>(nul - bytes.begin());
+    const std::size_t valid = engine.readBuffer.valid;
+    const void* nul =
+        cursor < valid ? std::memchr(bytes.data() + cursor, RecordXor, valid - cursor) : nullptr;
+    if (nul != nullptr) {
+      const auto q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data());
       const std::size_t offset = acc + (q - cursor + 1);
       // Lines begin inside the record's data: a line count beyond them is not believed.
       if (offset >= entry.dataSize) break;

@@ -121,8 +121,7 @@ int SearchLines(ViewerEngine& engine, int firstLine) {
     const int first = line;
     line = ReadLineChunk(engine, first, n - 1);
     auto bytes = std::span(engine.readBuffer.bytes).first(engine.readBuffer.valid);
-    for (auto& b : bytes)
-      b = static_cast<std::uint8_t>(LowerAscii(static_cast<char>(b)));
+    LowerAsciiBlock(bytes);
     std::size_t start = 0;
     for (int i = first; i < line && start < bytes.size(); ++i) {
       const std::size_t length = std::min(LineLength(entry, i), bytes.size() - start);
