@@ -2,19 +2,25 @@
 // of opening each file and reading its first 512 bytes; and opening the list once it exists.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/file_machine.h"
 #include "engine.h"
 #include "library/help_library.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_platform.h"
 #include "platform/sim/sim_platform.h"
 #include "tools/guide_builder.h"
 
@@ -97,6 +103,66 @@ void BM_OpenAndReadEachFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * GuideCount);
 }
 BENCHMARK(BM_OpenAndReadEachFile)->Unit(benchmark::kMillisecond);
+
+// The first start's build with its progress on a real terminal (a pseudo-terminal whose other
+// side is read away), against the floor of the same run.
+void BM_RebuildListOnATerminal(benchmark::State& state) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    std::array<char, 4096> bytes{};
+    while (!done.load()) {
+      pollfd input{master, POLLIN, 0};
+      if (::poll(&input, 1, 20) > 0 && ::read(master, bytes.data(), bytes.size()) <= 0) break;
+    }
+  });
+  Machine machine;
+  qx::PosixClock clock;
+  qx::PosixConsole console(clock, terminal);
+  qx::Platform withConsole{machine.dos,         machine.sim.environment, machine.sim.clock,
+                           machine.sim.speaker, console,                 qx::LinuxTraits,
+                           &machine.sim.video,  &machine.sim.keyboard,   &machine.sim.mouse,
+                           &machine.sim.kernel};
+  qx::Engine engine(withConsole);
+  engine.directories = machine.engine.directories;
+  qx::ReadSearchDirectories(engine);
+  using Clock = std::chrono::steady_clock;
+  double build = 0;
+  double floor = 0;
+  std::array<std::uint8_t, 512> probe{};
+  for (auto _ : state) {
+    qx::DeleteFileList(engine);
+    auto start = Clock::now();
+    qx::OpenOrBuildFileList(engine, false);
+    qx::CloseFileList(engine);
+    console.Flush();
+    build = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    start = Clock::now();
+    qx::FindData found;
+    for (bool more = machine.dos.FindFirst(Files().Guides() + "*.NG", found); more;
+         more = machine.dos.FindNext(found)) {
+      const qx::FileHandle handle = machine.dos.Open(Files().Guides() + found.name.data(),
+                                                     qx::open_mode::ReadOnlyDenyWrite);
+      benchmark::DoNotOptimize(machine.dos.Read(handle, probe));
+      machine.dos.Close(handle);
+    }
+    floor = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  done.store(true);
+  reader.join();
+  state.counters["build_ms"] = build;
+  state.counters["floor_ms"] = floor;
+  state.counters["build_over_floor"] = build / floor;
+  state.counters["terminal_writes"] = static_cast<double>(console.WriteCalls());
+  ::close(terminal);
+  ::close(master);
+}
+BENCHMARK(BM_RebuildListOnATerminal)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Opening the file selection once the list exists: the list checked and its index loaded.
 void BM_OpenExistingList(benchmark::State& state) {
