@@ -124,9 +124,15 @@ void BM_RebuildListOnATerminal(benchmark::State& state) {
   Machine machine;
   qx::PosixClock clock;
   qx::PosixConsole console(clock, terminal);
-  qx::Platform withConsole{machine.dos,         machine.sim.environment, machine.sim.clock,
-                           machine.sim.speaker, console,                 qx::LinuxTraits,
-                           &machine.sim.video,  &machine.sim.keyboard,   &machine.sim.mouse,
+  qx::Platform withConsole{machine.dos,
+                           machine.sim.environment,
+                           machine.sim.clock,
+                           machine.sim.speaker,
+                           console,
+                           qx::LinuxTraits,
+                           &machine.sim.video,
+                           &machine.sim.keyboard,
+                           &machine.sim.mouse,
                            &machine.sim.kernel};
   qx::Engine engine(withConsole);
   engine.directories = machine.engine.directories;
@@ -146,8 +152,8 @@ void BM_RebuildListOnATerminal(benchmark::State& state) {
     qx::FindData found;
     for (bool more = machine.dos.FindFirst(Files().Guides() + "*.NG", found); more;
          more = machine.dos.FindNext(found)) {
-      const qx::FileHandle handle = machine.dos.Open(Files().Guides() + found.name.data(),
-                                                     qx::open_mode::ReadOnlyDenyWrite);
+      const qx::FileHandle handle =
+          machine.dos.Open(Files().Guides() + found.name.data(), qx::open_mode::ReadOnlyDenyWrite);
       benchmark::DoNotOptimize(machine.dos.Read(handle, probe));
       machine.dos.Close(handle);
     }

@@ -236,5 +236,28 @@ TEST(AutoLookup, PlacesTheWindowAwayFromTheCursorAndSearches) {
   EXPECT_EQ(up.engine.window.windowTop, 25 - 12) << "upper half: the window goes to the bottom";
 }
 
+// Esc stops a lookup at start as it stops a search from the dialog: the walk, which would find
+// the text in a long entry below the menus, ends at its first look at the keyboard.
+TEST(AutoLookup, EscStopsTheLookupAtStart) {
+  for (const bool esc : {false, true}) {
+    test::DocumentMachine d(Files());
+    ReadGeometry(d.engine);
+    LoadMenus(d.engine);
+    LayoutMenuBar(d.engine);
+    d.engine.settings.autoLookup = true;
+    SetText(d.engine, "mlaut");  // only in the long entry, in its third line
+    if (esc) d.machine.keyboard.buffer.Put(key::Esc);
+    d.machine.keyboard.script = {key::Enter};  // for a Not Found
+    StartViewer(d.engine);
+    if (esc) {
+      EXPECT_EQ(d.engine.search.wantedMatch, 0) << "stopped: nothing found";
+      EXPECT_EQ(d.engine.entry.viewMode, ViewMode::ShortMode) << "still at the start";
+    } else {
+      EXPECT_EQ(d.engine.entry.viewMode, ViewMode::LongMode) << "found in the long entry";
+      EXPECT_EQ(d.engine.entryWindow.currentLine, 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx
