@@ -256,7 +256,6 @@ void OnFullScreen(ViewerEngine& engine) {
   engine.window.textRows = TextRowsFor(engine, full);
   if (full) {
     viewer.savedWindowTop = engine.window.windowTop;
-    engine.window.windowTop = 0;
   } else {
     engine.window.windowTop = viewer.savedWindowTop;
     if (viewer.lookupDue) {
@@ -264,8 +263,7 @@ void OnFullScreen(ViewerEngine& engine) {
       viewer.lookupDue = false;
     }
   }
-  const int bottom = engine.screen.rows - (engine.window.textRows + 4);
-  engine.window.windowTop = std::clamp(engine.window.windowTop, 0, std::max(bottom, 0));
+  PlaceWindow(engine);
   RestoreScreen(engine, 1);
   Redraw(engine);
 }
