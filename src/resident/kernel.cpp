@@ -119,4 +119,66 @@ TickOutcome OnTick(TimerAccounting& timer, std::uint8_t kernelState, bool stackR
   return TickOutcome::Nothing;
 }
 
+std::optional<EventFrame> StartEvent(Kernel& kernel, const EventDescriptor& event) {
+  if ((kernel.state & event.testMask) != 0) return std::nullopt;
+  if (event.stackSize > kernel.stackTop || kernel.stackTop - event.stackSize < kernel.stackBase) {
+    return std::nullopt;
+  }
+  const EventFrame frame{kernel.state, kernel.stackTop, event.priority, kernel.depth == 0};
+  kernel.stackTop = static_cast<std::uint16_t>(kernel.stackTop - event.stackSize);
+  kernel.state = static_cast<std::uint8_t>(kernel.state | event.stateBits);
+  ++kernel.depth;
+  return frame;
+}
+
+std::optional<EventFrame> TriggerHotKeyEvent(Kernel& kernel, const EventDescriptor& event,
+                                             bool& hotKeyPending) {
+  hotKeyPending = true;
+  return StartEvent(kernel, event);
+}
+
+void EndEvent(Kernel& kernel, const EventFrame& frame) {
+  kernel.state = frame.interruptedState;
+  kernel.stackTop = frame.interruptedTop;
+  --kernel.depth;
+}
+
+namespace {
+
+int Resume(Kernel& kernel, int result) {
+  kernel.dosWait.waiting = false;
+  kernel.requests = static_cast<std::uint8_t>(kernel.requests & ~kernel_requests::Resumable);
+  kernel.state = kernel.dosWait.eventState;
+  return result;
+}
+
+}  // namespace
+
+std::optional<int> BeginWaitForDos(Kernel& kernel, const EventFrame& frame, bool dosBusy,
+                                   std::uint32_t ticks) {
+  if (!dosBusy || frame.priority < 0) return 0;
+  if (ticks == 0) return 1;
+  // The application runs on meanwhile: its state, with the suspension noted.
+  kernel.dosWait = {true, ticks, kernel.state};
+  kernel.state = static_cast<std::uint8_t>(kernel_state::Suspended | frame.interruptedState);
+  kernel.requests = static_cast<std::uint8_t>(kernel.requests | kernel_requests::Resumable);
+  return std::nullopt;
+}
+
+std::optional<int> TickWaitForDos(Kernel& kernel, bool dosBusy) {
+  if (!kernel.dosWait.waiting) return std::nullopt;
+  if (!dosBusy) return Resume(kernel, 0);
+  if (--kernel.dosWait.remaining == 0) return Resume(kernel, 1);
+  return std::nullopt;
+}
+
+std::optional<int> IdleWaitForDos(Kernel& kernel) {
+  if (!kernel.dosWait.waiting) return std::nullopt;
+  return Resume(kernel, 0);
+}
+
+void RequestUnload(Kernel& kernel) {
+  kernel.requests = static_cast<std::uint8_t>(kernel.requests | kernel_requests::UnloadPending);
+}
+
 }  // namespace qx

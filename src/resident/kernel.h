@@ -75,6 +75,74 @@ struct TimerAccounting {
 
 void ScheduleTimerEvent(TimerAccounting& timer, std::uint32_t ticks);
 
+// An event: its stack, the state bits it runs with, its priority, and the test mask that holds
+// it back while KernelState AND mask is non-zero.
+struct EventDescriptor {
+  std::uint16_t stackSize = 2048;
+  std::uint8_t stateBits = 0;
+  std::int8_t priority = 1;
+  std::uint8_t testMask = 0xFF;
+};
+
+inline constexpr std::uint16_t EventStackSize = 2048;
+
+// The hot-key event (the pop-up) and the timer event (a paste batch), as start-up installs them
+// with its blocking bits; the Suspended bit is always in the mask.
+constexpr EventDescriptor HotKeyEvent(std::uint8_t blockingBits) {
+  return {EventStackSize, kernel_state::HotKeyRunning, 1,
+          static_cast<std::uint8_t>(blockingBits | kernel_state::Suspended)};
+}
+constexpr EventDescriptor TimerEvent(std::uint8_t blockingBits) {
+  return {EventStackSize, kernel_state::TimerRunning, 1,
+          static_cast<std::uint8_t>(blockingBits | kernel_state::Suspended)};
+}
+
+// What an event that runs keeps of what it interrupted.
+struct EventFrame {
+  std::uint8_t interruptedState = 0;
+  std::uint16_t interruptedTop = 0;
+  std::int8_t priority = 1;
+  bool outermost = true;
+};
+
+// A wait of an event for DOS: the ticks it may still wait.
+struct DosWait {
+  bool waiting = false;
+  std::uint32_t remaining = 0;
+  std::uint8_t eventState = 0;
+};
+
+struct Kernel {
+  std::uint8_t state = kernel_state::Starting;
+  std::uint8_t requests = 0;
+  HotKeyTable hotKeys;
+  KeyboardPort port;
+  TimerAccounting timer;
+  std::uint16_t stackBase = 0;
+  std::uint16_t stackTop = EventStackSize;
+  int depth = 0;  // events running, one at the most
+  DosWait dosWait;
+};
+
+// Starts an event when its test mask and the event stack let it: the state bits are set and
+// its stack taken. For the hot-key event hotKeyPending is set first in any case, so that a
+// viewer that runs already ends as with F10.
+std::optional<EventFrame> StartEvent(Kernel& kernel, const EventDescriptor& event);
+std::optional<EventFrame> TriggerHotKeyEvent(Kernel& kernel, const EventDescriptor& event,
+                                             bool& hotKeyPending);
+void EndEvent(Kernel& kernel, const EventFrame& frame);
+
+// WaitForDos: 0 at once when DOS is not busy (or the event never waits), 1 at once for a budget
+// of 0 ticks; else nothing, and the event is suspended with the budget until a tick finds DOS
+// idle (0), the budget is spent (1), or DOS says it is idle (0).
+std::optional<int> BeginWaitForDos(Kernel& kernel, const EventFrame& frame, bool dosBusy,
+                                   std::uint32_t ticks);
+std::optional<int> TickWaitForDos(Kernel& kernel, bool dosBusy);
+std::optional<int> IdleWaitForDos(Kernel& kernel);
+
+// The unload is done at the next DOS idle call.
+void RequestUnload(Kernel& kernel);
+
 // What a tick asks of the kernel.
 enum class TickOutcome : std::uint8_t {
   Nothing,   // counting down

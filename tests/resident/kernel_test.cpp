@@ -137,5 +137,85 @@ TEST(TimerEvent, WaitsWhileTheKernelIsBusyOrHasNoStack) {
   EXPECT_EQ(OnTick(idle, 0, true), TickOutcome::Idle) << "not armed: no look for 0xFFFF ticks";
 }
 
+TEST(KernelEvents, OneAtATimeAndNoneUntilResident) {
+  Kernel kernel;
+  bool hotKeyPending = false;
+  const EventDescriptor popUp = HotKeyEvent(0x03);
+  EXPECT_EQ(popUp.testMask, 0x83);
+  EXPECT_EQ(TimerEvent(0x7F).testMask, 0xFF);
+  EXPECT_FALSE(TriggerHotKeyEvent(kernel, popUp, hotKeyPending)) << "0x7F until resident";
+  EXPECT_TRUE(hotKeyPending) << "set whether or not the event starts";
+  kernel.state = 0;
+  hotKeyPending = false;
+  const auto frame = TriggerHotKeyEvent(kernel, popUp, hotKeyPending);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(kernel.state, kernel_state::HotKeyRunning);
+  EXPECT_EQ(kernel.stackTop, 0) << "the whole event stack";
+  hotKeyPending = false;
+  EXPECT_FALSE(TriggerHotKeyEvent(kernel, popUp, hotKeyPending)) << "no second pop-up";
+  EXPECT_TRUE(hotKeyPending) << "the open viewer learns of it";
+  EXPECT_FALSE(StartEvent(kernel, {EventStackSize, 0x01, 1, 0x00})) << "no stack left";
+  EndEvent(kernel, *frame);
+  EXPECT_EQ(kernel.state, 0);
+  EXPECT_EQ(kernel.stackTop, EventStackSize);
+  EXPECT_TRUE(StartEvent(kernel, TimerEvent(0x7F))) << "free again";
+}
+
+TEST(WaitForDos, ReturnsAtOnceWaitsOrGivesUp) {
+  struct Case {
+    const char* name;
+    bool busyAtStart;
+    std::uint32_t ticks;
+    int idleAfter;  // ticks until DOS is idle; -1 never, 0 through the idle call
+    int result;
+    int ticksWaited;
+  };
+  const Case cases[] = {
+      {"not busy", false, 5, -1, 0, 0},
+      {"no budget", true, 0, -1, 1, 0},
+      {"idle within the budget", true, 5, 3, 0, 3},
+      {"busy for the whole budget", true, 5, -1, 1, 5},
+      {"DOS idle call", true, 5, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Kernel kernel;
+    kernel.state = 0;
+    const auto frame = StartEvent(kernel, HotKeyEvent(0x03));
+    ASSERT_TRUE(frame);
+    std::optional<int> result = BeginWaitForDos(kernel, *frame, c.busyAtStart, c.ticks);
+    int waited = 0;
+    if (!result) {
+      EXPECT_EQ(kernel.state, kernel_state::Suspended) << c.name << ": the application runs";
+      EXPECT_NE(kernel.requests & kernel_requests::Resumable, 0) << c.name;
+      bool pending = false;
+      EXPECT_FALSE(TriggerHotKeyEvent(kernel, HotKeyEvent(0x03), pending)) << c.name;
+      if (c.idleAfter == 0) result = IdleWaitForDos(kernel);
+      while (!result && waited < 100) {
+        ++waited;
+        result = TickWaitForDos(kernel, c.idleAfter < 0 || waited < c.idleAfter);
+      }
+    }
+    ASSERT_TRUE(result) << c.name;
+    EXPECT_EQ(*result, c.result) << c.name;
+    EXPECT_EQ(waited, c.ticksWaited) << c.name;
+    EXPECT_EQ(kernel.state, kernel_state::HotKeyRunning) << c.name << ": the event goes on";
+    EXPECT_EQ(kernel.requests & kernel_requests::Resumable, 0) << c.name;
+  }
+}
+
+TEST(WaitForDos, AnEventOfNegativePriorityNeverWaits) {
+  Kernel kernel;
+  kernel.state = 0;
+  const auto frame = StartEvent(kernel, {EventStackSize, 0x02, -1, 0x83});
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(BeginWaitForDos(kernel, *frame, true, 5), 0);
+}
+
+TEST(KernelRequests, UnloadIsRequestedForTheNextIdleCall) {
+  Kernel kernel;
+  RequestUnload(kernel);
+  EXPECT_EQ(kernel.requests, kernel_requests::UnloadPending);
+}
+
 }  // namespace
 }  // namespace qx
