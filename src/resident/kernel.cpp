@@ -72,6 +72,12 @@ std::optional<std::uint16_t> TakePortByte(KeyboardPort& port, const HotKeyTable&
                      static_cast<std::uint8_t>((shiftFlags & 0x0F) | port.extendedPrefix));
 }
 
+std::optional<std::uint16_t> MatchBufferKey(const HotKeyTable& table, std::uint16_t waitingKey,
+                                            std::uint8_t shiftFlags) {
+  return MatchHotKey(table, static_cast<std::uint8_t>(waitingKey >> 8),
+                     static_cast<std::uint8_t>(shiftFlags & 0x0F));
+}
+
 std::uint8_t TakeLastPortByte(KeyboardPort& port) {
   const std::uint8_t byte = port.lastPortByte;
   port.lastPortByte = 0;

@@ -62,6 +62,11 @@ struct KeyboardPort {
 std::optional<std::uint16_t> TakePortByte(KeyboardPort& port, const HotKeyTable& table,
                                           std::uint8_t byte, std::uint8_t shiftFlags);
 std::uint8_t TakeLastPortByte(KeyboardPort& port);
+// The second route, for keys that reach the BIOS buffer without passing the port (stored by
+// other programs): the key waiting at the head, matched by its scan code with the shift flags
+// now held. The hot-key code when it is one, to be taken out of the buffer.
+std::optional<std::uint16_t> MatchBufferKey(const HotKeyTable& table, std::uint16_t waitingKey,
+                                            std::uint8_t shiftFlags);
 
 // The timer's accounting: a countdown of ticks to the next look, an accumulator of the ticks
 // counted down, and the target of the armed timer event.

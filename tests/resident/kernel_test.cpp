@@ -104,6 +104,18 @@ TEST(KeyboardPort, PrefixesBreakCodesAndAcknowledges) {
   EXPECT_EQ(TakeLastPortByte(port), 0) << "read and cleared";
 }
 
+TEST(KeyboardBuffer, AHotKeyStoredByAnotherProgramIsFoundByItsScanCode) {
+  HotKeyTable table;
+  const std::array<std::uint16_t, 1> list = {DefaultHotKey};
+  FillHotKeyTable(table, list);
+  EXPECT_EQ(MatchBufferKey(table, 0x3B00, LeftShift), 0x023B) << "F1 with Shift held now";
+  EXPECT_EQ(MatchBufferKey(table, 0x5400, LeftShift), std::nullopt)
+      << "the buffer's own Shift-F1 code has another scan code: only the high byte counts";
+  EXPECT_EQ(MatchBufferKey(table, 0x3B00, 0), std::nullopt);
+  EXPECT_EQ(MatchBufferKey(table, 0x1E61, LeftShift | 0x10), std::nullopt)
+      << "another key; lock bits are no shift pattern";
+}
+
 // Ticks until the timer event is due, with the kernel idle.
 int TicksUntilDue(TimerAccounting& timer) {
   for (int tick = 1; tick <= 200000; ++tick) {
