@@ -123,11 +123,11 @@ void Terminal::AskForCursor() {
     pollfd input{inputFd_, POLLIN, 0};
     constexpr int Step = 10;
     const int ready = ::poll(&input, 1, Step);
-    if (ready == 0) {
+    // Quiet or interrupted: the wait stays bounded either way.
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
       waited += Step;
       continue;
     }
-    if (ready < 0 && errno == EINTR) continue;
     const ssize_t got = ready > 0 ? ::read(inputFd_, bytes.data(), bytes.size()) : -1;
     if (got <= 0) return;
     earlyInput_.append(bytes.data(), static_cast<std::size_t>(got));
