@@ -332,7 +332,7 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
       }
     }
   }
-  if (!out.empty() && !failed && !stopped) {
+  if (!out.empty() && !failed) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
     failed = !WriteOut(engine, destination, bytes);
   }
@@ -349,11 +349,10 @@ void RedrawSaveDialog(DialogEngine& engine) {
   Text(engine, 4, top + 2, "Save to");
   screen.currentAttribute = screen.activeColors.highlight;
   SetPen(engine, 11, top + 2);
-  for (const char c : std::span(dialog.destination).first(DestinationWidth))
-    PutChar(engine, c == '\0' ? ' ' : static_cast<std::uint8_t>(c));
+  DrawFieldText(engine, dialog.destination, DestinationWidth);
   ShowStatus(engine, dialog.shown);
   screen.currentAttribute = screen.activeColors.highlight;
-  SetPen(engine, 11, top + 2);
+  SetPen(engine, 11, top + 2);  // ShowStatus moved the pen
 }
 
 void SaveMarkedText(DialogEngine& engine) {

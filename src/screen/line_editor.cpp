@@ -67,6 +67,20 @@ void Redraw(ScreenEngine& engine, const Field& field, int startColumn, std::int1
 
 }  // namespace
 
+void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width) {
+  const TextScreen& screen = engine.screen;
+  const int column = screen.writeColumn;
+  const int row = screen.writeRow;
+  bool ended = false;
+  for (int i = 0; i < width; ++i) {
+    const char c =
+        static_cast<std::size_t>(i) < text.size() ? text[static_cast<std::size_t>(i)] : '\0';
+    ended = ended || c == '\0';
+    PutChar(engine, ended ? ' ' : static_cast<std::uint8_t>(c));
+  }
+  SetPen(engine, column, row);
+}
+
 // Alt-G (scan code 0x22 without a character) ends the edit like any other key without a
 // character, so a NUL never enters the field.
 bool EndsEdit(KeyCode key) {

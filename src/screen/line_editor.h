@@ -23,6 +23,10 @@ struct KeyReader {
 // Ctrl-G (which enters the bell character).
 bool EndsEdit(KeyCode key);
 
+// A field's text at the pen as the editor shows it: width cells, blanks from its NUL on; the
+// pen is left where it was. For a dialog drawn again while its edit waits.
+void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width);
+
 KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::int16_t& position,
                  KeyReader reader);
 

@@ -501,9 +501,7 @@ void DrawSearchDialog(ViewerEngine& engine) {
   write(10, top + 7, "[F2 = All Text]    [ENTER = Current Entry]    [ESC = Cancel]");
   screen.currentAttribute = screen.activeColors.highlight;
   SetPen(engine, 10, top + 5);
-  for (const char c : std::span(engine.search.searchText).first(SearchFieldWidth))
-    PutChar(engine, c == '\0' ? ' ' : static_cast<std::uint8_t>(c));
-  SetPen(engine, 10, top + 5);
+  DrawFieldText(engine, engine.search.searchText, SearchFieldWidth);
 }
 
 }  // namespace

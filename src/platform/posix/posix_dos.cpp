@@ -38,6 +38,12 @@ bool OwnPlainFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
 }
 
+// Only what is not a plain file keeps O_NONBLOCK: a slow destination is reported to the engine
+// (NotReady) instead of holding it; a plain file never waits.
+void BlockIfPlainFile(int fd, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -245,9 +251,7 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
     fd = ::open(name.c_str(), (flags & ~O_RDWR) | O_WRONLY);
     if (fd < 0) return {NoHandle, errno == ENXIO ? DosError::WriteFault : DosErrorFromErrno(errno)};
   }
-  // A plain file does not block; everything else keeps O_NONBLOCK, so a slow destination is
-  // reported to the engine instead of holding it (NotReady).
-  if (S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  BlockIfPlainFile(fd, info);
   // Denying others is an advisory lock: exclusive for deny-all, shared for deny-write, so a
   // reader that denies writing keeps an exclusive opener out and the other way round.
   int lock = 0;
@@ -274,9 +278,7 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
   const int fd = ::open(name.c_str(), flags, permissions);
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  }
+  if (::fstat(fd, &info) == 0) BlockIfPlainFile(fd, info);
   return AsHandle(fd);
 }
 

@@ -5,21 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <string_view>
 #include <utility>
 
 #include "platform/key_codes.h"
 
 namespace qx {
-namespace {
-
-std::string_view TermValue() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr ? std::string_view{} : std::string_view(term);
-}
-
-}  // namespace
 
 PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock,
                              EventWaiter& waiter)
@@ -27,7 +17,7 @@ PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock
       video_(video),
       clock_(clock),
       waiter_(waiter),
-      decoder_(KeyDecoder::DefaultEscapeTimeout, KeypadFamilyOf(TermValue())) {}
+      decoder_(KeyDecoder::DefaultEscapeTimeout, KeypadFamilyOf(TerminalType())) {}
 
 void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {

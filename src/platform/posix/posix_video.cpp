@@ -25,8 +25,7 @@ bool Set(const char* name) {
 
 ColorMode ChooseColorMode() {
   if (Set("NO_COLOR")) return ColorMode::Monochrome;
-  const char* term = std::getenv("TERM");
-  const std::string_view type = term == nullptr ? "" : term;
+  const std::string_view type = TerminalType();
   if (type.empty() || type == "dumb" || type.starts_with("vt1") || type.starts_with("vt2") ||
       type == "vt52") {
     return ColorMode::Monochrome;
@@ -95,8 +94,8 @@ bool PosixVideo::TakeResized() {
 }
 
 bool PosixVideo::CursorAddressing() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
+  const std::string_view type = TerminalType();
+  return !type.empty() && type != "dumb";
 }
 
 void PosixVideo::SetCursorPosition(int column, int row) {

@@ -54,6 +54,15 @@ void RestoreAtExit() {
   RestoreNow();
 }
 
+// Raw mode from the user's own modes: every byte at once, reads that never wait.
+termios RawModes() {
+  termios modes = saved.modes;
+  ::cfmakeraw(&modes);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
 void InstallRestore() {
   static const bool installed = [] {
     SetSignalRestore(RestoreNow);
@@ -76,16 +85,18 @@ Terminal::~Terminal() {
   Leave();
 }
 
-// Raw mode from the user's own modes, and the screen modes Quexa draws with.
+// Raw mode and the screen modes Quexa draws with.
 void Terminal::TakeModes() {
-  termios modes = saved.modes;
-  ::cfmakeraw(&modes);
-  modes.c_cc[VMIN] = 0;
-  modes.c_cc[VTIME] = 0;
+  const termios modes = RawModes();
   ::tcsetattr(inputFd_, TCSAFLUSH, &modes);
   taken.store(true);
   state_ = TerminalState::Owned;
   Write(EnterSequence);
+}
+
+std::string_view TerminalType() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr ? std::string_view{} : std::string_view(term);
 }
 
 std::optional<TerminalPosition> TakeCursorReport(std::string& input) {
@@ -144,10 +155,8 @@ void Terminal::Enter() {
   saved.inputFd = inputFd_;
   saved.outputFd = outputFd_;
   InstallRestore();
-  termios raw = modes;
-  ::cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
+  // Raw already for the cursor's answer, which must not be echoed.
+  const termios raw = RawModes();
   ::tcsetattr(inputFd_, TCSANOW, &raw);
   taken.store(true);
   AskForCursor();

@@ -72,6 +72,9 @@ class Terminal {
 // stay in input, the report is taken out.
 std::optional<TerminalPosition> TakeCursorReport(std::string& input);
 
+// The terminal's type, as TERM names it; empty when unset.
+std::string_view TerminalType();
+
 // What the terminal is told when Quexa leaves it; also written from signal handlers.
 extern const std::string_view TerminalRestoreSequence;
 
