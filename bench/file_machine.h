@@ -14,7 +14,7 @@ struct FileMachine {
   PosixDos disk;
   Dos dos{disk};
   Platform platform{dos,         sim.environment, sim.clock,     sim.speaker, sim.console,
-                    LinuxTraits, &sim.video,      &sim.keyboard, &sim.mouse,  &sim.kernel};
+                    LinuxTraits, &sim.video,      &sim.keyboard, &sim.mouse,  &sim.host};
   Engine engine{platform};
 
   FileMachine() {

@@ -133,7 +133,7 @@ void BM_RebuildListOnATerminal(benchmark::State& state) {
                            &machine.sim.video,
                            &machine.sim.keyboard,
                            &machine.sim.mouse,
-                           &machine.sim.kernel};
+                           &machine.sim.host};
   qx::Engine engine(withConsole);
   engine.directories = machine.engine.directories;
   qx::ReadSearchDirectories(engine);

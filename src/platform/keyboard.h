@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/key_buffer.h"
@@ -21,6 +22,10 @@ inline constexpr std::uint8_t CapsLock = 0x40;
 inline constexpr std::uint8_t Insert = 0x80;
 }  // namespace shift_flags
 
+// Sees each key as it arrives, before the buffer (where the keyboard interrupt sees it): its
+// make code and the shift flags held with it. True takes the key.
+using PortHook = std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)>;
+
 class Keyboard {
  public:
   Keyboard() = default;
@@ -38,6 +43,8 @@ class Keyboard {
   // Blocks until a key is in the buffer or the time is up; true when a key is waiting.
   // The platform's idle wait: it uses no processor time. The screen is presented first.
   virtual bool WaitForKey(std::uint32_t milliseconds) = 0;
+  // A key the hook takes is not buffered, and a wait for a key ends without one.
+  virtual void SetPortHook(PortHook hook) = 0;
 
   static constexpr std::uint32_t Forever = UINT32_MAX;
 };

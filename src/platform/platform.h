@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/environment.h"
-#include "platform/kernel_events.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/speaker.h"
@@ -15,7 +15,7 @@
 
 namespace qx {
 
-// A view of one platform's services. Video, keyboard, mouse and the kernel's event sources
+// A view of one platform's services. Video, keyboard, mouse and the host of a resident copy
 // may be absent (null) where a platform does not provide them for this kind of run.
 struct Platform {
   Dos& dos;
@@ -27,7 +27,7 @@ struct Platform {
   Video* video = nullptr;
   Keyboard* keyboard = nullptr;
   Mouse* mouse = nullptr;
-  KernelEvents* kernel = nullptr;
+  Host* host = nullptr;
 };
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 // Finding a copy of the program that stays resident in this session.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qx {
@@ -9,8 +10,10 @@ struct ScreenEngine;
 
 inline constexpr std::uint16_t ResidentVersion = 0x0083;
 
-// The version word of a resident copy, or 0 when there is none. The program cannot stay
-// resident yet, so no copy is ever found.
+// What a resident copy answers a later start with: "QXHS" and its version, low byte first.
+std::array<std::uint8_t, 6> ResidentSignature();
+
+// The version word of the resident copy this process runs under, or 0 when there is none.
 std::uint16_t FindResidentCopy(ScreenEngine& engine);
 
 }  // namespace qx

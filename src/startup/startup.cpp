@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
+#include "resident/going_resident.h"
 #include "resident/resident_copy.h"
 #include "resident/session.h"
 #include "screen/sound.h"
@@ -59,7 +60,8 @@ void PrepareScreen(Engine& engine) {
   ApplyColorSets(engine);
 }
 
-int RunWithoutResidentCopy(Engine& engine) {
+// A terminal to draw in, or the message why there is none and the exit code.
+std::optional<int> RefuseWithoutTerminal(Engine& engine) {
   Video* video = engine.platform.video;
   if (video != nullptr && !video->CursorAddressing()) {
     engine.platform.console.Write(std::string(NoCursorAddressingMessage) + "\n");
@@ -69,6 +71,12 @@ int RunWithoutResidentCopy(Engine& engine) {
     engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
     return 0;
   }
+  return std::nullopt;
+}
+
+int RunWithoutResidentCopy(Engine& engine) {
+  if (const auto refused = RefuseWithoutTerminal(engine)) return *refused;
+  Video* video = engine.platform.video;
   // The terminal is taken before anything is drawn or searched, so Esc reaches a lookup.
   video->Acquire();
   PrepareSessions(engine);
@@ -77,6 +85,47 @@ int RunWithoutResidentCopy(Engine& engine) {
   RunSession(engine);
   video->Release(engine.viewer.leaveImage);
   return 0;
+}
+
+// The mouse line of the resident start; a mouse whose state does not fit is not used.
+void ReportMouse(Engine& engine) {
+  constexpr std::uint16_t MouseStateLimit = 5120;
+  Mouse* mouse = engine.platform.mouse;
+  const int size = mouse != nullptr && mouse->Present() ? (mouse->StateSize() + 15) / 16 * 16 : 0;
+  Console& console = engine.platform.console;
+  if (size > 0 && size < MouseStateLimit) {
+    console.Write("\n" + std::string(MouseLoadedMessage));
+  } else if (size > MouseStateLimit) {
+    console.Write("\n" + std::string(MouseTooLargeMessage) + " (" + std::to_string(size) + "/" +
+                  std::to_string(MouseStateLimit) + ")");
+  } else {
+    console.Write("\n" + std::string(MouseNotFoundMessage));
+  }
+}
+
+int RunResident(Engine& engine) {
+  if (const auto refused = RefuseWithoutTerminal(engine)) return *refused;
+  ShowSignOn(engine);
+  engine.screen.currentAttribute = 0x07;
+  // The box stays in the user's terminal, above the shell that starts under it.
+  engine.platform.video->Release(true);
+  engine.platform.console.Write("\n");
+  ReportMouse(engine);
+  engine.kernel.stackBase = 0;
+  engine.kernel.stackTop = EventStackSize;
+  PrepareSessions(engine);
+  InstallEvents(engine);
+  // No expanded memory exists on this machine.
+  engine.platform.console.Write(
+      "\n" + std::string(MemoryUsedMessage) +
+      std::string(engine.settings.conventionalOnly ? ConventionalMessage : NoExpandedMemoryMessage) +
+      "\n");
+  std::string error;
+  if (!StartApplication(engine, error)) {
+    engine.platform.console.Write(std::string(NoShellMessage) + error + "\n");
+    return 1;
+  }
+  return GoResident(engine);
 }
 
 }  // namespace
@@ -134,8 +183,7 @@ int RunStartup(Engine& engine) {
   }
   ReadStartingHelpFile(engine);
   if (!settings.residentMode) return RunWithoutResidentCopy(engine);
-  engine.platform.console.Write(std::string(ResidentMissingMessage) + "\n");
-  return 0;
+  return RunResident(engine);
 }
 
 }  // namespace qx

@@ -32,8 +32,15 @@ inline constexpr std::string_view QxIniNotADirectoryMessage =
     "Quexa: QXINI must name a directory for Quexa's files; it names something else: ";
 inline constexpr std::string_view NoCursorAddressingMessage =
     "Quexa cannot draw on this terminal: it cannot place the cursor (TERM is dumb or unset).";
-inline constexpr std::string_view ResidentMissingMessage =
-    "Quexa: this build cannot stay resident yet; run qx -N for the viewer.";
+inline constexpr std::string_view MouseLoadedMessage = "Mouse Loaded.";
+inline constexpr std::string_view MouseTooLargeMessage =
+    "Mouse detected, but not loaded. Exceeds Buffer Limits.";
+inline constexpr std::string_view MouseNotFoundMessage = "Mouse Not Found.";
+inline constexpr std::string_view MemoryUsedMessage = "Memory Used: ";
+inline constexpr std::string_view ConventionalMessage = "Conventional.";
+inline constexpr std::string_view NoExpandedMemoryMessage =
+    "Conventional, Expanded Memory not found.";
+inline constexpr std::string_view NoShellMessage = "Quexa cannot stay resident: ";
 
 // Runs the start-up sequence on engine.startup.commandTail and returns the exit code.
 int RunStartup(Engine& engine);

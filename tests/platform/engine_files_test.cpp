@@ -35,7 +35,7 @@ struct FileMachine {
   Dos dos{disk};
   PosixEnvironment environment;
   Platform platform{dos,         environment, sim.clock,     sim.speaker, sim.console,
-                    LinuxTraits, &sim.video,  &sim.keyboard, &sim.mouse,  &sim.kernel};
+                    LinuxTraits, &sim.video,  &sim.keyboard, &sim.mouse,  &sim.host};
   Engine engine{platform};
 
   explicit FileMachine(const fs::path& settings) {

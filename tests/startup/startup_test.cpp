@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine.h"
 #include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
@@ -18,8 +20,10 @@ struct StartupRun {
   int exitCode = -1;
 
   explicit StartupRun(const char* tail, bool withGuide = true,
-                      std::vector<KeyCode> keys = {key::F10}) {
+                      std::vector<KeyCode> keys = {key::F10},
+                      const std::function<void(SimPlatform&)>& prepare = {}) {
     machine.keyboard.script = std::move(keys);
+    if (prepare) prepare(machine);
     if (withGuide) {
       build::GuideBuilder guide;
       guide.Title("Bundled").Long("a").Text("text");
@@ -125,10 +129,35 @@ TEST(Startup, TheApplicationGetsItsBlinkStateBack) {
   EXPECT_TRUE(run.machine.video.blink) << "-I forced bright backgrounds only while Quexa ran";
 }
 
-TEST(Startup, ResidentStartSaysItCannotStayResident) {
-  StartupRun run(" -FQUEXA");
+TEST(Startup, ResidentStartSignsOnAndStaysUntilTheApplicationEnds) {
+  StartupRun run(" -FQUEXA", true, {}, [](SimPlatform& machine) { machine.host.exitStatus = 3; });
+  EXPECT_EQ(run.exitCode, 3) << "the shell's status";
+  EXPECT_TRUE(run.machine.host.started);
+  EXPECT_EQ(test::RowText(run.machine, 3, 2, 32), "     Quexa Hypertext System     ");
+  EXPECT_EQ(test::RowText(run.machine, 14, 12, 11), "Lt-Shift-F1");
+  EXPECT_EQ(run.machine.console.text,
+            "\n\nMouse Not Found.\nMemory Used: Conventional, Expanded Memory not found.\n");
+  EXPECT_EQ(run.engine.kernel.hotKeys.entries[0x3B], 0xF2) << "Lt-Shift-F1 installed";
+  EXPECT_EQ(run.engine.kernel.state, kernel_state::Starting) << "no event after the end";
+}
+
+TEST(Startup, ResidentStartReportsTheMemoryAndAShellThatCannotStart) {
+  StartupRun run(" -C -FQUEXA", true, {},
+                 [](SimPlatform& machine) { machine.host.startFails = true; });
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.machine.console.text,
+            "\n\nMouse Not Found.\nMemory Used: Conventional.\n"
+            "Quexa cannot stay resident: no shell\n");
+}
+
+TEST(Startup, ASecondStartUnderACopyReportsIt) {
+  StartupRun run("", true, {}, [](SimPlatform& machine) {
+    machine.host.residentCopy = {'Q', 'X', 'H', 'S', 0x83, 0x00};
+  });
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.machine.console.text, std::string(ResidentMissingMessage) + "\n");
+  EXPECT_FALSE(run.machine.host.started);
+  EXPECT_EQ(run.machine.console.text,
+            "\nQuexa already loaded...Activate by pressing Lt-Shift-F1\n\n");
 }
 
 }  // namespace

@@ -653,6 +653,16 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
   return Parse::Done;
 }
 
+std::size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final,
+                                  std::vector<InputEvent>& out, bool& pasted) {
+  if (bytes.empty()) return 0;
+  const bool wasPasting = inPaste_;
+  std::size_t used = 0;
+  if (ParseOne(bytes, used, out, final) == Parse::NeedMore) return 0;
+  pasted = wasPasting || inPaste_;
+  return std::max<std::size_t>(used, 1);
+}
+
 void KeyDecoder::Drain(std::vector<InputEvent>& out, bool final) {
   std::size_t start = 0;
   while (start < pending_.size()) {

@@ -59,6 +59,11 @@ class KeyDecoder {
   // When Expire has something to settle; 0 when nothing waits.
   std::uint64_t Deadline() const;
   bool Pending() const { return !pending_.empty(); }
+  // One key at the start of bytes, for a watcher of bytes that pass on unchanged: the bytes it
+  // takes, 0 when more may still come; its events are appended. pasted tells that the bytes
+  // were pasted text or its brackets, which are no typed keys.
+  std::size_t DecodeOne(std::string_view bytes, bool final, std::vector<InputEvent>& out,
+                        bool& pasted);
 
   enum class Parse : std::uint8_t { Done, NeedMore };
 

@@ -29,6 +29,10 @@ void PosixKeyboard::Deliver() {
       continue;
     }
     lastMakeCode_ = event.key.makeCode;
+    if (portHook_ && portHook_(event.key.makeCode, event.key.shifts)) {
+      keyTaken_ = true;
+      continue;
+    }
     if (pending_.size() < PendingLimit) pending_.push_back(event.key);
   }
   events_.clear();
@@ -82,9 +86,9 @@ void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
   const WaitResult result = waiter_.Wait(deadline);
   OnSignals(result.signals);
   if (result.terminalGone) {
-    // The terminal has gone: end as a hang-up does, with the terminal state restored.
-    std::raise(SIGHUP);
-    return;
+    // The terminal has gone: end as a hang-up does, with the terminal state restored (a
+    // host's application then hangs up with its pty).
+    EndProcess(SIGHUP);
   }
   if (result.terminalReadable || early) ReadInput();
   decoder_.Expire(clock_.Milliseconds(), events_);
@@ -106,6 +110,7 @@ bool PosixKeyboard::WaitForKey(std::uint32_t milliseconds) {
     if (!buffer_.Empty()) return true;
     // A new size ends the wait: the engine lays its screen out again before it waits on.
     if (std::exchange(resized_, false)) return false;
+    if (std::exchange(keyTaken_, false)) return false;
     if (deadline && clock_.Milliseconds() >= *deadline) return false;
     if (!deadline && !terminal_.Entered() && !decoder_.Pending()) {
       // Without a terminal no key can come: never wait for ever.

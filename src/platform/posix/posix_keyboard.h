@@ -23,6 +23,7 @@ class PosixKeyboard final : public Keyboard {
   std::uint8_t ShiftFlags() override { return buffer_.HeadShifts(); }
   std::uint8_t LastMakeCode() override { return lastMakeCode_; }
   bool WaitForKey(std::uint32_t milliseconds) override;
+  void SetPortHook(PortHook hook) override { portHook_ = std::move(hook); }
 
  private:
   // One wait of the waiter up to the deadline, and what came in it taken in.
@@ -43,6 +44,8 @@ class PosixKeyboard final : public Keyboard {
   std::vector<InputEvent> events_;
   std::uint8_t lastMakeCode_ = 0;
   bool resized_ = false;  // a new size came that the next wait for a key reports
+  PortHook portHook_;
+  bool keyTaken_ = false;  // the hook took a key: the wait for a key ends
 };
 
 }  // namespace qx

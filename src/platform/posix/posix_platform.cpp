@@ -130,6 +130,7 @@ void PosixConsole::FlushIfDue() {
 
 void PosixConsole::Send(std::string_view bytes) {
   ++writeCalls_;
+  if (transcript_ != nullptr) transcript_->Add(bytes);
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
@@ -175,6 +176,10 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits, &video_, &keyboard_} {}
+    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits,
+                &video_, &keyboard_, nullptr, &host_} {
+  console_.SetTranscript(&transcript_);
+  terminal_.SetTranscript(&transcript_);
+}
 
 }  // namespace qx

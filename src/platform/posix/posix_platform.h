@@ -8,6 +8,7 @@
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_video.h"
+#include "platform/posix/pty_host.h"
 #include "platform/posix/terminal.h"
 
 namespace qx {
@@ -52,6 +53,7 @@ class PosixConsole final : public Console {
   void Bell();
   // Everything kept goes out now.
   void Flush();
+  void SetTranscript(Transcript* transcript) { transcript_ = transcript; }
   // How many writes reached the file descriptor.
   std::size_t WriteCalls() const { return writeCalls_; }
 
@@ -64,6 +66,7 @@ class PosixConsole final : public Console {
   std::string kept_;
   std::uint64_t flushedAt_ = 0;
   std::size_t writeCalls_ = 0;
+  Transcript* transcript_ = nullptr;
 };
 
 // The speaker is the terminal's bell: every tone rings it once.
@@ -97,6 +100,8 @@ class PosixPlatform {
   PosixVideo video_{terminal_, ChooseColorMode(), &console_};
   EventWaiter waiter_{clock_};
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
+  Transcript transcript_;
+  PtyHost host_{terminal_, video_, clock_, waiter_, transcript_};
   Platform platform_;
 };
 

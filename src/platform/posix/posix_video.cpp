@@ -37,7 +37,7 @@ ColorMode ChooseColorMode() {
 }
 
 PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode, PosixConsole* console)
-    : terminal_(terminal), console_(console), presenter_(mode) {
+    : terminal_(terminal), console_(console), presenter_(mode), tallestRows_(TallestScreen) {
   FitPage(terminal_.Size());
 }
 
@@ -78,7 +78,7 @@ VideoGeometry PosixVideo::Geometry() {
   geometry.videoMode = presenter_.mode() == ColorMode::Monochrome ? 7 : 3;
   // A terminal taller than the tallest layout is used down to that row; the rows below are
   // left as they are.
-  geometry.rowsByte = std::min(size.rows, TallestScreen) - 1;
+  geometry.rowsByte = std::min(size.rows, tallestRows_) - 1;
   laidOutSize_ = size;
   geometry.columns = pageColumns_;
   geometry.cursorColumn = cursor_.column;
@@ -152,6 +152,49 @@ void PosixVideo::Acquire() {
   // The cursor is the application's, where the user was typing.
   if (const auto cursor = terminal_.CursorAtEnter()) SetCursorPosition(cursor->column, cursor->row);
   presenter_.Invalidate();
+}
+
+void PosixVideo::BeginOverlay(Underlay underlay, TerminalPosition cursor, int tallestRows) {
+  FitPage(terminal_.Size());
+  underlay_ = std::move(underlay);
+  for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
+    for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
+      page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+            static_cast<std::size_t>(column)] =
+          underlay_.image[static_cast<std::size_t>(row) *
+                              static_cast<std::size_t>(underlay_.columns) +
+                          static_cast<std::size_t>(column)];
+    }
+  }
+  SetCursorPosition(cursor.column, cursor.row);
+  tallestRows_ = tallestRows;
+  shownSize_ = terminal_.Size();
+  presenter_.SetUnderlay(&underlay_);
+}
+
+void PosixVideo::EndOverlay() {
+  presenter_.SetUnderlay(nullptr);
+  tallestRows_ = TallestScreen;
+}
+
+std::string PosixVideo::OverlayCells() const {
+  std::string out;
+  for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
+    for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
+      const Cell cell = page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+                              static_cast<std::size_t>(column)];
+      const Cell image = underlay_.image[static_cast<std::size_t>(row) *
+                                             static_cast<std::size_t>(underlay_.columns) +
+                                         static_cast<std::size_t>(column)];
+      if (cell == image) continue;
+      out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + "H\x1b[" +
+             Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(cell >> 8),
+                                          blink_) +
+             'm';
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xFF)));
+    }
+  }
+  return out;
 }
 
 void PosixVideo::Repaint() {

@@ -39,6 +39,14 @@ class PosixVideo final : public Video {
   bool TakeResized() override;
   void Release(bool keepImage) override;
 
+  // A pop-up over a resident copy's application: the page becomes the application's screen,
+  // which the terminal shows already, with the application's cursor. Screens taller than
+  // tallestRows are laid out in their first tallestRows rows.
+  void BeginOverlay(Underlay underlay, TerminalPosition cursor, int tallestRows);
+  void EndOverlay();
+  // The cells of the page that differ from the underlay, as the bytes that draw them.
+  std::string OverlayCells() const;
+
  private:
   // The page holds at least 80 columns and 25 rows, and all of the terminal.
   void FitPage(TerminalSize size);
@@ -54,6 +62,8 @@ class PosixVideo final : public Video {
   CursorState cursor_;
   bool blink_ = true;
   std::string frame_;
+  Underlay underlay_;
+  int tallestRows_;
 };
 
 }  // namespace qx

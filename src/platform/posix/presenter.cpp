@@ -94,10 +94,76 @@ std::string Presenter::AttributeSequence(ColorMode mode, std::uint8_t attribute,
   return sequence;
 }
 
+void Presenter::SetUnderlay(const Underlay* underlay) {
+  underlay_ = underlay;
+  underlayShown_ = underlay != nullptr;
+  valid_ = false;
+}
+
+bool Presenter::AppendUnderlay(const Frame& frame, int column, int row, Cell cell,
+                               std::string& out) const {
+  if (underlay_ == nullptr || column >= underlay_->columns || row >= underlay_->rows) return false;
+  const auto at = [&](int c) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_->columns) +
+           static_cast<std::size_t>(c);
+  };
+  const std::size_t index = at(column);
+  const Cell image = underlay_->image[index];
+  if ((cell & 0xFF) != (image & 0xFF)) return false;
+  const std::string& text = underlay_->texts[index];
+  if (cell == image) {
+    if (!text.empty()) {
+      MoveTo(out, column, row);
+      out += underlay_->cells[index];
+      return true;
+    }
+    // The right half of a wide character: the whole character again from its left half, when
+    // that is the application's too.
+    const auto frameIndex = [&](int c) {
+      return static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.columns) +
+             static_cast<std::size_t>(c);
+    };
+    if (column > 0 && frame.cells[frameIndex(column - 1)] == underlay_->image[at(column - 1)]) {
+      MoveTo(out, column - 1, row);
+      out += underlay_->cells[at(column - 1)];
+      return true;
+    }
+    MoveTo(out, column, row);
+    out += "\x1b[0m ";
+    return true;
+  }
+  // The attribute changed, the character stayed: the application's text in the new colours.
+  MoveTo(out, column, row);
+  out += "\x1b[";
+  out += AttributeSequence(mode_, static_cast<std::uint8_t>(cell >> 8), frame.blink);
+  out += 'm';
+  out += text.empty() ? std::string(" ") : text;
+  return true;
+}
+
 void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows,
                        std::string& out) {
   const int columns = std::max(0, std::min(frame.columns, terminalColumns));
   const int rows = std::max(0, std::min(frame.rows, terminalRows));
+  if (!valid_ && underlayShown_) {
+    // The terminal shows the application: the page as it was at the start is what is shown.
+    shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0x0720);
+    for (int row = 0; row < std::min(rows, underlay_->rows); ++row) {
+      for (int column = 0; column < std::min(columns, underlay_->columns); ++column) {
+        shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+               static_cast<std::size_t>(column)] =
+            underlay_->image[static_cast<std::size_t>(row) *
+                                 static_cast<std::size_t>(underlay_->columns) +
+                             static_cast<std::size_t>(column)];
+      }
+    }
+    shownColumns_ = columns;
+    shownRows_ = rows;
+    shownBlink_ = frame.blink;
+    shownCursorValid_ = false;
+    valid_ = true;
+    underlayShown_ = false;
+  }
   if (!valid_ || columns != shownColumns_ || rows != shownRows_ || frame.blink != shownBlink_) {
     out += "\x1b[0m\x1b[2J";
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
@@ -120,6 +186,13 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
       Cell& shown = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                            static_cast<std::size_t>(column)];
       if (valid_ && shown == cell) continue;
+      if (AppendUnderlay(frame, column, row, cell, out)) {
+        // Its pen and width are the application's: place and pen are unknown after it.
+        shown = cell;
+        penRow = -1;
+        attribute = -1;
+        continue;
+      }
       if (penRow != row || penColumn != column) MoveTo(out, column, row);
       const int cellAttribute = cell >> 8;
       if (cellAttribute != attribute) {

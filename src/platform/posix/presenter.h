@@ -3,6 +3,7 @@
 // so no byte of any text reaches the terminal as a control.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,17 @@ struct Frame {
   CursorState cursor;
 };
 
+// The application's screen under the page while a resident copy pops up over it. Wherever the
+// page still holds the image's cell, the application's own cell is shown, with its full text
+// and colours; where only the attribute changed (a shadow), its text in the page's attribute.
+struct Underlay {
+  std::vector<Cell> image;         // the application's cells as the engine sees them
+  std::vector<std::string> cells;  // what draws each cell: its pen and its text
+  std::vector<std::string> texts;  // its text alone; empty for the right half of a wide one
+  int columns = 0;
+  int rows = 0;
+};
+
 class Presenter {
  public:
   explicit Presenter(ColorMode mode) : mode_(mode) {}
@@ -43,12 +55,20 @@ class Presenter {
   // Forgets what the terminal shows: the next frame is written whole.
   void Invalidate() { valid_ = false; }
   ColorMode mode() const { return mode_; }
+  // With an underlay the terminal is known to show it: nothing is cleared, and the next frame
+  // writes only the cells that differ from it. Null takes it away.
+  void SetUnderlay(const Underlay* underlay);
 
   // The escape sequence that sets an attribute, without the leading ESC [.
   static std::string AttributeSequence(ColorMode mode, std::uint8_t attribute, bool blink);
 
  private:
+  // Appends what shows one cell that the underlay holds; false when it holds no such cell.
+  bool AppendUnderlay(const Frame& frame, int column, int row, Cell cell, std::string& out) const;
+
   ColorMode mode_;
+  const Underlay* underlay_ = nullptr;
+  bool underlayShown_ = false;  // the terminal shows the underlay as it is
   bool valid_ = false;
   std::vector<Cell> shown_;
   int shownColumns_ = 0;

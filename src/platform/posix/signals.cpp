@@ -32,6 +32,7 @@ constexpr std::array<int, 5> CrashSignals = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, 
 std::atomic<std::uint8_t> noted{0};
 std::atomic<void (*)()> restoreHook{nullptr};
 std::array<int, 2> wakePipe{-1, -1};
+std::atomic<int> forwardTo{0};
 
 void Restore() {
   if (void (*restore)() = restoreHook.load(); restore != nullptr) restore();
@@ -55,7 +56,11 @@ bool Terminating(int signal) {
 
 void OnSignal(int signal) {
   const int error = errno;
-  if (Terminating(signal)) EndBySignal(signal);
+  if (Terminating(signal)) {
+    const int pid = forwardTo.load();
+    if (pid <= 0) EndBySignal(signal);
+    ::kill(pid, signal);
+  }
   for (const Watched& watched : WatchedSignals) {
     if (watched.signal == signal) {
       noted.fetch_or(static_cast<std::uint8_t>(1U << static_cast<unsigned>(watched.event)));
@@ -107,6 +112,15 @@ SignalSet TakeSignals() {
 void SetSignalRestore(void (*restore)()) {
   SignalWakeFd();
   restoreHook.store(restore);
+}
+
+void ForwardTerminatingSignals(int pid) {
+  SignalWakeFd();
+  forwardTo.store(pid);
+}
+
+void EndProcess(int signal) {
+  EndBySignal(signal);
 }
 
 void StopProcess() {

@@ -44,6 +44,12 @@ SignalSet TakeSignals();
 // What gives the terminal back from inside a handler: only async-signal-safe calls.
 void SetSignalRestore(void (*restore)());
 
+// A host passes SIGTERM, SIGHUP and SIGINT on to its application's process and takes them as
+// events instead of ending; 0 ends the passing on.
+void ForwardTerminatingSignals(int pid);
+// Ends the process as the signal does, with the terminal given back.
+[[noreturn]] void EndProcess(int signal);
+
 // Stops the process as SIGTSTP's default action does; returns once it is continued.
 void StopProcess();
 

@@ -88,10 +88,30 @@ Terminal::~Terminal() {
 // Raw mode and the screen modes Quexa draws with.
 void Terminal::TakeModes() {
   const termios modes = RawModes();
-  ::tcsetattr(inputFd_, TCSAFLUSH, &modes);
+  // A host must not throw away what the user typed for the application.
+  ::tcsetattr(inputFd_, hosted_ ? TCSANOW : TCSAFLUSH, &modes);
   taken.store(true);
   state_ = TerminalState::Owned;
-  Write(EnterSequence);
+  Write(hosted_ ? std::string_view(popUpEnter_) : EnterSequence);
+}
+
+void Terminal::Host() {
+  if (inputFd_ < 0 || hosted_) return;
+  termios modes{};
+  if (::tcgetattr(inputFd_, &modes) != 0) return;
+  saved.modes = modes;
+  saved.inputFd = inputFd_;
+  saved.outputFd = outputFd_;
+  InstallRestore();
+  const termios raw = RawModes();
+  ::tcsetattr(inputFd_, TCSANOW, &raw);
+  taken.store(true);
+  hosted_ = true;
+}
+
+void Terminal::SetPopUpSequences(std::string enter, std::string leave) {
+  popUpEnter_ = std::move(enter);
+  popUpLeave_ = std::move(leave);
 }
 
 std::string_view TerminalType() {
@@ -149,6 +169,11 @@ void Terminal::AskForCursor() {
 
 void Terminal::Enter() {
   if (state_ != TerminalState::Outside || inputFd_ < 0) return;
+  if (hosted_) {
+    state_ = TerminalState::Owned;
+    Write(popUpEnter_);
+    return;
+  }
   termios modes{};
   if (::tcgetattr(inputFd_, &modes) != 0) return;
   saved.modes = modes;
@@ -164,23 +189,44 @@ void Terminal::Enter() {
 }
 
 void Terminal::Suspend() {
+  if (hosted_ && state_ != TerminalState::Suspended) {
+    // The application's modes go back with the user's own terminal modes.
+    if (state_ == TerminalState::Owned) Write(popUpLeave_);
+    suspendedOwned_ = state_ == TerminalState::Owned;
+    ::tcsetattr(inputFd_, TCSANOW, &saved.modes);
+    state_ = TerminalState::Suspended;
+    return;
+  }
   if (state_ != TerminalState::Owned) return;
   RestoreNow();
   state_ = TerminalState::Suspended;
 }
 
 void Terminal::Resume() {
+  if (hosted_ && state_ == TerminalState::Suspended && !suspendedOwned_) {
+    const termios raw = RawModes();
+    ::tcsetattr(inputFd_, TCSANOW, &raw);
+    state_ = TerminalState::Outside;
+    return;
+  }
   if (state_ == TerminalState::Outside) return;
   TakeModes();
 }
 
 void Terminal::Leave() {
-  if (state_ == TerminalState::Outside) return;
+  if (hosted_ && state_ != TerminalState::Outside) {
+    state_ = TerminalState::Outside;
+    Write(popUpLeave_);
+    return;
+  }
+  if (state_ == TerminalState::Outside && !hosted_) return;
   state_ = TerminalState::Outside;
+  hosted_ = false;
   RestoreNow();
 }
 
 void Terminal::Write(std::string_view bytes) const {
+  if (transcript_ != nullptr) transcript_->Add(bytes);
   while (!bytes.empty()) {
     const ssize_t put = ::write(outputFd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;

@@ -25,6 +25,25 @@ struct TerminalPosition {
 // Suspended: given back for a while (the process stopped), to be owned again on Resume.
 enum class TerminalState : std::uint8_t { Outside, Owned, Suspended };
 
+// What the program wrote to the terminal itself before a host starts (the sign-on, messages):
+// the screen the host's model of the application's screen starts from.
+struct Transcript {
+  static constexpr std::size_t Limit = 256 * 1024;
+  std::string bytes;
+  bool recording = true;
+  bool complete = true;  // false when more was written than it keeps
+  void Add(std::string_view written) {
+    if (!recording) return;
+    if (bytes.size() + written.size() > Limit) {
+      complete = false;
+      recording = false;
+      bytes.clear();
+      return;
+    }
+    bytes.append(written);
+  }
+};
+
 class Terminal {
  public:
   // Uses the controlling terminal on standard input and output when there is one.
@@ -53,8 +72,19 @@ class Terminal {
   TerminalState State() const { return state_; }
   bool Entered() const { return state_ == TerminalState::Owned; }
 
+  // A resident copy's host keeps the terminal raw for its whole life and passes the bytes of
+  // the application through. A pop-up then takes the terminal (Enter) with the neutral
+  // sequence instead of a screen of its own, and gives it back (Leave) with the sequence that
+  // puts the application's modes back.
+  void Host();
+  bool Hosted() const { return hosted_; }
+  void SetPopUpSequences(std::string enter, std::string leave);
+  // Input read by the host that belongs to the pop-up: the keyboard takes it first.
+  void KeepInput(std::string_view bytes) { earlyInput_.append(bytes); }
+
   // Writes all of the bytes, retrying after interruptions.
   void Write(std::string_view bytes) const;
+  void SetTranscript(Transcript* transcript) { transcript_ = transcript; }
   TerminalSize Size() const;
 
  private:
@@ -66,6 +96,11 @@ class Terminal {
   TerminalState state_ = TerminalState::Outside;
   std::optional<TerminalPosition> cursorAtEnter_;
   std::string earlyInput_;
+  bool hosted_ = false;
+  bool suspendedOwned_ = false;
+  Transcript* transcript_ = nullptr;
+  std::string popUpEnter_;
+  std::string popUpLeave_;
 };
 
 // Finds a cursor position report (CSI row ; column R) in terminal input; the bytes around it

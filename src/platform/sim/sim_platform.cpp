@@ -58,6 +58,12 @@ std::uint8_t SimVideo::ReadStatusPort() {
 
 bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
   if (!buffer.Empty()) return true;
+  if (const auto press = portPresses.find(scriptPosition); press != portPresses.end()) {
+    const PortPress pressed = press->second;
+    portPresses.erase(press);
+    lastMakeCode = pressed.makeCode;
+    if (portHook && portHook(pressed.makeCode, pressed.shifts)) return false;
+  }
   if (scriptPosition < script.size()) {
     buffer.Put(script[scriptPosition++]);
     return true;
@@ -87,23 +93,55 @@ int SimMouse::TakePresses(int button) {
   return count;
 }
 
-bool SimKernel::TakeHotKey() {
-  const bool pending = hotKey;
-  hotKey = false;
-  return pending;
+bool SimHost::Start(std::string_view /*directory*/, std::array<std::uint8_t, 6> /*signature*/,
+                    std::string& error) {
+  if (startFails) error = "no shell";
+  started = !startFails;
+  return started;
 }
 
-std::uint8_t SimKernel::TakeLastPortByte() {
-  const std::uint8_t value = lastPortByte;
-  lastPortByte = 0;
-  return value;
+int SimHost::Run(const HostHooks& hooks) {
+  for (const Event& event : events) {
+    if (event.kind == Event::Kind::Tick) {
+      if (clock != nullptr) clock->Sleep(55);
+      hooks.tick();
+    } else if (hooks.takesKey(event.makeCode, event.shifts) &&
+               hooks.keyPressed(event.makeCode, event.shifts)) {
+      takenKeys.push_back(event.makeCode);
+    }
+  }
+  return exitStatus;
+}
+
+void SimHost::RunApplicationOneTick() {
+  ++ticksRun;
+  if (clock != nullptr) clock->Sleep(55);
+  if (!busyAtTicks.empty()) {
+    busy = busyAtTicks.front();
+    busyAtTicks.erase(busyAtTicks.begin());
+  }
+}
+
+void SimHost::TakeScreen() {
+  ++screensTaken;
+  if (video != nullptr && !applicationScreen.empty()) {
+    std::copy_n(applicationScreen.begin(), std::min(applicationScreen.size(), video->page.size()),
+                video->page.begin());
+  }
+}
+
+void SimHost::GiveScreenBack(bool keepImage) {
+  ++screensGiven;
+  keptImage = keepImage;
 }
 
 SimPlatform::SimPlatform()
     : platform_{dos,       environment, clock,     speaker, console,
-                DosTraits, &video,      &keyboard, &mouse,  &kernel} {
+                DosTraits, &video,      &keyboard, &mouse,  &host} {
   environment.dos = &disk;
   keyboard.clock = &clock;
+  host.clock = &clock;
+  host.video = &video;
   disk.AddDirectory(environment.programDirectory);
 }
 

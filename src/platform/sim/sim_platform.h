@@ -130,6 +130,15 @@ class SimKeyboard final : public Keyboard {
   std::uint8_t ShiftFlags() override { return shiftFlags | buffer.HeadShifts(); }
   std::uint8_t LastMakeCode() override { return lastMakeCode; }
   bool WaitForKey(std::uint32_t milliseconds) override;
+  void SetPortHook(PortHook hook) override { portHook = std::move(hook); }
+
+  // A key pressed at the port just before the script's key at that position is typed.
+  struct PortPress {
+    std::uint8_t makeCode = 0;
+    std::uint8_t shifts = 0;
+  };
+  std::map<std::size_t, PortPress> portPresses;
+  PortHook portHook;
 };
 
 // No mouse driver unless a test installs one by setting present.
@@ -150,19 +159,46 @@ class SimMouse final : public Mouse {
   int TakePresses(int button) override;
 };
 
-class SimKernel final : public KernelEvents {
+// The application under a resident copy, as a script of what happens: keys at the port and
+// ticks, and whether DOS is busy at each tick.
+class SimHost final : public Host {
  public:
-  bool hotKey = false;
-  bool dosBusy = false;
+  struct Event {
+    enum class Kind : std::uint8_t { Key, Tick } kind = Kind::Tick;
+    std::uint8_t makeCode = 0;
+    std::uint8_t shifts = 0;
+  };
+  std::vector<Event> events;  // what Run replays
+  int exitStatus = 0;
+  // DOS busy now, and at each later tick that the application is let run, one entry a tick;
+  // when used up it stays as the last entry says.
+  bool busy = false;
+  std::vector<bool> busyAtTicks;
   bool shellActive = true;
-  std::uint8_t lastPortByte = 0;
-  std::vector<std::uint32_t> scheduled;
+  bool ticksWanted = false;
+  int ticksRun = 0;
+  int screensTaken = 0;
+  int screensGiven = 0;
+  bool keptImage = false;
+  std::vector<std::uint8_t> takenKeys;  // make codes the hook took
+  SimClock* clock = nullptr;
+  SimVideo* video = nullptr;
+  std::vector<Cell> applicationScreen;  // what TakeScreen puts into the page, when not empty
 
-  bool TakeHotKey() override;
-  void ScheduleTimer(std::uint32_t ticks) override { scheduled.push_back(ticks); }
-  bool DosBusy() override { return dosBusy; }
+  bool startFails = false;
+  bool started = false;
+  std::array<std::uint8_t, 6> residentCopy{};  // what a copy this runs under answers
+
+  bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+             std::string& error) override;
+  int Run(const HostHooks& hooks) override;
+  std::array<std::uint8_t, 6> AskResidentCopy() override { return residentCopy; }
+  bool ApplicationBusy() override { return busy; }
+  void RunApplicationOneTick() override;
   bool ShellIsActive() override { return shellActive; }
-  std::uint8_t TakeLastPortByte() override;
+  void WantTicks(bool wanted) override { ticksWanted = wanted; }
+  void TakeScreen() override;
+  void GiveScreenBack(bool keepImage) override;
 };
 
 // One simulated PC. platform() is the view the engine is given.
@@ -181,7 +217,7 @@ class SimPlatform {
   SimVideo video;
   SimKeyboard keyboard;
   SimMouse mouse;
-  SimKernel kernel;
+  SimHost host;
 
   Platform& platform() { return platform_; }
 

@@ -1,0 +1,59 @@
+// The application a resident copy stays over, as the kernel sees it: the keys typed to it, the
+// timer's ticks, whether it is busy, and its screen, which a pop-up takes and gives back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// What the kernel is told, as its interrupts would tell it.
+struct HostHooks {
+  // Whether the kernel takes this key (the hot key); nothing more is done.
+  std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)> takesKey;
+  // A key at the keyboard: its set-1 make code and the shift flags held with it. True takes
+  // it: the key never reaches the application (or the buffer).
+  std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)> keyPressed;
+  // A timer tick, delivered only while ticks are wanted.
+  std::function<void()> tick;
+};
+
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
+  // The environment variable through which a later start finds the resident copy.
+  static constexpr std::string_view CopyVariable = "QUEXA_RESIDENT";
+
+  // Starts the application (the user's shell) under the host, with a place in directory where
+  // a later start in it finds this copy and is answered with signature. False, with a
+  // message, when it cannot be started.
+  virtual bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+                     std::string& error) = 0;
+  // Runs the application until it ends, telling the hooks what happens; its exit status.
+  virtual int Run(const HostHooks& hooks) = 0;
+  // The signature of the resident copy this process runs under, if it answers; zeros else.
+  virtual std::array<std::uint8_t, 6> AskResidentCopy() = 0;
+  // The application is in the middle of work that a pop-up must not cut into (DOS busy).
+  virtual bool ApplicationBusy() = 0;
+  // Lets the application go on for one tick, while an event waits for it.
+  virtual void RunApplicationOneTick() = 0;
+  // The command shell itself is in the foreground.
+  virtual bool ShellIsActive() = 0;
+  // Ticks are delivered only while wanted, so an idle host never wakes.
+  virtual void WantTicks(bool wanted) = 0;
+  // A pop-up takes the application's screen: the video page holds it, the cursor is the
+  // application's, and drawing no longer runs through the application's modes.
+  virtual void TakeScreen() = 0;
+  // And gives it back with the application's modes and cursor; with keepImage what the page
+  // shows stays on the screen as the application's.
+  virtual void GiveScreenBack(bool keepImage) = 0;
+};
+
+}  // namespace qx

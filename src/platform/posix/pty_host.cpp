@@ -1,0 +1,466 @@
+#include "platform/posix/pty_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace qx {
+namespace {
+
+constexpr std::size_t OutputChunk = 64 * 1024;
+constexpr std::uint64_t TypedRetryMilliseconds = 5;
+
+// ANSI colour order (red is 1) to PC order (blue is 1).
+constexpr std::array<std::uint8_t, 8> PcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::uint32_t RgbOfIndex(std::uint8_t index) {
+  if (index >= 232) {
+    const std::uint32_t grey = 8U + 10U * (index - 232U);
+    return (grey << 16) | (grey << 8) | grey;
+  }
+  static constexpr std::array<std::uint32_t, 6> Levels = {0, 95, 135, 175, 215, 255};
+  const unsigned cube = index - 16U;
+  return (Levels[cube / 36] << 16) | (Levels[(cube / 6) % 6] << 8) | Levels[cube % 6];
+}
+
+std::uint8_t NearestPcColor(std::uint32_t rgb) {
+  std::uint8_t best = 0;
+  long bestDistance = -1;
+  for (std::uint8_t pc = 0; pc < 16; ++pc) {
+    const std::uint32_t vga = VgaPalette[pc];
+    long distance = 0;
+    for (const int shift : {16, 8, 0}) {
+      const long d = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((vga >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = pc;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::uint8_t PcColor(const ModelColor& color, std::uint8_t fallback) {
+  switch (color.kind) {
+    case ModelColor::Kind::Default:
+      return fallback;
+    case ModelColor::Kind::Indexed:
+      if (color.index < 16) {
+        return static_cast<std::uint8_t>(PcOfAnsi[color.index & 7] | (color.index & 8));
+      }
+      return NearestPcColor(RgbOfIndex(color.index));
+    case ModelColor::Kind::Rgb:
+      return NearestPcColor(color.rgb);
+  }
+  return fallback;
+}
+
+// The application's cell as the engine sees it: the nearest code page 437 character and the
+// nearest PC attribute.
+Cell ApproximateCell(const ModelCell& cell) {
+  std::uint8_t character = ' ';
+  if (!cell.text.empty()) {
+    std::size_t used = 0;
+    const char32_t first = DecodeUtf8(cell.text, used);
+    character = first == U' ' ? ' ' : UnicodeToCp437(first).value_or('?');
+  }
+  std::uint8_t foreground = PcColor(cell.pen.foreground, 7);
+  std::uint8_t background = PcColor(cell.pen.background, 0);
+  if (cell.pen.bold && foreground < 8) foreground = static_cast<std::uint8_t>(foreground + 8);
+  if (cell.pen.reverse) std::swap(foreground, background);
+  const auto attribute = static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 0x0F));
+  return static_cast<Cell>((attribute << 8) | character);
+}
+
+Underlay UnderlayOf(const ScreenModel& model) {
+  Underlay underlay;
+  underlay.columns = model.Columns();
+  underlay.rows = model.Rows();
+  const auto count = static_cast<std::size_t>(underlay.columns) *
+                     static_cast<std::size_t>(underlay.rows);
+  underlay.image.reserve(count);
+  underlay.cells.reserve(count);
+  underlay.texts.reserve(count);
+  for (int row = 0; row < underlay.rows; ++row) {
+    for (int column = 0; column < underlay.columns; ++column) {
+      const ModelCell cell = model.CellAt(row, column);
+      underlay.image.push_back(ApproximateCell(cell));
+      std::string drawn;
+      ScreenModel::AppendPen(drawn, cell.pen);
+      drawn += cell.text;
+      underlay.cells.push_back(std::move(drawn));
+      underlay.texts.push_back(cell.text);
+    }
+  }
+  return underlay;
+}
+
+// Output written while the terminal was in its cooked modes: each line feed also returned the
+// cursor to the first column.
+std::string AsCookedOutput(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (const char byte : bytes) {
+    if (byte == '\n') out += '\r';
+    out += byte;
+  }
+  return out;
+}
+
+void SetNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// In the child: the pty's slave side becomes its controlling terminal and standard files, the
+// signals are as a fresh program expects them, and the shell replaces it.
+[[noreturn]] void RunShell(const char* slavePath, const termios& modes, const winsize& size,
+                           const std::string& copyValue) {
+  ::setsid();
+  const int slave = ::open(slavePath, O_RDWR);
+  if (slave < 0) ::_exit(127);
+  ::ioctl(slave, TIOCSCTTY, 0);
+  ::tcsetattr(slave, TCSANOW, &modes);
+  ::ioctl(slave, TIOCSWINSZ, &size);
+  for (int fd = 0; fd < 3; ++fd)
+    ::dup2(slave, fd);
+  if (slave > 2) ::close(slave);
+  for (int signal = 1; signal < NSIG; ++signal)
+    std::signal(signal, SIG_DFL);
+  ::sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::setenv(std::string(Host::CopyVariable).c_str(), copyValue.c_str(), 1);
+  const char* shell = std::getenv("SHELL");
+  if (shell == nullptr || shell[0] != '/') shell = "/bin/sh";
+  const char* slash = std::strrchr(shell, '/');
+  ::execl(shell, slash != nullptr ? slash + 1 : shell, static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+}  // namespace
+
+PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter,
+                 Transcript& transcript)
+    : terminal_(terminal),
+      video_(video),
+      clock_(clock),
+      waiter_(waiter),
+      transcript_(transcript),
+      watch_(KeypadFamilyOf(TerminalType())) {}
+
+PtyHost::~PtyHost() {
+  if (!rendezvousPath_.empty()) ::unlink(rendezvousPath_.c_str());
+  if (rendezvous_ >= 0) ::close(rendezvous_);
+  if (master_ >= 0) ::close(master_);
+}
+
+bool PtyHost::OpenRendezvous(std::string_view directory) {
+  rendezvousPath_ = std::string(directory) + "quexa-" + std::to_string(::getpid()) + ".socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (rendezvousPath_.size() >= sizeof(address.sun_path)) {
+    rendezvousPath_.clear();
+    return false;
+  }
+  std::memcpy(address.sun_path, rendezvousPath_.data(), rendezvousPath_.size());
+  rendezvous_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (rendezvous_ < 0) return false;
+  // A name left by a copy of this process number that died; never followed if a link.
+  ::unlink(rendezvousPath_.c_str());
+  const mode_t mask = ::umask(0177);
+  const bool bound =
+      ::bind(rendezvous_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::umask(mask);
+  if (!bound || ::listen(rendezvous_, 4) != 0) {
+    ::close(rendezvous_);
+    rendezvous_ = -1;
+    rendezvousPath_.clear();
+    return false;
+  }
+  return true;
+}
+
+// A later start asks; only a process of the same user is answered.
+void PtyHost::AnswerRendezvous() {
+  for (;;) {
+    const int peer = ::accept4(rendezvous_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (peer < 0) return;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+        credentials.uid == ::getuid()) {
+      [[maybe_unused]] const ssize_t put = ::send(peer, signature_.data(), signature_.size(),
+                                                  MSG_NOSIGNAL);
+    }
+    ::close(peer);
+  }
+}
+
+std::array<std::uint8_t, 6> PtyHost::AskResidentCopy() {
+  std::array<std::uint8_t, 6> answer{};
+  const char* path = std::getenv(std::string(CopyVariable).c_str());
+  if (path == nullptr) return answer;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t length = std::strlen(path);
+  if (length == 0 || length >= sizeof(address.sun_path)) return answer;
+  std::memcpy(address.sun_path, path, length);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return answer;
+  // A copy answers at once; one that hangs must not hang this start.
+  timeval wait{0, 500 * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    std::array<std::uint8_t, 6> got{};
+    std::size_t have = 0;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+        credentials.uid == ::getuid()) {
+      while (have < got.size()) {
+        const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+      }
+    }
+    if (have == got.size()) answer = got;
+  }
+  ::close(fd);
+  return answer;
+}
+
+bool PtyHost::Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+                    std::string& error) {
+  signature_ = signature;
+  termios modes{};
+  if (!terminal_.IsTerminal() || ::tcgetattr(terminal_.InputFd(), &modes) != 0) {
+    error = "standard input and output are not a terminal";
+    return false;
+  }
+  const TerminalSize size = terminal_.Size();
+  const winsize window{static_cast<unsigned short>(size.rows),
+                       static_cast<unsigned short>(size.columns), 0, 0};
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  const char* slave = ::ptsname(master_);
+  if (slave == nullptr) {
+    error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  const std::string slavePath = slave;
+  OpenRendezvous(directory);
+  shell_ = ::fork();
+  if (shell_ < 0) {
+    error = std::string("cannot start the shell: ") + std::strerror(errno);
+    return false;
+  }
+  if (shell_ == 0) RunShell(slavePath.c_str(), modes, window, rendezvousPath_);
+  SetNonBlocking(master_);
+  model_ = std::make_unique<ScreenModel>(size.rows, size.columns);
+  // The screen as the program left it; from now on everything on it comes from the application.
+  transcript_.recording = false;
+  if (transcript_.complete) model_->Feed(AsCookedOutput(transcript_.bytes));
+  transcript_.bytes.clear();
+  ForwardTerminatingSignals(shell_);
+  terminal_.Host();
+  return true;
+}
+
+bool PtyHost::PassOutput() {
+  std::array<char, OutputChunk> bytes{};
+  const ssize_t got = ::read(master_, bytes.data(), bytes.size());
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  // EIO: every process of the application has closed the pty; the session is over.
+  if (got <= 0) return false;
+  const std::string_view output(bytes.data(), static_cast<std::size_t>(got));
+  // The user's terminal first: the model never is what the user waits for.
+  terminal_.Write(output);
+  model_->Defer(output);
+  return true;
+}
+
+void PtyHost::FlushTyped() {
+  while (!typed_.empty()) {
+    const ssize_t put = ::write(master_, typed_.data(), typed_.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // the application reads slower than the user types: later
+    typed_.erase(0, static_cast<std::size_t>(put));
+  }
+}
+
+void PtyHost::Type(std::string_view bytes, const HostHooks& hooks) {
+  std::string input(bytes);
+  while (!input.empty()) {
+    TypedKeyWatch::Result result = watch_.Feed(input, clock_.Milliseconds(), hooks.takesKey);
+    typed_ += result.forward;
+    FlushTyped();
+    if (!result.taken) return;
+    // What was typed after the key belongs to whatever the key starts (a pop-up reads it);
+    // what the pop-up did not take goes on to the application.
+    terminal_.KeepInput(result.rest);
+    hooks.keyPressed(result.key.makeCode, result.key.shifts);
+    input = terminal_.TakeEarlyInput();
+  }
+}
+
+void PtyHost::ReadTyped(const HostHooks& hooks) {
+  std::array<char, 4096> bytes{};
+  const ssize_t got = ::read(terminal_.InputFd(), bytes.data(), bytes.size());
+  if (got > 0) Type({bytes.data(), static_cast<std::size_t>(got)}, hooks);
+}
+
+void PtyHost::FitApplication() {
+  const TerminalSize size = terminal_.Size();
+  if (size.rows == model_->Rows() && size.columns == model_->Columns()) return;
+  const winsize window{static_cast<unsigned short>(size.rows),
+                       static_cast<unsigned short>(size.columns), 0, 0};
+  model_->Resize(size.rows, size.columns);
+  // The application hears of it from its terminal, as it would without the host.
+  ::ioctl(master_, TIOCSWINSZ, &window);
+}
+
+void PtyHost::ReapShell(bool wait) {
+  if (shellEnded_ || shell_ <= 0) return;
+  int status = 0;
+  pid_t done = 0;
+  do {
+    done = ::waitpid(shell_, &status, wait ? 0 : WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done != shell_) return;
+  shellEnded_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ForwardTerminatingSignals(0);
+}
+
+void PtyHost::OnSignals(SignalSet signals) {
+  signals.Merge(std::exchange(deferredSignals_, {}));
+  if (signals.Has(SignalEvent::Stop)) {
+    terminal_.Suspend();
+    StopProcess();
+    terminal_.Resume();
+  }
+  if (signals.Has(SignalEvent::Resize)) FitApplication();
+  if (signals.Has(SignalEvent::Child)) ReapShell(false);
+}
+
+std::optional<std::uint64_t> PtyHost::NextDeadline() const {
+  std::optional<std::uint64_t> deadline;
+  const auto earliest = [&](std::uint64_t due) {
+    deadline = deadline ? std::min(*deadline, due) : due;
+  };
+  if (watch_.Deadline() != 0) earliest(watch_.Deadline());
+  if (ticksWanted_) earliest(nextTick_);
+  if (!typed_.empty()) earliest(clock_.Milliseconds() + TypedRetryMilliseconds);
+  return deadline;
+}
+
+int PtyHost::Run(const HostHooks& hooks) {
+  waiter_.SetTerminal(terminal_.InputFd());
+  waiter_.AddSource(master_);
+  if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
+  for (;;) {
+    std::optional<std::uint64_t> deadline = NextDeadline();
+    // Nothing to do now: the model catches up before the host sleeps.
+    if (model_->Behind() > 0) {
+      const WaitResult quick = waiter_.Wait(clock_.Milliseconds());
+      deferredSignals_.Merge(quick.signals);
+      if (quick.readyCount == 0 && !quick.terminalReadable) model_->CatchUp();
+    }
+    waiter_.SetTerminal(terminal_.InputFd());
+    const WaitResult result = waiter_.Wait(deadline);
+    OnSignals(result.signals);
+    if (result.terminalGone) EndProcess(SIGHUP);
+    if (result.Ready(master_) && !PassOutput()) break;
+    if (rendezvous_ >= 0 && result.Ready(rendezvous_)) AnswerRendezvous();
+    if (result.terminalReadable) ReadTyped(hooks);
+    typed_ += watch_.Expire(clock_.Milliseconds());
+    FlushTyped();
+    if (ticksWanted_ && clock_.Milliseconds() >= nextTick_) {
+      nextTick_ = clock_.Milliseconds() + TickMilliseconds;
+      hooks.tick();
+    }
+    // The shell has ended but something of it still holds the pty: what it wrote is passed
+    // on, and the session ends with the shell.
+    if (shellEnded_ && !ApplicationBusy()) break;
+  }
+  waiter_.RemoveSource(master_);
+  if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
+  ReapShell(true);
+  return status_;
+}
+
+bool PtyHost::ApplicationBusy() {
+  pollfd output{master_, POLLIN, 0};
+  return ::poll(&output, 1, 0) > 0 && (output.revents & POLLIN) != 0;
+}
+
+void PtyHost::RunApplicationOneTick() {
+  // The typed keys wait in the terminal; the application's output goes on meanwhile.
+  waiter_.SetTerminal(-1);
+  waiter_.AddSource(master_);
+  const std::uint64_t until = clock_.Milliseconds() + TickMilliseconds;
+  while (clock_.Milliseconds() < until) {
+    const WaitResult result = waiter_.Wait(until);
+    deferredSignals_.Merge(result.signals);
+    if (result.Ready(master_) && !PassOutput()) break;
+  }
+  waiter_.SetTerminal(terminal_.InputFd());
+}
+
+bool PtyHost::ShellIsActive() {
+  return ::tcgetpgrp(master_) == shell_;
+}
+
+void PtyHost::WantTicks(bool wanted) {
+  if (wanted && !ticksWanted_) nextTick_ = clock_.Milliseconds() + TickMilliseconds;
+  ticksWanted_ = wanted;
+}
+
+void PtyHost::TakeScreen() {
+  model_->CatchUp();
+  // The application's output is not read while the pop-up runs: it is frozen.
+  waiter_.RemoveSource(master_);
+  if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
+  popUpRestore_ = model_->RestoreSequence();
+  terminal_.SetPopUpSequences(std::string(ScreenModel::NeutralSequence()), popUpRestore_);
+  video_.BeginOverlay(UnderlayOf(*model_), model_->Cursor(), TallestPopUp);
+  terminal_.Enter();
+}
+
+void PtyHost::GiveScreenBack(bool keepImage) {
+  video_.Present();
+  if (keepImage) {
+    // The window stays as if the application had drawn it.
+    std::string drawn(ScreenModel::NeutralSequence());
+    drawn += video_.OverlayCells();
+    drawn += popUpRestore_;
+    model_->Feed(drawn);
+  }
+  terminal_.Leave();
+  video_.EndOverlay();
+  waiter_.AddSource(master_);
+  if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
+  // The screen may have a new size by now.
+  FitApplication();
+}
+
+}  // namespace qx

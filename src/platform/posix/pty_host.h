@@ -1,0 +1,77 @@
+// A resident copy on Linux: the user's shell runs in a pseudo-terminal, and everything it
+// writes goes to the user's terminal unchanged and then into the model of its screen; what the
+// user types goes to it unchanged, watched for the hot key. A pop-up takes the terminal over
+// the application's screen and gives it back with the application's modes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/posix/event_waiter.h"
+#include "platform/posix/posix_video.h"
+#include "platform/posix/screen_model.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/typed_key_watch.h"
+
+namespace qx {
+
+class PtyHost final : public Host {
+ public:
+  // The transcript is what the program wrote before the application started.
+  PtyHost(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter,
+          Transcript& transcript);
+  ~PtyHost() override;
+
+  bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+             std::string& error) override;
+  int Run(const HostHooks& hooks) override;
+  std::array<std::uint8_t, 6> AskResidentCopy() override;
+  bool ApplicationBusy() override;
+  void RunApplicationOneTick() override;
+  bool ShellIsActive() override;
+  void WantTicks(bool wanted) override;
+  void TakeScreen() override;
+  void GiveScreenBack(bool keepImage) override;
+
+  static constexpr std::uint32_t TickMilliseconds = 55;
+  static constexpr int TallestPopUp = 60;
+
+ private:
+  bool OpenRendezvous(std::string_view directory);
+  void AnswerRendezvous();
+  // One read of the application's output passed on; false when the application has gone.
+  bool PassOutput();
+  void ReadTyped(const HostHooks& hooks);
+  void Type(std::string_view bytes, const HostHooks& hooks);
+  void FlushTyped();
+  void OnSignals(SignalSet signals);
+  void FitApplication();
+  void ReapShell(bool wait);
+  std::optional<std::uint64_t> NextDeadline() const;
+
+  Terminal& terminal_;
+  PosixVideo& video_;
+  Clock& clock_;
+  EventWaiter& waiter_;
+  Transcript& transcript_;
+  TypedKeyWatch watch_;
+  std::unique_ptr<ScreenModel> model_;
+  int master_ = -1;
+  pid_t shell_ = -1;
+  bool shellEnded_ = false;
+  int status_ = 0;
+  std::string typed_;  // typed bytes the application has not taken yet
+  bool ticksWanted_ = false;
+  std::uint64_t nextTick_ = 0;
+  SignalSet deferredSignals_;  // came while an event waited; acted on by the loop
+  int rendezvous_ = -1;
+  std::string rendezvousPath_;
+  std::array<std::uint8_t, 6> signature_{};
+  std::string popUpRestore_;
+};
+
+}  // namespace qx

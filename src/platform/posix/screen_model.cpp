@@ -1,0 +1,463 @@
+#include "platform/posix/screen_model.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/cp437.h"
+
+namespace qx {
+namespace {
+
+constexpr char Esc = '\x1b';
+constexpr std::size_t ParameterLimit = 64;
+
+// The numbers of a CSI's parameters; an empty one is 0.
+template <typename Each>
+void ForEachNumber(std::string_view parameters, Each each) {
+  while (true) {
+    const std::size_t end = parameters.find(';');
+    const std::string_view field = parameters.substr(0, end);
+    int value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value);
+    each(value);
+    if (end == std::string_view::npos) return;
+    parameters.remove_prefix(end + 1);
+  }
+}
+
+int FirstNumber(std::string_view parameters, int fallback) {
+  int value = 0;
+  const auto [end, error] =
+      std::from_chars(parameters.data(), parameters.data() + parameters.size(), value);
+  (void)end;
+  return error == std::errc{} ? value : fallback;
+}
+
+ModelColor ColorOf(const VTermColor& color, bool foreground) {
+  ModelColor result;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+    return result;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    result.kind = ModelColor::Kind::Indexed;
+    result.index = color.indexed.idx;
+  } else {
+    result.kind = ModelColor::Kind::Rgb;
+    result.rgb = (std::uint32_t{color.rgb.red} << 16) | (std::uint32_t{color.rgb.green} << 8) |
+                 color.rgb.blue;
+  }
+  return result;
+}
+
+void AppendColor(std::string& out, const ModelColor& color, bool foreground) {
+  switch (color.kind) {
+    case ModelColor::Kind::Default:
+      return;
+    case ModelColor::Kind::Indexed:
+      if (color.index < 8) {
+        out += ';' + std::to_string((foreground ? 30 : 40) + color.index);
+      } else if (color.index < 16) {
+        out += ';' + std::to_string((foreground ? 90 : 100) + color.index - 8);
+      } else {
+        out += (foreground ? ";38;5;" : ";48;5;") + std::to_string(color.index);
+      }
+      return;
+    case ModelColor::Kind::Rgb:
+      out += (foreground ? ";38;2;" : ";48;2;") + std::to_string((color.rgb >> 16) & 0xFF) + ';' +
+             std::to_string((color.rgb >> 8) & 0xFF) + ';' + std::to_string(color.rgb & 0xFF);
+      return;
+  }
+}
+
+// A byte that plain text may hold: printable, UTF-8, or a control that only moves the cursor
+// on its line or down (or rings).
+bool PlainByte(unsigned char byte) {
+  return byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t' || byte == '\b' ||
+         byte == '\a';
+}
+
+// ESC [ digits ; : m at the start of bytes: its length, 0 when it is something else.
+std::size_t PenSequenceLength(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[1] != '[') return 0;
+  for (std::size_t at = 2; at < bytes.size() && at < ParameterLimit; ++at) {
+    const char c = bytes[at];
+    if (c == 'm') return at + 1;
+    if ((c < '0' || c > '9') && c != ';' && c != ':') return 0;
+  }
+  return 0;
+}
+
+bool ResetsPen(std::string_view sequence) {
+  const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+  return parameters.empty() || parameters == "0" || parameters.starts_with("0;") ||
+         parameters.starts_with(';');
+}
+
+}  // namespace
+
+void ModeTracker::SetPrivate(int mode, bool on) {
+  switch (mode) {
+    case 1: modes_.cursorKeys = on; return;
+    case 6: modes_.origin = on; return;
+    case 7: modes_.autowrap = on; return;
+    case 25: modes_.cursorVisible = on; return;
+    case 47:
+    case 1047:
+    case 1049: modes_.alternateScreen = on; return;
+    case 2004: modes_.bracketedPaste = on; return;
+    default: break;
+  }
+  for (std::size_t bit = 0; bit < MouseModeNumbers.size(); ++bit) {
+    if (MouseModeNumbers[bit] != mode) continue;
+    const auto mask = static_cast<std::uint16_t>(1U << bit);
+    modes_.mouse = static_cast<std::uint16_t>(on ? (modes_.mouse | mask) : (modes_.mouse & ~mask));
+  }
+}
+
+void ModeTracker::Dispatch(char final) {
+  const bool isPrivate = parameters_.starts_with('?');
+  const std::string_view numbers = std::string_view(parameters_).substr(isPrivate ? 1 : 0);
+  if (intermediate_ == ' ' && final == 'q') {
+    modes_.cursorStyle = FirstNumber(numbers, 0);
+  } else if (intermediate_ == '!' && final == 'p') {
+    // A soft reset: what it resets of the tracked modes.
+    const ModelModes old = modes_;
+    modes_ = ModelModes{};
+    modes_.alternateScreen = old.alternateScreen;
+    modes_.bracketedPaste = old.bracketedPaste;
+    modes_.mouse = old.mouse;
+    modes_.cursorStyle = old.cursorStyle;
+  } else if (intermediate_ != 0) {
+    return;
+  } else if (final == 'h' || final == 'l') {
+    const bool on = final == 'h';
+    ForEachNumber(numbers, [&](int mode) {
+      if (isPrivate) {
+        SetPrivate(mode, on);
+      } else if (mode == 4) {
+        modes_.insert = on;
+      }
+    });
+  } else if (final == 'r' && !isPrivate) {
+    int field = 0;
+    int top = 0;
+    int bottom = 0;
+    ForEachNumber(numbers, [&](int value) { (field++ == 0 ? top : bottom) = value; });
+    // A region of fewer than two rows is refused by the terminal.
+    if (top == 0 || bottom == 0 || bottom > top) {
+      modes_.scrollTop = top <= 1 ? 0 : top;
+      modes_.scrollBottom = bottom;
+    }
+  }
+}
+
+void ModeTracker::Escape(char byte) {
+  state_ = State::Ground;
+  switch (byte) {
+    case '[':
+      parameters_.clear();
+      intermediate_ = 0;
+      state_ = State::Csi;
+      return;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      state_ = State::String;
+      return;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+      charsetSlot_ = byte == '(' ? 0 : byte == ')' ? 1 : byte == '*' ? 2 : 3;
+      state_ = State::Charset;
+      return;
+    case '#':
+    case ' ':
+    case '%':
+      state_ = State::Intermediate;
+      return;
+    case '=': modes_.keypad = true; return;
+    case '>': modes_.keypad = false; return;
+    case 'c': modes_ = ModelModes{}; return;
+    default: return;
+  }
+}
+
+void ModeTracker::Feed(std::string_view bytes) {
+  for (const char byte : bytes) {
+    const auto u = static_cast<unsigned char>(byte);
+    switch (state_) {
+      case State::Ground:
+        if (byte == Esc) {
+          state_ = State::Escape;
+        } else if (u == 0x0E) {
+          modes_.shiftOut = true;
+        } else if (u == 0x0F) {
+          modes_.shiftOut = false;
+        }
+        break;
+      case State::Escape:
+        Escape(byte);
+        break;
+      case State::Charset:
+        modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
+        state_ = State::Ground;
+        break;
+      case State::Intermediate:
+        state_ = State::Ground;
+        break;
+      case State::Csi:
+        if (u >= 0x40 && u <= 0x7E) {
+          Dispatch(byte);
+          state_ = State::Ground;
+        } else if (u >= 0x30 && u <= 0x3F) {
+          if (parameters_.size() < ParameterLimit) parameters_ += byte;
+        } else if (u >= 0x20 && u <= 0x2F) {
+          intermediate_ = byte;
+        } else if (byte == Esc) {
+          state_ = State::Escape;
+        } else if (u == 0x18 || u == 0x1A) {
+          state_ = State::Ground;
+        }
+        break;
+      case State::String:
+        if (u == 0x07) {
+          state_ = State::Ground;
+        } else if (byte == Esc) {
+          state_ = State::StringEscape;
+        }
+        break;
+      case State::StringEscape:
+        if (byte == '\\') {
+          state_ = State::Ground;
+        } else {
+          Escape(byte);
+        }
+        break;
+    }
+  }
+}
+
+ScreenModel::ScreenModel(int rows, int columns)
+    : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+ScreenModel::~ScreenModel() {
+  vterm_free(vterm_);
+}
+
+void ScreenModel::Resize(int rows, int columns) {
+  CatchUp();
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  vterm_set_size(vterm_, rows_, columns_);
+}
+
+void ScreenModel::Take(std::string_view bytes) {
+  tracker_.Feed(bytes);
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void ScreenModel::Defer(std::string_view bytes) {
+  backlog_.append(bytes);
+  if (backlog_.size() >= BacklogLimit) CatchUp();
+}
+
+void ScreenModel::Feed(std::string_view bytes) {
+  CatchUp();
+  Take(bytes);
+}
+
+void ScreenModel::CatchUp() {
+  if (backlog_.empty()) return;
+  std::string shortened;
+  if (Shorten(backlog_, shortened)) {
+    skipped_ += backlog_.size() - shortened.size();
+    tracker_.Feed(backlog_);
+    vterm_input_write(vterm_, shortened.data(), shortened.size());
+  } else {
+    Take(backlog_);
+  }
+  backlog_.clear();
+}
+
+// Plain text that scrolls the whole screen leaves on it only what its last rows say. So when a
+// run starts with such text and that text holds at least twice as many line feeds as the screen
+// has rows, everything before a line start with a screen's worth of line feeds still to come is
+// covered: it is replaced by the pen it left and line feeds that scroll the old screen away.
+bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened) const {
+  const ModelModes& modes = tracker_.Modes();
+  if (!tracker_.Between() || modes.scrollTop != 0 || modes.scrollBottom != 0 || modes.origin ||
+      bytes.size() < static_cast<std::size_t>(rows_) * 8) {
+    return false;
+  }
+  // The plain start: its end, its line feeds, and the pen sequences since the last reset.
+  std::size_t plainEnd = 0;
+  std::size_t lineFeeds = 0;
+  while (plainEnd < bytes.size()) {
+    const auto u = static_cast<unsigned char>(bytes[plainEnd]);
+    if (u == static_cast<unsigned char>(Esc)) {
+      const std::size_t length = PenSequenceLength(bytes.substr(plainEnd));
+      if (length == 0) break;
+      plainEnd += length;
+      continue;
+    }
+    if (!PlainByte(u)) break;
+    if (u == '\n') ++lineFeeds;
+    ++plainEnd;
+  }
+  const auto screenRows = static_cast<std::size_t>(rows_);
+  if (lineFeeds < 2 * screenRows + 1) return false;
+  // The cut: just after a CR LF with a screen's worth of line feeds behind it in the plain part.
+  std::size_t cut = plainEnd;
+  std::size_t behind = 0;
+  while (cut > 0) {
+    --cut;
+    if (bytes[cut] != '\n') continue;
+    if (++behind > screenRows && cut > 0 && bytes[cut - 1] == '\r') break;
+  }
+  if (behind <= screenRows || cut == 0) return false;
+  ++cut;  // after the line feed
+  // The pen at the cut: the pen sequences since the last one that reset it.
+  std::string pen;
+  for (std::size_t at = 0; at < cut;) {
+    if (bytes[at] != Esc) {
+      const std::size_t next = bytes.find(Esc, at);
+      if (next == std::string_view::npos || next >= cut) break;
+      at = next;
+      continue;
+    }
+    const std::size_t length = PenSequenceLength(bytes.substr(at));
+    const std::string_view sequence = bytes.substr(at, length);
+    if (ResetsPen(sequence)) pen.clear();
+    pen += sequence;
+    if (pen.size() > 512) return false;
+    at += length;
+  }
+  shortened = pen;
+  shortened += '\r';
+  shortened.append(screenRows, '\n');
+  shortened.append(bytes.substr(cut));
+  return true;
+}
+
+ModelCell ScreenModel::CellAt(int row, int column) const {
+  ModelCell cell;
+  VTermScreenCell source{};
+  if (vterm_screen_get_cell(screen_, VTermPos{row, column}, &source) == 0) return cell;
+  if (source.chars[0] == static_cast<std::uint32_t>(-1)) {
+    cell.text.clear();
+    cell.width = 0;
+  } else if (source.chars[0] != 0) {
+    cell.text.clear();
+    for (const std::uint32_t character : source.chars) {
+      if (character == 0) break;
+      AppendUtf8(cell.text, static_cast<char32_t>(character));
+    }
+    cell.width = source.width;
+  }
+  ModelPen& pen = cell.pen;
+  pen.bold = source.attrs.bold != 0;
+  pen.italic = source.attrs.italic != 0;
+  pen.blink = source.attrs.blink != 0;
+  pen.reverse = source.attrs.reverse != 0;
+  pen.strike = source.attrs.strike != 0;
+  pen.underline = static_cast<std::uint8_t>(source.attrs.underline);
+  pen.foreground = ColorOf(source.fg, true);
+  pen.background = ColorOf(source.bg, false);
+  return cell;
+}
+
+TerminalPosition ScreenModel::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return {position.col, position.row};
+}
+
+ModelPen ScreenModel::Pen() const {
+  VTermState* state = vterm_obtain_state(vterm_);
+  ModelPen pen;
+  VTermValue value{};
+  const auto flag = [&](VTermAttr attribute) {
+    vterm_state_get_penattr(state, attribute, &value);
+    return value.boolean != 0;
+  };
+  pen.bold = flag(VTERM_ATTR_BOLD);
+  pen.italic = flag(VTERM_ATTR_ITALIC);
+  pen.blink = flag(VTERM_ATTR_BLINK);
+  pen.reverse = flag(VTERM_ATTR_REVERSE);
+  pen.strike = flag(VTERM_ATTR_STRIKE);
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+  pen.underline = static_cast<std::uint8_t>(value.number);
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  pen.foreground = ColorOf(value.color, true);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  pen.background = ColorOf(value.color, false);
+  return pen;
+}
+
+void ScreenModel::AppendPen(std::string& out, const ModelPen& pen) {
+  out += "\x1b[0";
+  if (pen.bold) out += ";1";
+  if (pen.italic) out += ";3";
+  if (pen.underline == 1) out += ";4";
+  if (pen.underline > 1) out += ";4:" + std::to_string(pen.underline);
+  if (pen.blink) out += ";5";
+  if (pen.reverse) out += ";7";
+  if (pen.strike) out += ";9";
+  AppendColor(out, pen.foreground, true);
+  AppendColor(out, pen.background, false);
+  out += 'm';
+}
+
+std::string_view ScreenModel::NeutralSequence() {
+  return "\x1b[?25l\x1b[?6l\x1b[r\x1b(B\x1b)B\x0f\x1b[4l\x1b[?7h\x1b[0m"
+         "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b=";
+}
+
+std::string ScreenModel::RestoreSequence() const {
+  const ModelModes& modes = Modes();
+  std::string out;
+  // The region first: setting it homes the cursor, which is placed last.
+  if (modes.scrollTop != 0 || modes.scrollBottom != 0) {
+    out += "\x1b[" + std::to_string(std::max(modes.scrollTop, 1)) + ';' +
+           (modes.scrollBottom != 0 ? std::to_string(modes.scrollBottom) : "") + 'r';
+  }
+  if (modes.origin) out += "\x1b[?6h";
+  static constexpr std::array<char, 4> Slots = {'(', ')', '*', '+'};
+  for (std::size_t slot = 0; slot < Slots.size(); ++slot) {
+    if (modes.charsets[slot] == 'B' && slot < 2) continue;  // made ASCII by the neutral sequence
+    if (modes.charsets[slot] == 'B') continue;
+    out += Esc;
+    out += Slots[slot];
+    out += modes.charsets[slot];
+  }
+  if (modes.shiftOut) out += '\x0e';
+  if (modes.insert) out += "\x1b[4h";
+  if (!modes.autowrap) out += "\x1b[?7l";
+  out += modes.keypad ? "\x1b=" : "\x1b>";
+  for (std::size_t bit = 0; bit < MouseModeNumbers.size(); ++bit) {
+    if ((modes.mouse & (1U << bit)) != 0) {
+      out += "\x1b[?" + std::to_string(MouseModeNumbers[bit]) + 'h';
+    }
+  }
+  if (modes.cursorStyle >= 0) out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
+  AppendPen(out, Pen());
+  // In origin mode the cursor is addressed within the region.
+  const TerminalPosition cursor = Cursor();
+  const int rowOffset = modes.origin ? std::max(modes.scrollTop, 1) - 1 : 0;
+  out += "\x1b[" + std::to_string(cursor.row - rowOffset + 1) + ';' +
+         std::to_string(cursor.column + 1) + 'H';
+  if (modes.cursorVisible) out += "\x1b[?25h";
+  return out;
+}
+
+}  // namespace qx

@@ -1,0 +1,143 @@
+// The host's model of the application's screen: every byte the application writes goes into a
+// terminal emulator (libvterm, used only here) that keeps the cells with their full text and
+// colours and the cursor; the modes that the emulator does not report (scroll region, origin,
+// charsets, insert, keypad, cursor keys, mouse, paste, alternate screen, cursor style) are
+// tracked here from the same bytes. The model may fall behind the terminal: output is kept and
+// taken in when the model is read, and a long run of plain scrolling text is taken in only as
+// far as its last screen shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/terminal.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace qx {
+
+struct ModelColor {
+  enum class Kind : std::uint8_t { Default, Indexed, Rgb };
+  Kind kind = Kind::Default;
+  std::uint8_t index = 0;
+  std::uint32_t rgb = 0;  // 0xRRGGBB
+  friend bool operator==(const ModelColor&, const ModelColor&) = default;
+};
+
+struct ModelPen {
+  bool bold = false;
+  bool italic = false;
+  bool blink = false;
+  bool reverse = false;
+  bool strike = false;
+  std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
+  ModelColor foreground;
+  ModelColor background;
+  friend bool operator==(const ModelPen&, const ModelPen&) = default;
+};
+
+struct ModelCell {
+  std::string text = " ";  // UTF-8; empty for the right half of a wide character
+  int width = 1;
+  ModelPen pen;
+};
+
+// The modes of the application's terminal that drawing over it must not run through, and that
+// are put back afterwards.
+struct ModelModes {
+  int scrollTop = 0;  // DECSTBM as given, 1-based; 0 for the default
+  int scrollBottom = 0;
+  bool origin = false;
+  bool insert = false;
+  bool autowrap = true;
+  bool cursorKeys = false;   // DECCKM: application cursor keys
+  bool keypad = false;       // DECKPAM: application keypad
+  bool cursorVisible = true;
+  int cursorStyle = -1;      // DECSCUSR's value; -1 when the application never set one
+  bool alternateScreen = false;
+  bool bracketedPaste = false;
+  std::uint16_t mouse = 0;   // bits of MouseModes, as set
+  std::array<char, 4> charsets{'B', 'B', 'B', 'B'};  // G0 to G3 as designated
+  bool shiftOut = false;     // SO: G1 in use
+  friend bool operator==(const ModelModes&, const ModelModes&) = default;
+};
+
+// The mouse modes, in the order of MouseModeNumbers.
+inline constexpr std::array<int, 6> MouseModeNumbers = {1000, 1002, 1003, 1005, 1006, 1015};
+
+// Follows the mode-setting sequences in a byte stream, across reads.
+class ModeTracker {
+ public:
+  void Feed(std::string_view bytes);
+  const ModelModes& Modes() const { return modes_; }
+  // True between sequences: a cut here splits none.
+  bool Between() const { return state_ == State::Ground; }
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Charset, Intermediate, Csi, String, StringEscape };
+  void Escape(char byte);
+  void Dispatch(char final);
+  void SetPrivate(int mode, bool on);
+
+  ModelModes modes_;
+  State state_ = State::Ground;
+  int charsetSlot_ = 0;
+  std::string parameters_;
+  char intermediate_ = 0;
+};
+
+class ScreenModel {
+ public:
+  // The most output kept before it is taken in.
+  static constexpr std::size_t BacklogLimit = 1 << 20;
+
+  ScreenModel(int rows, int columns);
+  ~ScreenModel();
+  ScreenModel(const ScreenModel&) = delete;
+  ScreenModel& operator=(const ScreenModel&) = delete;
+
+  // Output of the application, kept to be taken in later (at once when too much is kept).
+  void Defer(std::string_view bytes);
+  // Everything kept taken in; what reads the model calls it first.
+  void CatchUp();
+  std::size_t Behind() const { return backlog_.size(); }
+  // Bytes taken in at once, in order after what is kept.
+  void Feed(std::string_view bytes);
+  void Resize(int rows, int columns);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  ModelCell CellAt(int row, int column) const;
+  TerminalPosition Cursor() const;
+  ModelPen Pen() const;
+  const ModelModes& Modes() const { return tracker_.Modes(); }
+  // Bytes of output that were skipped because a later screen covered them.
+  std::size_t Skipped() const { return skipped_; }
+
+  // What sets the pen for a cell, as ESC [ ... m.
+  static void AppendPen(std::string& out, const ModelPen& pen);
+  // What makes a terminal in any of the application's modes draw plainly: no scroll region, no
+  // origin mode, ASCII charsets, no insert, no mouse reports, the default pen, no cursor.
+  static std::string_view NeutralSequence();
+  // What puts the application's modes, pen and cursor back as the model has them.
+  std::string RestoreSequence() const;
+
+ private:
+  void Take(std::string_view bytes);
+  // The part of a run of output that decides its final screen, with what sets the state the
+  // rest left behind; false when every byte matters.
+  bool Shorten(std::string_view bytes, std::string& shortened) const;
+
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  int rows_;
+  int columns_;
+  ModeTracker tracker_;
+  std::string backlog_;
+  std::size_t skipped_ = 0;
+};
+
+}  // namespace qx

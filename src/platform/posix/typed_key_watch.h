@@ -1,0 +1,44 @@
+// Watches the bytes typed to a hosted application for the keys the kernel takes (the hot key).
+// Bytes go on at once unless they may still be the start of a key; those are held until the
+// rest comes or their time is up. Pasted text is never taken for a key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+namespace qx {
+
+using KeyTest = std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)>;
+
+class TypedKeyWatch {
+ public:
+  explicit TypedKeyWatch(KeypadFamily family = KeypadFamily::Xterm)
+      : decoder_(KeyDecoder::DefaultEscapeTimeout, family) {}
+
+  struct Result {
+    std::string forward;  // to the application now
+    bool taken = false;   // a key the test took came after forward
+    KeyEvent key;         // that key
+    std::string rest;     // what was typed after it
+  };
+
+  // Bytes typed at now (milliseconds). The watch stops at the first key the test takes.
+  Result Feed(std::string_view bytes, std::uint64_t now, const KeyTest& takes);
+  // The held bytes, once their time is up: they go on as they are.
+  std::string Expire(std::uint64_t now);
+  // When held bytes are due; 0 when none are held.
+  std::uint64_t Deadline() const;
+
+ private:
+  KeyDecoder decoder_;
+  std::string held_;
+  std::uint64_t heldSince_ = 0;
+  std::vector<InputEvent> events_;
+};
+
+}  // namespace qx

@@ -1,0 +1,66 @@
+#include "resident/going_resident.h"
+
+#include "resident/pop_up.h"
+#include "resident/resident_copy.h"
+#include "resident/resident_engine.h"
+
+namespace qx {
+
+void InstallEvents(ResidentEngine& engine) {
+  FillHotKeyTable(engine.kernel.hotKeys, engine.settings.hotKeyList);
+  engine.hotKeyEvent = HotKeyEvent(0x03);
+  engine.timerEvent = TimerEvent(0x7F);
+}
+
+bool StartApplication(ResidentEngine& engine, std::string& error) {
+  // The place where a later start finds this copy is private to the user: the runtime
+  // directory, else the settings directory (both mode 0700).
+  std::string directory = engine.platform.environment.RuntimeDirectory();
+  if (directory.empty()) directory = engine.directories.settingsDirectory;
+  return engine.platform.host->Start(directory, ResidentSignature(), error);
+}
+
+bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t shifts) {
+  Kernel& kernel = engine.kernel;
+  if (!TakePortByte(kernel.port, kernel.hotKeys, makeCode, shifts)) return false;
+  // The key is the kernel's now, whether or not the event can start: a viewer that runs
+  // already ends as with F10.
+  if (const auto frame = TriggerHotKeyEvent(kernel, engine.hotKeyEvent, engine.viewer.hotKeyPending)) {
+    PopUpSession(engine, *frame);
+    EndEvent(kernel, *frame);
+  }
+  return true;
+}
+
+void OnTimerTick(ResidentEngine& engine) {
+  Kernel& kernel = engine.kernel;
+  const bool stackRoom = kernel.stackTop >= kernel.stackBase + engine.timerEvent.stackSize;
+  if (OnTick(kernel.timer, kernel.state, stackRoom) == TickOutcome::RunTimer) {
+    // The timer event's routine (a batch of Mark & Paste) comes with Mark & Paste.
+    if (const auto frame = StartEvent(kernel, engine.timerEvent)) EndEvent(kernel, *frame);
+  }
+  engine.platform.host->WantTicks(kernel.timer.armed);
+}
+
+int GoResident(ResidentEngine& engine) {
+  Kernel& kernel = engine.kernel;
+  Host& host = *engine.platform.host;
+  const auto takesKey = [&kernel](std::uint8_t makeCode, std::uint8_t shifts) {
+    return MatchHotKey(kernel.hotKeys, makeCode, static_cast<std::uint8_t>(shifts & 0x0F))
+        .has_value();
+  };
+  const auto keyPressed = [&engine](std::uint8_t makeCode, std::uint8_t shifts) {
+    return OnKeyPressed(engine, makeCode, shifts);
+  };
+  // Keys typed into a pop-up pass the same hook: the hot key there ends the viewer.
+  if (engine.platform.keyboard != nullptr) engine.platform.keyboard->SetPortHook(keyPressed);
+  const HostHooks hooks{takesKey, keyPressed, [&engine] { OnTimerTick(engine); }};
+  kernel.state = 0;  // resident: events may start from now on
+  host.WantTicks(kernel.timer.armed);
+  const int status = host.Run(hooks);
+  kernel.state = kernel_state::Starting;
+  if (engine.platform.keyboard != nullptr) engine.platform.keyboard->SetPortHook({});
+  return status;
+}
+
+}  // namespace qx

@@ -1,0 +1,57 @@
+#include "resident/pop_up.h"
+
+#include "document/reader.h"
+#include "library/file_selection.h"
+#include "resident/resident_engine.h"
+#include "screen/text_screen.h"
+#include "viewer/search.h"
+#include "viewer/swap_file.h"
+#include "viewer/viewer.h"
+
+namespace qx {
+
+int WaitForDos(ResidentEngine& engine, const EventFrame& frame, std::uint32_t ticks) {
+  Host& host = *engine.platform.host;
+  std::optional<int> result = BeginWaitForDos(engine.kernel, frame, host.ApplicationBusy(), ticks);
+  while (!result) {
+    host.RunApplicationOneTick();
+    result = TickWaitForDos(engine.kernel, host.ApplicationBusy());
+  }
+  return *result;
+}
+
+void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
+  constexpr std::uint32_t DosTicks = 5;
+  if (WaitForDos(engine, frame, DosTicks) == 1) return;  // the hot key is lost
+  Host& host = *engine.platform.host;
+  ViewerState& viewer = engine.viewer;
+  host.TakeScreen();
+  ReadGeometry(engine);
+  SaveCursor(engine);
+  HideCursor(engine);
+  CreateSwapFile(engine);
+  SaveScreen(engine, 1);
+  ApplyColorSets(engine);
+  CaptureWord(engine);
+  OpenHelpFile(engine, false);
+  viewer.leaveImage = false;
+  RunViewer(engine);
+  viewer.exitRequested = false;
+  RestoreBlink(engine);
+  const bool leaveImage = viewer.leaveImage;
+  if (!leaveImage) {
+    engine.screen.currentAttribute = 0x07;
+    RestoreScreen(engine, 1);
+  }
+  RestoreCursor(engine);
+  viewer.leaveImage = false;
+  CloseFileList(engine);
+  CloseHelpFile(engine);
+  // Mark & Paste and the unload dialogue carry these requests out once they exist; until then
+  // a request ends the session as leaving does.
+  viewer.uninstallRequested = false;
+  DeleteSwapFile(engine);
+  host.GiveScreenBack(leaveImage);
+}
+
+}  // namespace qx
