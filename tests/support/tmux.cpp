@@ -82,6 +82,11 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) {
   Tmux(arguments);
 }
 
+void TmuxSession::Paste(const std::string& text) {
+  Tmux({"set-buffer", "--", text});
+  Tmux({"paste-buffer", "-p", "-d", "-t", "0"});
+}
+
 std::string TmuxSession::Capture(bool attributes) {
   if (attributes) return Tmux({"capture-pane", "-p", "-e", "-t", "0"});
   return Tmux({"capture-pane", "-p", "-t", "0"});

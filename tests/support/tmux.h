@@ -19,6 +19,8 @@ class TmuxSession {
   bool started() const { return started_; }
   // Keys in tmux's notation ("F1", "S-F1", "Enter", "C-c") or literal text with literal.
   void SendKeys(const std::vector<std::string>& keys, bool literal = false);
+  // Pastes text as a terminal does, in brackets when the program asked for them.
+  void Paste(const std::string& text);
   // The screen as text, one line per row; with attributes, including the SGR sequences.
   std::string Capture(bool attributes = false);
   // Waits until what the screen shows passes the test; false after the time is up.

@@ -1,5 +1,6 @@
 #include "platform/posix/presenter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -112,6 +113,19 @@ bool Presenter::AppendUnderlay(const Frame& frame, int column, int row, Cell cel
   if ((cell & 0xFF) != (image & 0xFF)) return false;
   const std::string& text = underlay_->texts[index];
   if (cell == image) {
+    const std::string& clear = underlay_->clearsToEnd[index];
+    const auto rowEnd = static_cast<std::size_t>(row + 1) * static_cast<std::size_t>(frame.columns);
+    const auto frameAt = static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.columns) +
+                         static_cast<std::size_t>(column);
+    // The rest of the row is cleared at once only when all of it is the application's now.
+    if (!clear.empty() && underlay_->columns >= frame.columns &&
+        std::equal(frame.cells.begin() + static_cast<std::ptrdiff_t>(frameAt),
+                   frame.cells.begin() + static_cast<std::ptrdiff_t>(rowEnd),
+                   underlay_->image.begin() + static_cast<std::ptrdiff_t>(index))) {
+      MoveTo(out, column, row);
+      out += clear;
+      return true;
+    }
     if (!text.empty()) {
       MoveTo(out, column, row);
       out += underlay_->cells[index];
@@ -139,6 +153,83 @@ bool Presenter::AppendUnderlay(const Frame& frame, int column, int row, Cell cel
   out += 'm';
   out += text.empty() ? std::string(" ") : text;
   return true;
+}
+
+// Rows top to bottom become new, empty lines: scrolled out of a region that holds just them. A
+// region holds two rows at least, so a single row is scrolled out with its neighbour, which is
+// scrolled back.
+static void ClearRows(int top, int bottom, int rows, std::string& out) {
+  const auto region = [&out](int first, int last) {
+    out += "\x1b[";
+    AppendNumber(out, first + 1);
+    out += ';';
+    AppendNumber(out, last + 1);
+    out += 'r';
+  };
+  out += "\x1b[0m";
+  if (top < bottom) {
+    region(top, bottom);
+    out += "\x1b[";
+    AppendNumber(out, bottom - top + 1);
+    out += 'S';
+  } else if (top + 1 < rows) {
+    region(top, top + 1);
+    out += "\x1b[S\x1b[T";
+  } else if (top > 0) {
+    region(top - 1, top);
+    out += "\x1b[T\x1b[S";
+  }
+  out += "\x1b[r";
+}
+
+// A row that becomes the application's again is drawn afresh on a new line, so the terminal
+// keeps it as the application left it: its cleared cells are no written blanks. The rows are
+// scrolled out of a region that holds just them (never the whole screen, which would scroll
+// into the terminal's history), and only the cells the application wrote are drawn again.
+void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out) {
+  if (underlay_->columns < columns) return;
+  const auto frameRow = [&](int row) {
+    return frame.cells.begin() +
+           static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) *
+                                       static_cast<std::size_t>(frame.columns));
+  };
+  const auto imageRow = [&](int row) {
+    return underlay_->image.begin() +
+           static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) *
+                                       static_cast<std::size_t>(underlay_->columns));
+  };
+  const auto shownRow = [&](int row) {
+    return shown_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) *
+                                                        static_cast<std::size_t>(columns));
+  };
+  const auto restored = [&](int row) {
+    return row < std::min(rows, underlay_->rows) &&
+           std::equal(frameRow(row), frameRow(row) + columns, imageRow(row)) &&
+           !std::equal(shownRow(row), shownRow(row) + columns, imageRow(row));
+  };
+  for (int top = 0; top < rows;) {
+    if (!restored(top)) {
+      ++top;
+      continue;
+    }
+    int bottom = top;
+    while (bottom + 1 < rows && restored(bottom + 1) && bottom + 1 - top + 1 < rows)
+      ++bottom;
+    ClearRows(top, bottom, rows, out);
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const auto index = static_cast<std::size_t>(row) *
+                               static_cast<std::size_t>(underlay_->columns) +
+                           static_cast<std::size_t>(column);
+        if (!underlay_->clearsToEnd[index].empty()) break;  // the rest stays cleared
+        if (underlay_->texts[index].empty()) continue;      // drawn with its left half
+        MoveTo(out, column, row);
+        out += underlay_->cells[index];
+      }
+      std::copy(frameRow(row), frameRow(row) + columns, shownRow(row));
+    }
+    top = bottom + 1;
+  }
 }
 
 void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows,
@@ -175,6 +266,7 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
   }
   const auto& glyphs = Glyphs();
   const std::size_t startSize = out.size();
+  if (valid_ && underlay_ != nullptr) RestoreWholeRows(frame, columns, rows, out);
   int penColumn = -1;  // where the terminal's cursor is, -1 when unknown
   int penRow = -1;
   int attribute = -1;  // the attribute in force, -1 when unknown

@@ -41,6 +41,9 @@ struct Underlay {
   std::vector<Cell> image;         // the application's cells as the engine sees them
   std::vector<std::string> cells;  // what draws each cell: its pen and its text
   std::vector<std::string> texts;  // its text alone; empty for the right half of a wide one
+  // What clears the row from the cell on, where the row ends in cleared cells of one pen; empty
+  // elsewhere. A terminal keeps such a row as the application left it, not as written blanks.
+  std::vector<std::string> clearsToEnd;
   int columns = 0;
   int rows = 0;
 };
@@ -65,6 +68,7 @@ class Presenter {
  private:
   // Appends what shows one cell that the underlay holds; false when it holds no such cell.
   bool AppendUnderlay(const Frame& frame, int column, int row, Cell cell, std::string& out) const;
+  void RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out);
 
   ColorMode mode_;
   const Underlay* underlay_ = nullptr;

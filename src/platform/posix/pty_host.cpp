@@ -96,15 +96,27 @@ Underlay UnderlayOf(const ScreenModel& model) {
   underlay.image.reserve(count);
   underlay.cells.reserve(count);
   underlay.texts.reserve(count);
-  for (int row = 0; row < underlay.rows; ++row) {
-    for (int column = 0; column < underlay.columns; ++column) {
-      const ModelCell cell = model.CellAt(row, column);
+  underlay.clearsToEnd.resize(count);
+  std::vector<ModelCell> row(static_cast<std::size_t>(underlay.columns));
+  for (int y = 0; y < underlay.rows; ++y) {
+    for (int x = 0; x < underlay.columns; ++x) {
+      ModelCell& cell = row[static_cast<std::size_t>(x)];
+      cell = model.CellAt(y, x);
       underlay.image.push_back(ApproximateCell(cell));
       std::string drawn;
-      ScreenModel::AppendPen(drawn, cell.pen);
-      drawn += cell.text;
+      AppendCell(drawn, cell);
       underlay.cells.push_back(std::move(drawn));
       underlay.texts.push_back(cell.text);
+    }
+    // The cleared end of the row, from its last written cell.
+    for (int x = underlay.columns - 1; x >= 0; --x) {
+      const ModelCell& cell = row[static_cast<std::size_t>(x)];
+      if (!cell.erased || !(cell.pen == row.back().pen)) break;
+      std::string clear;
+      ScreenModel::AppendPen(clear, cell.pen);
+      clear += "\x1b[K";
+      underlay.clearsToEnd[static_cast<std::size_t>(y) * static_cast<std::size_t>(underlay.columns) +
+                           static_cast<std::size_t>(x)] = std::move(clear);
     }
   }
   return underlay;

@@ -188,7 +188,20 @@ void ModeTracker::Escape(char byte) {
 }
 
 void ModeTracker::Feed(std::string_view bytes) {
-  for (const char byte : bytes) {
+  for (const char byte : bytes)
+    Step(byte);
+}
+
+std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
+  const bool before = LineDrawing();
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    Step(bytes[at]);
+    if (LineDrawing() != before) return at + 1;
+  }
+  return bytes.size();
+}
+
+void ModeTracker::Step(char byte) {
     const auto u = static_cast<unsigned char>(byte);
     switch (state_) {
       case State::Ground:
@@ -239,15 +252,143 @@ void ModeTracker::Feed(std::string_view bytes) {
         }
         break;
     }
+}
+
+namespace {
+
+constexpr VTermScreenCallbacks ModelCallbacks = {
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = nullptr,
+    .settermprop = nullptr,
+    .bell = nullptr,
+    .resize = nullptr,
+    .sb_pushline = nullptr,
+    .sb_popline = nullptr,
+};
+
+// The characters the emulator shows for the line-drawing charset's 0x60 to 0x7E, to write them
+// the way the application did.
+const std::vector<std::string>& LineDrawingGlyphs() {
+  static const std::vector<std::string> glyphs = [] {
+    std::vector<std::string> table;
+    VTerm* vterm = vterm_new(1, 40);
+    vterm_set_utf8(vterm, 1);
+    VTermScreen* screen = vterm_obtain_screen(vterm);
+    vterm_screen_reset(screen, 1);
+    std::string drawing = "\x1b(0";
+    for (char c = 0x60; c <= 0x7E; ++c)
+      drawing += c;
+    vterm_input_write(vterm, drawing.data(), drawing.size());
+    for (int column = 0; column <= 0x7E - 0x60; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{0, column}, &cell);
+      std::string text;
+      AppendUtf8(text, static_cast<char32_t>(cell.chars[0]));
+      table.push_back(text);
+    }
+    vterm_free(vterm);
+    return table;
+  }();
+  return glyphs;
+}
+
+}  // namespace
+
+struct EmulatorEvents {
+  static int Damage(VTermRect rect, void* user);
+  static int MoveRect(VTermRect dest, VTermRect src, void* user);
+  static int Property(VTermProp property, VTermValue* value, void* user);
+};
+
+void AppendCell(std::string& out, const ModelCell& cell) {
+  ScreenModel::AppendPen(out, cell.pen);
+  if (cell.erased) {
+    out += "\x1b[X";  // cleared, as the application left it, not a written blank
+    return;
   }
+  if (cell.lineDrawing) {
+    const auto& glyphs = LineDrawingGlyphs();
+    const auto found = std::find(glyphs.begin(), glyphs.end(), cell.text);
+    if (found != glyphs.end()) {
+      out += "\x1b(0";
+      out += static_cast<char>(0x60 + (found - glyphs.begin()));
+      out += "\x1b(B";
+      return;
+    }
+  }
+  out += cell.text;
 }
 
 ScreenModel::ScreenModel(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
+  static VTermScreenCallbacks callbacks = ModelCallbacks;
+  callbacks.damage = EmulatorEvents::Damage;
+  callbacks.moverect = EmulatorEvents::MoveRect;
+  callbacks.settermprop = EmulatorEvents::Property;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  for (auto& cells : lineCells_.screens)
+    cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0);
+}
+
+int EmulatorEvents::Damage(VTermRect rect, void* user) {
+  auto& model = *static_cast<ScreenModel*>(user);
+  auto& line = model.lineCells_;
+  const bool drawing = line.drawing;
+  if (!drawing && !line.any) return 1;
+  // The whole screen reported after a switch of screens: nothing was drawn.
+  if (std::exchange(line.skipSwitchDamage, false) && rect.start_row == 0 && rect.start_col == 0 &&
+      rect.end_row == model.rows_ && rect.end_col == model.columns_) {
+    return 1;
+  }
+  line.any = line.any || drawing;
+  auto& cells = model.ActiveLineCells();
+  for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, model.rows_); ++row) {
+    for (int column = std::max(rect.start_col, 0); column < std::min(rect.end_col, model.columns_);
+         ++column) {
+      cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(model.columns_) +
+            static_cast<std::size_t>(column)] = drawing ? 1 : 0;
+    }
+  }
+  return 1;
+}
+
+int EmulatorEvents::MoveRect(VTermRect dest, VTermRect src, void* user) {
+  auto& model = *static_cast<ScreenModel*>(user);
+  if (!model.lineCells_.any) return 1;
+  auto& cells = model.ActiveLineCells();
+  const auto columns = static_cast<std::size_t>(model.columns_);
+  const std::vector<std::uint8_t> before = cells;
+  for (int row = 0; row < src.end_row - src.start_row; ++row) {
+    for (int column = 0; column < src.end_col - src.start_col; ++column) {
+      const int fromRow = src.start_row + row;
+      const int fromColumn = src.start_col + column;
+      const int toRow = dest.start_row + row;
+      const int toColumn = dest.start_col + column;
+      if (fromRow < 0 || toRow < 0 || fromRow >= model.rows_ || toRow >= model.rows_ ||
+          fromColumn < 0 || toColumn < 0 || fromColumn >= model.columns_ ||
+          toColumn >= model.columns_) {
+        continue;
+      }
+      cells[static_cast<std::size_t>(toRow) * columns + static_cast<std::size_t>(toColumn)] =
+          before[static_cast<std::size_t>(fromRow) * columns + static_cast<std::size_t>(fromColumn)];
+    }
+  }
+  return 1;
+}
+
+int EmulatorEvents::Property(VTermProp property, VTermValue* value, void* user) {
+  auto& model = *static_cast<ScreenModel*>(user);
+  if (property == VTERM_PROP_ALTSCREEN) {
+    model.lineCells_.active = value->boolean != 0 ? 1 : 0;
+    if (value->boolean != 0) std::fill(model.ActiveLineCells().begin(), model.ActiveLineCells().end(), 0);
+    model.lineCells_.skipSwitchDamage = true;
+  }
+  return 1;
 }
 
 ScreenModel::~ScreenModel() {
@@ -258,12 +399,22 @@ void ScreenModel::Resize(int rows, int columns) {
   CatchUp();
   rows_ = std::max(rows, 1);
   columns_ = std::max(columns, 1);
+  // Which cells were line drawing is not followed through a new size.
+  for (auto& cells : lineCells_.screens)
+    cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0);
   vterm_set_size(vterm_, rows_, columns_);
 }
 
+// The emulator gets the bytes in pieces that end where the charset in use changes, so that
+// each cell it draws is known to be line drawing or not.
 void ScreenModel::Take(std::string_view bytes) {
-  tracker_.Feed(bytes);
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  while (!bytes.empty()) {
+    // What the piece draws, it draws in the charset in use before its last byte.
+    lineCells_.drawing = tracker_.LineDrawing();
+    const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
+    vterm_input_write(vterm_, bytes.data(), piece);
+    bytes.remove_prefix(piece);
+  }
 }
 
 void ScreenModel::Defer(std::string_view bytes) {
@@ -279,10 +430,13 @@ void ScreenModel::Feed(std::string_view bytes) {
 void ScreenModel::CatchUp() {
   if (backlog_.empty()) return;
   std::string shortened;
-  if (Shorten(backlog_, shortened)) {
-    skipped_ += backlog_.size() - shortened.size();
-    tracker_.Feed(backlog_);
-    vterm_input_write(vterm_, shortened.data(), shortened.size());
+  std::size_t cut = 0;
+  if (Shorten(backlog_, shortened, cut)) {
+    skipped_ += cut;
+    // The skipped part changed no mode; its pen is set again by what replaces it.
+    tracker_.Feed(std::string_view(backlog_).substr(0, cut));
+    Take(shortened);
+    Take(std::string_view(backlog_).substr(cut));
   } else {
     Take(backlog_);
   }
@@ -293,7 +447,8 @@ void ScreenModel::CatchUp() {
 // run starts with such text and that text holds at least twice as many line feeds as the screen
 // has rows, everything before a line start with a screen's worth of line feeds still to come is
 // covered: it is replaced by the pen it left and line feeds that scroll the old screen away.
-bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened) const {
+bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened,
+                          std::size_t& cut) const {
   const ModelModes& modes = tracker_.Modes();
   if (!tracker_.Between() || modes.scrollTop != 0 || modes.scrollBottom != 0 || modes.origin ||
       bytes.size() < static_cast<std::size_t>(rows_) * 8) {
@@ -317,7 +472,7 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened) const 
   const auto screenRows = static_cast<std::size_t>(rows_);
   if (lineFeeds < 2 * screenRows + 1) return false;
   // The cut: just after a CR LF with a screen's worth of line feeds behind it in the plain part.
-  std::size_t cut = plainEnd;
+  cut = plainEnd;
   std::size_t behind = 0;
   while (cut > 0) {
     --cut;
@@ -345,7 +500,6 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened) const 
   shortened = pen;
   shortened += '\r';
   shortened.append(screenRows, '\n');
-  shortened.append(bytes.substr(cut));
   return true;
 }
 
@@ -353,10 +507,16 @@ ModelCell ScreenModel::CellAt(int row, int column) const {
   ModelCell cell;
   VTermScreenCell source{};
   if (vterm_screen_get_cell(screen_, VTermPos{row, column}, &source) == 0) return cell;
+  if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return cell;
+  cell.lineDrawing =
+      lineCells_.screens[static_cast<std::size_t>(lineCells_.active)]
+                        [static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(column)] != 0;
   if (source.chars[0] == static_cast<std::uint32_t>(-1)) {
     cell.text.clear();
     cell.width = 0;
   } else if (source.chars[0] != 0) {
+    cell.erased = false;
     cell.text.clear();
     for (const std::uint32_t character : source.chars) {
       if (character == 0) break;
@@ -449,7 +609,8 @@ std::string ScreenModel::RestoreSequence() const {
       out += "\x1b[?" + std::to_string(MouseModeNumbers[bit]) + 'h';
     }
   }
-  if (modes.cursorStyle >= 0) out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
+  // The pop-up's cursor may have had another shape: the application's, or the user's default.
+  out += "\x1b[" + std::to_string(std::max(modes.cursorStyle, 0)) + " q";
   AppendPen(out, Pen());
   // In origin mode the cursor is addressed within the region.
   const TerminalPosition cursor = Cursor();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/terminal.h"
 
@@ -42,8 +43,14 @@ struct ModelPen {
 struct ModelCell {
   std::string text = " ";  // UTF-8; empty for the right half of a wide character
   int width = 1;
+  bool erased = true;      // never written since it was cleared: no character of its own
+  bool lineDrawing = false;  // written through the DEC line-drawing charset
   ModelPen pen;
 };
+
+// What draws the cell as the application drew it: its pen, then its character (through the
+// line-drawing charset when it came that way) or, for a cleared cell, an erase of it.
+void AppendCell(std::string& out, const ModelCell& cell);
 
 // The modes of the application's terminal that drawing over it must not run through, and that
 // are put back afterwards.
@@ -73,11 +80,19 @@ class ModeTracker {
  public:
   void Feed(std::string_view bytes);
   const ModelModes& Modes() const { return modes_; }
+  // Follows bytes up to and including one that changes the charset in use (or all of them):
+  // how many it took.
+  std::size_t FeedToCharsetChange(std::string_view bytes);
   // True between sequences: a cut here splits none.
   bool Between() const { return state_ == State::Ground; }
+  // The charset in use draws lines (DEC special graphics).
+  bool LineDrawing() const {
+    return modes_.charsets[modes_.shiftOut ? 1 : 0] == '0';
+  }
 
  private:
   enum class State : std::uint8_t { Ground, Escape, Charset, Intermediate, Csi, String, StringEscape };
+  void Step(char byte);
   void Escape(char byte);
   void Dispatch(char final);
   void SetPrivate(int mode, bool on);
@@ -129,12 +144,28 @@ class ScreenModel {
   void Take(std::string_view bytes);
   // The part of a run of output that decides its final screen, with what sets the state the
   // rest left behind; false when every byte matters.
-  bool Shorten(std::string_view bytes, std::string& shortened) const;
+  // The run is then everything from cut on, after shortened.
+  bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const;
+
+  // Which cells were drawn through the line-drawing charset, for the normal and the alternate
+  // screen, kept from the emulator's reports of changed and moved cells.
+  struct LineCells {
+    std::array<std::vector<std::uint8_t>, 2> screens;
+    int active = 0;
+    bool any = false;
+    bool skipSwitchDamage = false;
+    bool drawing = false;  // the bytes now given to the emulator draw lines
+  };
+  friend struct EmulatorEvents;  // what the emulator reports of the cells it changed
+  std::vector<std::uint8_t>& ActiveLineCells() {
+    return lineCells_.screens[static_cast<std::size_t>(lineCells_.active)];
+  }
 
   VTerm* vterm_;
   VTermScreen* screen_;
   int rows_;
   int columns_;
+  LineCells lineCells_;
   ModeTracker tracker_;
   std::string backlog_;
   std::size_t skipped_ = 0;

@@ -1,0 +1,214 @@
+// qx staying over the user's shell in a real terminal: Shift+F1 over bash, less, vim and
+// programs with modes of their own shows the viewer, and leaving it gives the program its
+// screen back exactly, cell for cell with colours, and its modes with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "tests/support/terminal_run.h"
+
+namespace qx {
+namespace {
+
+// qx started resident in a terminal, with bash as the user's shell.
+struct Resident : test::TerminalRun {
+  explicit Resident(int columns = 80, int rows = 25)
+      : TerminalRun(Options{columns, rows, {"SHELL=/bin/bash"}}) {
+    WriteFile("long.txt", LongText());
+    WriteFile("draw.sh",
+              "printf '\\033[2J\\033[H\\033[1;31mTitle row\\033[0m\\n'\n"
+              "printf '\\033[3;20r\\033[3;1H\\033(0lqqqqqqqqk\\033(B\\n'\n"
+              "for i in $(seq 1 22); do printf '\\033(0x\\033(B line %d \\033[42mgreen\\033[0m\\n' "
+              "$i; done\n"
+              "printf '\\033(0'\n"
+              "read -r line; printf 'got:%s\\n' \"$line\"; read -r line\n");
+    WriteFile("paste.sh",
+              "printf '\\033[?2004hpaste here: '\n"
+              "read -r line; printf '\\033[?2004l\\ngot:%s\\n' \"$line\" | cat -v\n");
+    WriteFile("words.txt", "Searching\nsecond line\n");
+    Run(QX_BINARY);
+    EXPECT_TRUE(terminal.WaitFor("Memory Used: Conventional, Expanded Memory not found."))
+        << terminal.Capture();
+    // The system's bash start-up files set a prompt of their own.
+    Type("PS1='$ '; clear");
+    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) { return screen.starts_with("$\n"); }))
+        << terminal.Capture();
+  }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(Directory() / name) << text;
+  }
+  static std::string LongText() {
+    std::string text;
+    for (int line = 1; line <= 300; ++line)
+      text += "line of \033[1mtext\033[0m number " + std::to_string(line) + "\n";
+    return text;
+  }
+
+  // Shift+F1 until the viewer shows.
+  bool PopUp() {
+    Keys({"S-F1"});
+    return terminal.WaitFor("F10 Exit");
+  }
+  // The screen with colours once it has stopped changing.
+  std::string Settled() {
+    std::string last = terminal.Capture(true);
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      std::string now = terminal.Capture(true);
+      if (now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+  bool ComesBackTo(const std::string& screen) {
+    return terminal.WaitUntil([&](const std::string&) { return terminal.Capture(true) == screen; });
+  }
+};
+
+struct Program {
+  const char* name;
+  const char* command;
+  const char* shown;  // what the program's screen shows once it is up
+  std::vector<std::string> typed;  // keys that reach it afterwards
+  const char* answer;              // what it shows for them
+};
+
+const Program Programs[] = {
+    {"bash", "ls -la / | head -5", "total", {"e", "c", "h", "o", " ", "a", "f", "t", "e", "r", "Enter"},
+     "\nafter\n"},
+    {"less", "less -R long.txt", "long.txt", {"j", "j"}, "line of text number 3\n"},
+    {"vim", "vim -u NONE -N -c 'set laststatus=2' words.txt", "words.txt", {"x"}, "earching\nsecond line"},
+    {"line drawing", "bash draw.sh", "green", {"a", "b", "c", "Enter"}, "got:abc"},
+    {"bracketed paste", "bash paste.sh", "paste here:", {}, nullptr},
+};
+
+struct Leaving {
+  const char* name;
+  std::vector<std::string> keys;  // in the viewer, up to and with leaving it
+};
+
+const Leaving Leavings[] = {
+    {"F10", {"F10"}},
+    {"Esc at the top", {"Escape", "wait: Exit Quexa ", "Enter"}},
+    {"moved and full screen", {"S-Down", "S-Down", "F9", "F9", "S-Up", "F10"}},
+};
+
+struct Case {
+  const Program* program;
+  const Leaving* leaving;
+};
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const Program& program : Programs) {
+    for (const Leaving& leaving : Leavings)
+      cases.push_back({&program, &leaving});
+  }
+  return cases;
+}
+
+class PopUpOver : public testing::TestWithParam<Case> {};
+
+TEST_P(PopUpOver, GivesTheProgramItsScreenAndKeysBack) {
+  const Program& program = *GetParam().program;
+  Resident qx;
+  qx.Type(program.command);
+  ASSERT_TRUE(qx.terminal.WaitFor(program.shown)) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  for (const std::string& key : GetParam().leaving->keys) {
+    if (key.starts_with("wait: ")) {
+      ASSERT_TRUE(qx.terminal.WaitFor(key.substr(6))) << qx.terminal.Capture();
+    } else {
+      qx.Keys({key});
+    }
+  }
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+  qx.Keys(program.typed);
+  if (program.answer != nullptr) {
+    EXPECT_TRUE(qx.terminal.WaitFor(program.answer)) << qx.terminal.Capture();
+  } else {
+    // Its paste mode is still on: the pasted text comes in brackets.
+    qx.terminal.Paste("pasted");
+    qx.Keys({"Enter"});
+    EXPECT_TRUE(qx.terminal.WaitFor("got:^[[200~pasted^[[201~")) << qx.terminal.Capture();
+  }
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(info.param.program->name) + "_" + info.param.leaving->name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PopUpOver, testing::ValuesIn(AllCases()), CaseName);
+
+TEST(Resident, LeaveImageKeepsTheWindowOverTheProgram) {
+  Resident qx;
+  qx.Type("ls /");
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  const std::string window = qx.Settled();
+  qx.Keys({"F5"});
+  EXPECT_TRUE(qx.ComesBackTo(window)) << qx.terminal.Capture(true);
+  qx.Type("echo typed after");
+  EXPECT_TRUE(qx.terminal.WaitFor("\ntyped after")) << qx.terminal.Capture();
+}
+
+TEST(Resident, LooksUpTheWordAtTheProgramsCursor) {
+  Resident qx;
+  // Auto-Lookup on in a first pop-up; the second looks up what vim's cursor is on.
+  ASSERT_TRUE(qx.PopUp());
+  qx.Keys({"F6", "F10"});
+  ASSERT_TRUE(qx.terminal.WaitForGone("F10 Exit"));
+  qx.Type("vim -u NONE -N words.txt");
+  ASSERT_TRUE(qx.terminal.WaitFor("second line"));
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  // The entry's line with the word carries the light bar (red in the colour set).
+  EXPECT_TRUE(qx.terminal.WaitUntil([&](const std::string&) {
+    return qx.terminal.Capture(true).find("\033[41mSearching") != std::string::npos;
+  })) << qx.terminal.Capture(true);
+  qx.Keys({"F10"});
+}
+
+TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
+  Resident qx;
+  qx.Type("ls /");
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp());
+  qx.Keys({"S-F1"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+}
+
+TEST(Resident, PastedHotKeyBytesGoToTheShell) {
+  Resident qx;
+  // bash reads its line with bracketed paste on: the pasted bytes are text, not keys.
+  qx.terminal.SendKeys({"printf '%q\\n' '"}, true);
+  qx.terminal.Paste("a\033[1;2Pb");
+  qx.terminal.SendKeys({"'"}, true);
+  qx.Keys({"Enter"});
+  EXPECT_TRUE(qx.terminal.WaitFor("$'a\\E[1;2Pb'")) << qx.terminal.Capture();
+  EXPECT_EQ(qx.terminal.Capture().find("F10 Exit"), std::string::npos);
+}
+
+TEST(Resident, EndsWithTheShellsStatusAndASecondStartFindsIt) {
+  Resident qx;
+  qx.Type(std::string(QX_BINARY) + "; echo INNER=$?");
+  EXPECT_TRUE(qx.terminal.WaitFor("Quexa already loaded...Activate by pressing Lt-Shift-F1"))
+      << qx.terminal.Capture();
+  EXPECT_TRUE(qx.terminal.WaitFor("INNER=0")) << qx.terminal.Capture();
+  qx.Type("exit 3");
+  EXPECT_TRUE(qx.Exited(3)) << qx.terminal.Capture();
+  qx.ExpectUsable();
+}
+
+}  // namespace
+}  // namespace qx
