@@ -87,41 +87,6 @@ Cell ApproximateCell(const ModelCell& cell) {
   return static_cast<Cell>((attribute << 8) | character);
 }
 
-Underlay UnderlayOf(const ScreenModel& model) {
-  Underlay underlay;
-  underlay.columns = model.Columns();
-  underlay.rows = model.Rows();
-  const auto count = static_cast<std::size_t>(underlay.columns) *
-                     static_cast<std::size_t>(underlay.rows);
-  underlay.image.reserve(count);
-  underlay.cells.reserve(count);
-  underlay.texts.reserve(count);
-  underlay.clearsToEnd.resize(count);
-  std::vector<ModelCell> row(static_cast<std::size_t>(underlay.columns));
-  for (int y = 0; y < underlay.rows; ++y) {
-    for (int x = 0; x < underlay.columns; ++x) {
-      ModelCell& cell = row[static_cast<std::size_t>(x)];
-      cell = model.CellAt(y, x);
-      underlay.image.push_back(ApproximateCell(cell));
-      std::string drawn;
-      AppendCell(drawn, cell);
-      underlay.cells.push_back(std::move(drawn));
-      underlay.texts.push_back(cell.text);
-    }
-    // The cleared end of the row, from its last written cell.
-    for (int x = underlay.columns - 1; x >= 0; --x) {
-      const ModelCell& cell = row[static_cast<std::size_t>(x)];
-      if (!cell.erased || !(cell.pen == row.back().pen)) break;
-      std::string clear;
-      ScreenModel::AppendPen(clear, cell.pen);
-      clear += "\x1b[K";
-      underlay.clearsToEnd[static_cast<std::size_t>(y) * static_cast<std::size_t>(underlay.columns) +
-                           static_cast<std::size_t>(x)] = std::move(clear);
-    }
-  }
-  return underlay;
-}
-
 // Output written while the terminal was in its cooked modes: each line feed also returned the
 // cursor to the first column.
 std::string AsCookedOutput(std::string_view bytes) {
@@ -166,6 +131,41 @@ void SetNonBlocking(int fd) {
 }
 
 }  // namespace
+
+Underlay UnderlayOf(const ScreenModel& model) {
+  Underlay underlay;
+  underlay.columns = model.Columns();
+  underlay.rows = model.Rows();
+  const auto count = static_cast<std::size_t>(underlay.columns) *
+                     static_cast<std::size_t>(underlay.rows);
+  underlay.image.reserve(count);
+  underlay.cells.reserve(count);
+  underlay.texts.reserve(count);
+  underlay.clearsToEnd.resize(count);
+  std::vector<ModelCell> row(static_cast<std::size_t>(underlay.columns));
+  for (int y = 0; y < underlay.rows; ++y) {
+    for (int x = 0; x < underlay.columns; ++x) {
+      ModelCell& cell = row[static_cast<std::size_t>(x)];
+      cell = model.CellAt(y, x);
+      underlay.image.push_back(ApproximateCell(cell));
+      std::string drawn;
+      AppendCell(drawn, cell);
+      underlay.cells.push_back(std::move(drawn));
+      underlay.texts.push_back(cell.text);
+    }
+    // The cleared end of the row, from its last written cell.
+    for (int x = underlay.columns - 1; x >= 0; --x) {
+      const ModelCell& cell = row[static_cast<std::size_t>(x)];
+      if (!cell.erased || !(cell.pen == row.back().pen)) break;
+      std::string clear;
+      ScreenModel::AppendPen(clear, cell.pen);
+      clear += "\x1b[K";
+      underlay.clearsToEnd[static_cast<std::size_t>(y) * static_cast<std::size_t>(underlay.columns) +
+                           static_cast<std::size_t>(x)] = std::move(clear);
+    }
+  }
+  return underlay;
+}
 
 PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter,
                  Transcript& transcript)

@@ -19,6 +19,9 @@
 
 namespace qx {
 
+// The application's screen as a pop-up draws over it: the engine's cells beside the full ones.
+Underlay UnderlayOf(const ScreenModel& model);
+
 class PtyHost final : public Host {
  public:
   // The transcript is what the program wrote before the application started.

@@ -493,8 +493,8 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened,
     const std::size_t length = PenSequenceLength(bytes.substr(at));
     const std::string_view sequence = bytes.substr(at, length);
     if (ResetsPen(sequence)) pen.clear();
-    pen += sequence;
-    if (pen.size() > 512) return false;
+    // The same colour again changes nothing.
+    if (!pen.ends_with(sequence)) pen += sequence;
     at += length;
   }
   shortened = pen;

@@ -107,7 +107,7 @@ class ModeTracker {
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
-  static constexpr std::size_t BacklogLimit = 1 << 20;
+  static constexpr std::size_t BacklogLimit = 256 * 1024;
 
   ScreenModel(int rows, int columns);
   ~ScreenModel();

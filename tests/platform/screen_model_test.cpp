@@ -1,0 +1,172 @@
+// The host's model of an application's screen: the modes it follows, what puts them back after
+// a pop-up, the cells as the application drew them, and the shortcut through long scrolling
+// output that must end on the same screen as taking every byte.
+#include "platform/posix/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qx {
+namespace {
+
+struct ModeCase {
+  const char* name;
+  const char* bytes;
+  ModelModes expected;
+};
+
+ModelModes With(void (*change)(ModelModes&)) {
+  ModelModes modes;
+  change(modes);
+  return modes;
+}
+
+const ModeCase ModeCases[] = {
+    {"scroll region", "\x1b[3;20r", With([](ModelModes& m) { m.scrollTop = 3, m.scrollBottom = 20; })},
+    {"region of one row refused", "\x1b[5;5r", ModelModes{}},
+    {"origin", "\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
+    {"line drawing in G0", "\x1b(0", With([](ModelModes& m) { m.charsets[0] = '0'; })},
+    {"shift out to G1", "\x1b)0\x0e",
+     With([](ModelModes& m) { m.charsets[1] = '0', m.shiftOut = true; })},
+    {"insert", "\x1b[4h", With([](ModelModes& m) { m.insert = true; })},
+    {"keypad and cursor keys", "\x1b=\x1b[?1h",
+     With([](ModelModes& m) { m.keypad = true, m.cursorKeys = true; })},
+    {"mouse", "\x1b[?1000;1006h", With([](ModelModes& m) { m.mouse = 0x11; })},
+    {"paste and alternate screen", "\x1b[?2004h\x1b[?1049h",
+     With([](ModelModes& m) { m.bracketedPaste = true, m.alternateScreen = true; })},
+    {"cursor style and visibility", "\x1b[5 q\x1b[?25l",
+     With([](ModelModes& m) { m.cursorStyle = 5, m.cursorVisible = false; })},
+    {"after a title", "\x1b]0;title\x07\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
+    {"an Esc ends a string", "\x1b]0;\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
+    {"inside a string", "\x1b]0;[?6h\x1b\\", ModelModes{}},
+    {"soft reset", "\x1b[?6h\x1b[4h\x1b(0\x1b[?1000h\x1b[!p",
+     With([](ModelModes& m) { m.mouse = 1; })},
+    {"full reset", "\x1b[?6h\x1b[3;9r\x1b" "c", ModelModes{}},
+    {"cancelled sequence", "\x1b[?6\x18h", ModelModes{}},
+};
+
+TEST(ModeTracker, FollowsTheModesInOneReadOrByteByByte) {
+  for (const ModeCase& c : ModeCases) {
+    ModeTracker whole;
+    whole.Feed(c.bytes);
+    EXPECT_EQ(whole.Modes(), c.expected) << c.name;
+    ModeTracker split;
+    for (const char byte : std::string_view(c.bytes))
+      split.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(split.Modes(), c.expected) << c.name << ", byte by byte";
+  }
+}
+
+// After the neutral sequence and the restore sequence, the modes, the pen and the cursor are
+// the application's again.
+TEST(ScreenModel, PutsTheApplicationsModesPenAndCursorBack) {
+  const char* setups[] = {
+      "\x1b[3;20r\x1b[?6h\x1b[5;7H\x1b[1;31;44m",
+      "\x1b)0\x0e\x1b[4h\x1b=\x1b[?1h\x1b[12;40H\x1b[38;5;200m",
+      "\x1b[?1049h\x1b[?1002;1006h\x1b[?7l\x1b[3 q\x1b[?25l\x1b[25;80H\x1b[7;4m",
+      "\x1b[2;24r\x1b[24;1H\x1b[48;2;10;20;30m\x1b(0",
+  };
+  for (const char* setup : setups) {
+    ScreenModel model(25, 80);
+    model.Feed(setup);
+    const ModelModes modes = model.Modes();
+    const ModelPen pen = model.Pen();
+    const TerminalPosition cursor = model.Cursor();
+    const std::string restore = model.RestoreSequence();
+    model.Feed(std::string(ScreenModel::NeutralSequence()) + "\x1b[1;1Hdrawn over");
+    EXPECT_FALSE(model.Modes().origin) << setup;
+    EXPECT_EQ(model.Modes().scrollTop, 0) << setup;
+    model.Feed(restore);
+    ModelModes back = model.Modes();
+    if (modes.cursorStyle < 0) back.cursorStyle = -1;  // the user's default, set as 0
+    EXPECT_EQ(back, modes) << setup;
+    EXPECT_EQ(model.Pen(), pen) << setup;
+    EXPECT_EQ(model.Cursor().row, cursor.row) << setup;
+    EXPECT_EQ(model.Cursor().column, cursor.column) << setup;
+  }
+}
+
+TEST(ScreenModel, DrawsCellsAsTheApplicationDid) {
+  ScreenModel model(5, 20);
+  model.Feed("\x1b[1;32mab\x1b[0m  \x1b(0xq\x1b(B|\x1b[44m\x1b[K\r\n\xe4\xb8\xad");
+  const auto drawn = [&](int row, int column) {
+    std::string out;
+    AppendCell(out, model.CellAt(row, column));
+    return out;
+  };
+  EXPECT_EQ(drawn(0, 0), "\x1b[0;1;32ma");
+  EXPECT_EQ(drawn(0, 2), "\x1b[0m ") << "a written blank";
+  EXPECT_EQ(drawn(0, 4), "\x1b[0m\x1b(0x\x1b(B") << "line drawing the way it was drawn";
+  EXPECT_EQ(drawn(0, 6), "\x1b[0m|");
+  EXPECT_EQ(drawn(0, 7), "\x1b[0;44m\x1b[X") << "cleared, with the colour it was cleared in";
+  EXPECT_EQ(drawn(1, 0), "\x1b[0;44m\xe4\xb8\xad");
+  EXPECT_EQ(model.CellAt(1, 0).width, 2);
+  EXPECT_EQ(model.CellAt(1, 1).text, "") << "the right half of the wide character";
+  // Line drawing scrolls with its row, and the other screen has its own.
+  model.Feed("\x1b[5;1H\n\n");
+  EXPECT_TRUE(model.CellAt(0, 4).lineDrawing == false);
+  model.Feed("\x1b[H\x1b(0q\x1b(B\x1b[?1049h\x1b[Hq");
+  EXPECT_FALSE(model.CellAt(0, 0).lineDrawing);
+  model.Feed("\x1b[?1049l");
+  EXPECT_TRUE(model.CellAt(0, 0).lineDrawing);
+}
+
+// A long run of output given at once and through the shortcut ends on the same screen.
+TEST(ScreenModel, SkipsOnlyWhatALaterScreenCovers) {
+  const auto lines = [](int count, const std::string& prefix, const std::string& end) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += prefix + "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + end;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string output;
+    bool skips;
+  };
+  const Case cases[] = {
+      {"plain lines", "", lines(2000, "", "\r\n"), true},
+      {"coloured", "", lines(2000, "\x1b[1;3" + std::string("1") + "m", "\x1b[0m\r\n"), true},
+      {"colour left on", "\x1b[44m", lines(2000, "\x1b[33m", "\r\n") + "tail", true},
+      {"a scroll region", "\x1b[2;10r", lines(2000, "", "\r\n"), false},
+      {"cursor moves", "", lines(2000, "\x1b[2A", "\r\n"), false},
+      {"few lines", "", lines(40, "", "\r\n"), false},
+  };
+  for (const Case& c : cases) {
+    ScreenModel shortened(24, 80);
+    ScreenModel whole(24, 80);
+    shortened.Feed(c.before);
+    whole.Feed(c.before);
+    shortened.Defer(c.output);
+    shortened.CatchUp();
+    whole.Feed(c.output);
+    EXPECT_EQ(shortened.Skipped() > 0, c.skips) << c.name;
+    for (int row = 0; row < 24; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        std::string a;
+        std::string b;
+        AppendCell(a, shortened.CellAt(row, column));
+        AppendCell(b, whole.CellAt(row, column));
+        ASSERT_EQ(a, b) << c.name << " at " << row << "," << column;
+      }
+    }
+    EXPECT_EQ(shortened.Cursor().row, whole.Cursor().row) << c.name;
+    EXPECT_EQ(shortened.Cursor().column, whole.Cursor().column) << c.name;
+    EXPECT_EQ(shortened.Pen(), whole.Pen()) << c.name;
+  }
+}
+
+TEST(ScreenModel, KeepsAtMostItsLimitBehind) {
+  ScreenModel model(24, 80);
+  const std::string chunk(64 * 1024, 'a');
+  for (int i = 0; i < 40; ++i) {
+    model.Defer(chunk);
+    ASSERT_LT(model.Behind(), ScreenModel::BacklogLimit);
+  }
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,67 @@
+// The watch over what the user types to a hosted application: the hot key is taken out, every
+// other byte goes on at once and unchanged, pasted text is never a key.
+#include "platform/posix/typed_key_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qx {
+namespace {
+
+constexpr std::uint8_t F1 = 0x3B;
+
+bool TakesShiftF1(std::uint8_t makeCode, std::uint8_t shifts) {
+  return makeCode == F1 && (shifts & 0x0F) == 0x02;
+}
+
+struct WatchCase {
+  const char* name;
+  std::string typed;
+  std::string forward;
+  bool taken;
+  std::string rest;
+};
+
+TEST(TypedKeyWatch, TakesTheHotKeyAndPassesEverythingElse) {
+  const WatchCase cases[] = {
+      {"text", "ls -la\r", "ls -la\r", false, ""},
+      {"other keys", "\x1b[A\x1bOP\x1b[1;5P\x1b[15~", "\x1b[A\x1bOP\x1b[1;5P\x1b[15~", false, ""},
+      {"the hot key", "ab\x1b[1;2Pcd", "ab", true, "cd"},
+      {"a lone Esc", "\x1b", "\x1b", false, ""},
+      {"UTF-8", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", false, ""},
+      {"pasted", "\x1b[200~x\x1b[1;2Py\x1b[201~", "\x1b[200~x\x1b[1;2Py\x1b[201~", false, ""},
+      {"after a paste", "\x1b[200~x\x1b[201~\x1b[1;2P", "\x1b[200~x\x1b[201~", true, ""},
+  };
+  for (const WatchCase& c : cases) {
+    TypedKeyWatch watch;
+    const TypedKeyWatch::Result result = watch.Feed(c.typed, 0, TakesShiftF1);
+    EXPECT_EQ(result.forward, c.forward) << c.name;
+    EXPECT_EQ(result.taken, c.taken) << c.name;
+    EXPECT_EQ(result.rest, c.rest) << c.name;
+    EXPECT_EQ(watch.Deadline(), 0U) << c.name << ": nothing held";
+  }
+}
+
+TEST(TypedKeyWatch, HoldsACutSequenceOnlyUntilItsTime) {
+  TypedKeyWatch watch;
+  TypedKeyWatch::Result first = watch.Feed("x\x1b[1;", 100, TakesShiftF1);
+  EXPECT_EQ(first.forward, "x");
+  EXPECT_NE(watch.Deadline(), 0U);
+  const TypedKeyWatch::Result second = watch.Feed("2P", 105, TakesShiftF1);
+  EXPECT_TRUE(second.taken) << "the rest came in time: the hot key";
+  EXPECT_EQ(second.forward, "");
+
+  TypedKeyWatch late;
+  late.Feed("\x1b[1;", 100, TakesShiftF1);
+  EXPECT_EQ(late.Expire(110), "") << "not yet";
+  EXPECT_EQ(late.Expire(100 + KeyDecoder::DefaultEscapeTimeout), "\x1b[1;")
+      << "goes on as typed";
+  EXPECT_EQ(late.Deadline(), 0U);
+  const TypedKeyWatch::Result after = late.Feed("2P", 200, TakesShiftF1);
+  EXPECT_FALSE(after.taken);
+  EXPECT_EQ(after.forward, "2P");
+}
+
+}  // namespace
+}  // namespace qx
