@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::size_t OutputChunk = 64 * 1024;
 constexpr std::uint64_t TypedRetryMilliseconds = 5;
+constexpr std::uint64_t CatchUpMilliseconds = 20;
 
 // ANSI colour order (red is 1) to PC order (blue is 1).
 constexpr std::array<std::uint8_t, 8> PcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -307,6 +308,7 @@ bool PtyHost::PassOutput() {
   // The user's terminal first: the model never is what the user waits for.
   terminal_.Write(output);
   model_->Defer(output);
+  lastOutput_ = clock_.Milliseconds();
   return true;
 }
 
@@ -382,6 +384,7 @@ std::optional<std::uint64_t> PtyHost::NextDeadline() const {
   if (watch_.Deadline() != 0) earliest(watch_.Deadline());
   if (ticksWanted_) earliest(nextTick_);
   if (!typed_.empty()) earliest(clock_.Milliseconds() + TypedRetryMilliseconds);
+  if (model_->Behind() > 0) earliest(lastOutput_ + CatchUpMilliseconds);
   return deadline;
 }
 
@@ -390,15 +393,12 @@ int PtyHost::Run(const HostHooks& hooks) {
   waiter_.AddSource(master_);
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
   for (;;) {
-    std::optional<std::uint64_t> deadline = NextDeadline();
-    // Nothing to do now: the model catches up before the host sleeps.
-    if (model_->Behind() > 0) {
-      const WaitResult quick = waiter_.Wait(clock_.Milliseconds());
-      deferredSignals_.Merge(quick.signals);
-      if (quick.readyCount == 0 && !quick.terminalReadable) model_->CatchUp();
-    }
     waiter_.SetTerminal(terminal_.InputFd());
-    const WaitResult result = waiter_.Wait(deadline);
+    const WaitResult result = waiter_.Wait(NextDeadline());
+    // The application has been quiet for a while: the model catches up while nothing happens.
+    if (model_->Behind() > 0 && clock_.Milliseconds() >= lastOutput_ + CatchUpMilliseconds) {
+      model_->CatchUp();
+    }
     OnSignals(result.signals);
     if (result.terminalGone) EndProcess(SIGHUP);
     if (result.Ready(master_) && !PassOutput()) break;

@@ -70,6 +70,7 @@ class PtyHost final : public Host {
   std::string typed_;  // typed bytes the application has not taken yet
   bool ticksWanted_ = false;
   std::uint64_t nextTick_ = 0;
+  std::uint64_t lastOutput_ = 0;  // when the application last wrote
   SignalSet deferredSignals_;  // came while an event waited; acted on by the loop
   int rendezvous_ = -1;
   std::string rendezvousPath_;

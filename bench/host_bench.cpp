@@ -1,0 +1,275 @@
+// The resident host against no host and against tmux, side by side in one run, each in a
+// pseudo-terminal of its own whose other side this program drains as fast as it can (a
+// terminal that is never the limit): the throughput of cat over 100 MB of mixed text at 80x25
+// and 200x50, the added latency of a key echoed back, the memory of the host against tmux's
+// server, and the host's processor time while idle.
+//
+// Usage: qx_bench_host [megabytes]   (qx and the bundled guide are found beside this program)
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Pty {
+  int master = -1;
+  pid_t child = -1;
+};
+
+// Runs argv with a new pseudo-terminal of the size as its controlling terminal.
+Pty Spawn(const std::vector<std::string>& argv, int columns, int rows,
+          const std::vector<std::string>& environment) {
+  Pty pty;
+  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ::grantpt(pty.master);
+  ::unlockpt(pty.master);
+  const std::string slave = ::ptsname(pty.master);
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  ::ioctl(pty.master, TIOCSWINSZ, &size);
+  pty.child = ::fork();
+  if (pty.child == 0) {
+    ::setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR);
+    ::ioctl(fd, TIOCSCTTY, 0);
+    for (int i = 0; i < 3; ++i)
+      ::dup2(fd, i);
+    ::close(pty.master);
+    ::clearenv();
+    for (const std::string& variable : environment)
+      ::putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pty;
+}
+
+// Reads everything until the child has gone, at most at a rate (MB/s, 0 for as fast as it
+// can): a terminal of that speed. The seconds it took.
+double Drain(Pty& pty, double rate = 0) {
+  const auto start = Clock::now();
+  std::vector<char> buffer(1 << 16);
+  double taken = 0;
+  for (;;) {
+    const ssize_t got = ::read(pty.master, buffer.data(), buffer.size());
+    if (got > 0) {
+      taken += static_cast<double>(got);
+      if (rate > 0) {
+        std::this_thread::sleep_until(
+            start + std::chrono::duration<double>(taken / (rate * (1 << 20))));
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // EIO: the other side is closed
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  int status = 0;
+  ::waitpid(pty.child, &status, 0);
+  ::close(pty.master);
+  return seconds;
+}
+
+std::string MixedText(std::size_t megabytes) {
+  static const char* words[] = {"alpha", "beta", "gamma", "delta", "résumé", "naïve", "über",
+                                "λόγος", "数据", "status", "error", "warning", "ok"};
+  std::string text;
+  const std::size_t target = megabytes << 20;
+  text.reserve(target + 256);
+  unsigned seed = 12345;
+  while (text.size() < target) {
+    const int count = 3 + static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 14;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const unsigned pick = (seed >> 16) % 13;
+      if (pick % 5 == 0) text += "\x1b[3" + std::to_string(1 + pick % 6) + "m";
+      text += words[pick];
+      if (pick % 5 == 0) text += "\x1b[0m";
+      text += ' ';
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct Setup {
+  fs::path directory;
+  std::string qx;
+  std::string data;
+  std::vector<std::string> environment;
+};
+
+std::vector<std::string> Environment(const Setup& setup, const std::string& shell) {
+  return {"TERM=xterm-256color",
+          "LANG=C.UTF-8",
+          "PATH=/usr/bin:/bin",
+          "HOME=" + setup.directory.string(),
+          "QXINI=" + (setup.directory / "settings").string(),
+          "XDG_RUNTIME_DIR=" + (setup.directory / "run").string(),
+          "SHELL=" + shell};
+}
+
+std::string Script(const Setup& setup, const std::string& name, const std::string& body) {
+  const fs::path path = setup.directory / name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+  return path.string();
+}
+
+double Throughput(const Setup& setup, const std::string& way, int columns, int rows,
+                  double terminalRate = 0) {
+  const std::string cat = Script(setup, "cat.sh", "exec cat " + setup.data);
+  Pty pty;
+  if (way == "direct") {
+    pty = Spawn({cat}, columns, rows, Environment(setup, "/bin/sh"));
+  } else if (way == "qx") {
+    pty = Spawn({setup.qx}, columns, rows, Environment(setup, cat));
+  } else {
+    pty = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", cat},
+                columns, rows, Environment(setup, "/bin/sh"));
+  }
+  const double seconds = Drain(pty, terminalRate);
+  return static_cast<double>(fs::file_size(setup.data)) / (1 << 20) / seconds;
+}
+
+// Microseconds from a byte written to its echo read back, the median of many.
+double EchoMicroseconds(int master) {
+  std::vector<double> samples;
+  char byte = 'a';
+  for (int i = 0; i < 2000; ++i) {
+    const auto start = Clock::now();
+    if (::write(master, &byte, 1) != 1) break;
+    char back = 0;
+    pollfd in{master, POLLIN, 0};
+    if (::poll(&in, 1, 1000) <= 0 || ::read(master, &back, 1) != 1) break;
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  if (samples.empty()) return -1;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+void Settle(int master, int milliseconds) {
+  std::vector<char> buffer(1 << 16);
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) {
+    pollfd in{master, POLLIN, 0};
+    if (::poll(&in, 1, 20) > 0 && ::read(master, buffer.data(), buffer.size()) <= 0) return;
+  }
+}
+
+long Field(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = stat.rfind(')');
+  long utime = 0;
+  long stime = 0;
+  std::sscanf(stat.c_str() + at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+              &stime);
+  return utime + stime;
+}
+
+pid_t TmuxServer() {
+  FILE* pipe = ::popen("pgrep -f 'tmux -L qx-bench' | head -1", "r");
+  int pid = 0;
+  if (pipe != nullptr) {
+    if (std::fscanf(pipe, "%d", &pid) != 1) pid = 0;
+    ::pclose(pipe);
+  }
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  Setup setup;
+  setup.directory = fs::temp_directory_path() / ("qx-bench-" + std::to_string(::getpid()));
+  fs::create_directories(setup.directory / "settings");
+  fs::create_directories(setup.directory / "run");
+  fs::permissions(setup.directory / "run", fs::perms::owner_all);
+  setup.qx = (fs::canonical("/proc/self/exe").parent_path() / "qx").string();
+  setup.data = (setup.directory / "mixed.txt").string();
+  std::ofstream(setup.data, std::ios::binary) << MixedText(megabytes);
+
+  std::printf("throughput of cat over %zu MB (MB/s), best of 3:\n", megabytes);
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}}) {
+    double best[3] = {0, 0, 0};
+    const char* ways[3] = {"direct", "qx", "tmux"};
+    for (int round = 0; round < 3; ++round) {
+      for (int way = 0; way < 3; ++way)
+        best[way] = std::max(best[way], Throughput(setup, ways[way], columns, rows));
+    }
+    std::printf("  %dx%d: no host %.1f, qx %.1f, tmux %.1f; qx/no host %.2f, qx/tmux %.2f\n",
+                columns, rows, best[0], best[1], best[2], best[1] / best[0], best[1] / best[2]);
+  }
+
+  // A terminal that is the limit: it takes 20 MB/s.
+  constexpr double SlowTerminal = 20;
+  const double slowDirect = Throughput(setup, "direct", 80, 25, SlowTerminal);
+  const double slowHosted = Throughput(setup, "qx", 80, 25, SlowTerminal);
+  std::printf("  80x25 on a terminal of %.0f MB/s: no host %.1f, qx %.1f; qx/no host %.2f\n",
+              SlowTerminal, slowDirect, slowHosted, slowHosted / slowDirect);
+
+  // The echo of a key, with a raw cat at the other end.
+  const std::string echo = Script(setup, "echo.sh", "stty raw -echo; exec cat");
+  Pty direct = Spawn({echo}, 80, 25, Environment(setup, "/bin/sh"));
+  Settle(direct.master, 300);
+  const double directEcho = EchoMicroseconds(direct.master);
+  ::kill(direct.child, SIGKILL);
+  Drain(direct);
+  Pty hosted = Spawn({setup.qx}, 80, 25, Environment(setup, echo));
+  Settle(hosted.master, 600);
+  const double hostedEcho = EchoMicroseconds(hosted.master);
+  // Idle and memory: the host with its application waiting.
+  Settle(hosted.master, 200);
+  const long idleBefore = CpuTicks(hosted.child);
+  Settle(hosted.master, 10000);
+  const long idleTicks = CpuTicks(hosted.child) - idleBefore;
+  const long hostRss = Field(hosted.child, "status", "VmRSS:");
+  ::kill(hosted.child, SIGHUP);
+  Drain(hosted);
+  std::printf("echo of a key (median us): no host %.1f, qx %.1f, added %.1f\n", directEcho,
+              hostedEcho, hostedEcho - directEcho);
+  std::printf("idle host over 10 s: %ld ticks of processor time\n", idleTicks);
+
+  Pty tmux = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", echo}, 80,
+                   25, Environment(setup, "/bin/sh"));
+  Settle(tmux.master, 600);
+  const long tmuxRss = Field(TmuxServer(), "status", "VmRSS:");
+  std::system("tmux -L qx-bench kill-server 2>/dev/null");
+  Drain(tmux);
+  std::printf("memory (VmRSS kB): qx host %ld, tmux server %ld; qx/tmux %.2f\n", hostRss, tmuxRss,
+              static_cast<double>(hostRss) / static_cast<double>(tmuxRss));
+  fs::remove_all(setup.directory);
+  return 0;
+}
