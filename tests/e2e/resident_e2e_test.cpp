@@ -3,6 +3,7 @@
 // screen back exactly, cell for cell with colours, and its modes with it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -208,6 +209,49 @@ TEST(Resident, EndsWithTheShellsStatusAndASecondStartFindsIt) {
   qx.Type("exit 3");
   EXPECT_TRUE(qx.Exited(3)) << qx.terminal.Capture();
   qx.ExpectUsable();
+}
+
+TEST(Resident, TheShellHearsOfANewSize) {
+  Resident qx;
+  qx.terminal.Resize(100, 30);
+  qx.Type("clear; stty size");
+  EXPECT_TRUE(qx.terminal.WaitFor("30 100\n")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+}
+
+TEST(Resident, AHangUpReachesTheShellAndEndsTheHost) {
+  Resident qx;
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  // bash ignores a terminate signal at its prompt, as it does without the host.
+  ::kill(host, SIGTERM);
+  qx.Type("echo still here");
+  EXPECT_TRUE(qx.terminal.WaitFor("\nstill here\n")) << qx.terminal.Capture();
+  ::kill(host, SIGHUP);
+  EXPECT_TRUE(qx.Exited(129)) << qx.terminal.Capture();
+  qx.ExpectUsable();
+}
+
+// The user closes the terminal while the viewer is up: the host ends with it, and never spins
+// on a terminal that is no more.
+TEST(Resident, ClosingTheTerminalDuringAPopUpEndsTheHost) {
+  Resident qx;
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  ASSERT_TRUE(qx.PopUp());
+  qx.terminal.Close();
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream stat("/proc/" + std::to_string(host) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    gone = fields.empty() || fields.find(") Z") != std::string::npos;
+  }
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace

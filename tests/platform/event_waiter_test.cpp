@@ -1,6 +1,9 @@
 // The one wait: each kind of source wakes it and says so, and nothing else does.
 #include "platform/posix/event_waiter.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,6 +76,21 @@ TEST_F(Waiting, ATerminalThatHungUpIsGone) {
   terminal.CloseWriter();
   const WaitResult result = waiter.Wait(std::nullopt);
   EXPECT_TRUE(result.terminalGone);
+}
+
+// A pseudo-terminal whose other side has closed polls as readable and hung up at once; it is
+// gone, never a terminal with input that reads as nothing for ever.
+TEST_F(Waiting, APseudoTerminalWhoseOtherSideClosedIsGone) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ::close(master);
+  waiter.SetTerminal(slave);
+  EXPECT_TRUE(waiter.Wait(In(1000)).terminalGone);
+  ::close(slave);
 }
 
 TEST_F(Waiting, SignalsWakeItAtOnceWithoutADeadline) {

@@ -82,6 +82,10 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) {
   Tmux(arguments);
 }
 
+void TmuxSession::Close() {
+  Tmux({"kill-server"});
+}
+
 void TmuxSession::Paste(const std::string& text) {
   Tmux({"set-buffer", "--", text});
   Tmux({"paste-buffer", "-p", "-d", "-t", "0"});

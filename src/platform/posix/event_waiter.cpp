@@ -81,8 +81,8 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
     if (terminal_ >= 0) {
       const short events = fds[terminalSlot].revents;
       result.terminalReadable = (events & POLLIN) != 0;
-      result.terminalGone =
-          (events & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !result.terminalReadable;
+      // A terminal that hung up reads as readable too, with nothing more to read.
+      result.terminalGone = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
     for (std::size_t i = firstSource; i < count; ++i) {
       if (fds[i].revents != 0) result.readySources[result.readyCount++] = fds[i].fd;

@@ -50,7 +50,8 @@ void PosixKeyboard::ReadInput() {
   for (;;) {
     const ssize_t got = ::read(terminal_.InputFd(), bytes.data(), bytes.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got == 0) EndProcess(SIGHUP);  // the end of a terminal's input: it has gone
+    if (got < 0) break;
     decoder_.Feed({bytes.data(), static_cast<std::size_t>(got)}, clock_.Milliseconds(), events_);
     if (static_cast<std::size_t>(got) < bytes.size()) break;
   }

@@ -339,6 +339,7 @@ void PtyHost::Type(std::string_view bytes, const HostHooks& hooks) {
 void PtyHost::ReadTyped(const HostHooks& hooks) {
   std::array<char, 4096> bytes{};
   const ssize_t got = ::read(terminal_.InputFd(), bytes.data(), bytes.size());
+  if (got == 0) EndProcess(SIGHUP);  // the user's terminal has gone: so has the session
   if (got > 0) Type({bytes.data(), static_cast<std::size_t>(got)}, hooks);
 }
 
