@@ -75,8 +75,8 @@ double Drain(Pty& pty, double rate = 0) {
     if (got > 0) {
       taken += static_cast<double>(got);
       if (rate > 0) {
-        std::this_thread::sleep_until(
-            start + std::chrono::duration<double>(taken / (rate * (1 << 20))));
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration<double>(taken / (rate * (1 << 20))));
       }
       continue;
     }
@@ -91,7 +91,7 @@ double Drain(Pty& pty, double rate = 0) {
 }
 
 std::string MixedText(std::size_t megabytes) {
-  static const char* words[] = {"alpha", "beta", "gamma", "delta", "résumé", "naïve", "über",
+  static const char* words[] = {"alpha", "beta", "gamma",  "delta", "résumé",  "naïve", "über",
                                 "λόγος", "数据", "status", "error", "warning", "ok"};
   std::string text;
   const std::size_t target = megabytes << 20;
@@ -145,8 +145,8 @@ double Throughput(const Setup& setup, const std::string& way, int columns, int r
   } else if (way == "qx") {
     pty = Spawn({setup.qx}, columns, rows, Environment(setup, cat));
   } else {
-    pty = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", cat},
-                columns, rows, Environment(setup, "/bin/sh"));
+    pty = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", cat}, columns,
+                rows, Environment(setup, "/bin/sh"));
   }
   const double seconds = Drain(pty, terminalRate);
   return static_cast<double>(fs::file_size(setup.data)) / (1 << 20) / seconds;

@@ -25,7 +25,8 @@ bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t sh
   if (!TakePortByte(kernel.port, kernel.hotKeys, makeCode, shifts)) return false;
   // The key is the kernel's now, whether or not the event can start: a viewer that runs
   // already ends as with F10.
-  if (const auto frame = TriggerHotKeyEvent(kernel, engine.hotKeyEvent, engine.viewer.hotKeyPending)) {
+  if (const auto frame =
+          TriggerHotKeyEvent(kernel, engine.hotKeyEvent, engine.viewer.hotKeyPending)) {
     PopUpSession(engine, *frame);
     EndEvent(kernel, *frame);
   }

@@ -7,7 +7,11 @@
 namespace qx {
 
 std::array<std::uint8_t, 6> ResidentSignature() {
-  return {'Q', 'X', 'H', 'S', static_cast<std::uint8_t>(ResidentVersion & 0xFF),
+  return {'Q',
+          'X',
+          'H',
+          'S',
+          static_cast<std::uint8_t>(ResidentVersion & 0xFF),
           static_cast<std::uint8_t>(ResidentVersion >> 8)};
 }
 

@@ -116,10 +116,11 @@ int RunResident(Engine& engine) {
   PrepareSessions(engine);
   InstallEvents(engine);
   // No expanded memory exists on this machine.
-  engine.platform.console.Write(
-      "\n" + std::string(MemoryUsedMessage) +
-      std::string(engine.settings.conventionalOnly ? ConventionalMessage : NoExpandedMemoryMessage) +
-      "\n");
+  engine.platform.console.Write("\n" + std::string(MemoryUsedMessage) +
+                                std::string(engine.settings.conventionalOnly
+                                                ? ConventionalMessage
+                                                : NoExpandedMemoryMessage) +
+                                "\n");
   std::string error;
   if (!StartApplication(engine, error)) {
     engine.platform.console.Write(std::string(NoShellMessage) + error + "\n");

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/terminal_run.h"
@@ -36,8 +36,9 @@ struct Resident : test::TerminalRun {
         << terminal.Capture();
     // The system's bash start-up files set a prompt of their own.
     Type("PS1='$ '; clear");
-    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) { return screen.starts_with("$\n"); }))
-        << terminal.Capture();
+    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) {
+      return screen.starts_with("$\n");
+    })) << terminal.Capture();
   }
 
   void WriteFile(const std::string& name, const std::string& text) {
@@ -74,16 +75,23 @@ struct Resident : test::TerminalRun {
 struct Program {
   const char* name;
   const char* command;
-  const char* shown;  // what the program's screen shows once it is up
+  const char* shown;               // what the program's screen shows once it is up
   std::vector<std::string> typed;  // keys that reach it afterwards
   const char* answer;              // what it shows for them
 };
 
 const Program Programs[] = {
-    {"bash", "ls -la / | head -5", "total", {"e", "c", "h", "o", " ", "a", "f", "t", "e", "r", "Enter"},
+    {"bash",
+     "ls -la / | head -5",
+     "total",
+     {"e", "c", "h", "o", " ", "a", "f", "t", "e", "r", "Enter"},
      "\nafter\n"},
     {"less", "less -R long.txt", "long.txt", {"j", "j"}, "line of text number 3\n"},
-    {"vim", "vim -u NONE -N -c 'set laststatus=2' words.txt", "words.txt", {"x"}, "earching\nsecond line"},
+    {"vim",
+     "vim -u NONE -N -c 'set laststatus=2' words.txt",
+     "words.txt",
+     {"x"},
+     "earching\nsecond line"},
     {"line drawing", "bash draw.sh", "green", {"a", "b", "c", "Enter"}, "got:abc"},
     {"bracketed paste", "bash paste.sh", "paste here:", {}, nullptr},
 };

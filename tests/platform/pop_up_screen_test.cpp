@@ -69,7 +69,8 @@ TEST(PopUpScreen, GivesTheTerminalBackAsTheApplicationDrewIt) {
   terminal.Feed(out + model.RestoreSequence());
   EXPECT_EQ(CellsOf(terminal), before);
   ModelModes modes = terminal.Modes();
-  EXPECT_EQ(modes.cursorStyle, 0) << "the user's own cursor shape, as the application never set one";
+  EXPECT_EQ(modes.cursorStyle, 0)
+      << "the user's own cursor shape, as the application never set one";
   modes.cursorStyle = model.Modes().cursorStyle;
   EXPECT_EQ(modes, model.Modes());
   EXPECT_EQ(terminal.Cursor().row, model.Cursor().row);

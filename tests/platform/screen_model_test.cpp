@@ -24,7 +24,8 @@ ModelModes With(void (*change)(ModelModes&)) {
 }
 
 const ModeCase ModeCases[] = {
-    {"scroll region", "\x1b[3;20r", With([](ModelModes& m) { m.scrollTop = 3, m.scrollBottom = 20; })},
+    {"scroll region", "\x1b[3;20r",
+     With([](ModelModes& m) { m.scrollTop = 3, m.scrollBottom = 20; })},
     {"region of one row refused", "\x1b[5;5r", ModelModes{}},
     {"origin", "\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
     {"line drawing in G0", "\x1b(0", With([](ModelModes& m) { m.charsets[0] = '0'; })},
@@ -43,7 +44,10 @@ const ModeCase ModeCases[] = {
     {"inside a string", "\x1b]0;[?6h\x1b\\", ModelModes{}},
     {"soft reset", "\x1b[?6h\x1b[4h\x1b(0\x1b[?1000h\x1b[!p",
      With([](ModelModes& m) { m.mouse = 1; })},
-    {"full reset", "\x1b[?6h\x1b[3;9r\x1b" "c", ModelModes{}},
+    {"full reset",
+     "\x1b[?6h\x1b[3;9r\x1b"
+     "c",
+     ModelModes{}},
     {"cancelled sequence", "\x1b[?6\x18h", ModelModes{}},
 };
 
@@ -118,7 +122,8 @@ TEST(ScreenModel, SkipsOnlyWhatALaterScreenCovers) {
   const auto lines = [](int count, const std::string& prefix, const std::string& end) {
     std::string text;
     for (int i = 0; i < count; ++i)
-      text += prefix + "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + end;
+      text += prefix + "line " + std::to_string(i) +
+              std::string(static_cast<std::size_t>(i % 97), 'x') + end;
     return text;
   };
   struct Case {

@@ -55,8 +55,7 @@ TEST(TypedKeyWatch, HoldsACutSequenceOnlyUntilItsTime) {
   TypedKeyWatch late;
   late.Feed("\x1b[1;", 100, TakesShiftF1);
   EXPECT_EQ(late.Expire(110), "") << "not yet";
-  EXPECT_EQ(late.Expire(100 + KeyDecoder::DefaultEscapeTimeout), "\x1b[1;")
-      << "goes on as typed";
+  EXPECT_EQ(late.Expire(100 + KeyDecoder::DefaultEscapeTimeout), "\x1b[1;") << "goes on as typed";
   EXPECT_EQ(late.Deadline(), 0U);
   const TypedKeyWatch::Result after = late.Feed("2P", 200, TakesShiftF1);
   EXPECT_FALSE(after.taken);

@@ -653,8 +653,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
   return Parse::Done;
 }
 
-std::size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final,
-                                  std::vector<InputEvent>& out, bool& pasted) {
+std::size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final, std::vector<InputEvent>& out,
+                                  bool& pasted) {
   if (bytes.empty()) return 0;
   const bool wasPasting = inPaste_;
   std::size_t used = 0;

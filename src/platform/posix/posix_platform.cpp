@@ -176,8 +176,8 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_, environment_, clock_, speaker_, console_, LinuxTraits,
-                &video_, &keyboard_, nullptr, &host_} {
+    : platform_{dos_,        environment_, clock_,     speaker_, console_,
+                LinuxTraits, &video_,      &keyboard_, nullptr,  &host_} {
   console_.SetTranscript(&transcript_);
   terminal_.SetTranscript(&transcript_);
 }

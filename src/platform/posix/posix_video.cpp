@@ -161,9 +161,9 @@ void PosixVideo::BeginOverlay(Underlay underlay, TerminalPosition cursor, int ta
     for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
       page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
             static_cast<std::size_t>(column)] =
-          underlay_.image[static_cast<std::size_t>(row) *
-                              static_cast<std::size_t>(underlay_.columns) +
-                          static_cast<std::size_t>(column)];
+          underlay_
+              .image[static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_.columns) +
+                     static_cast<std::size_t>(column)];
     }
   }
   SetCursorPosition(cursor.column, cursor.row);
@@ -181,11 +181,13 @@ std::string PosixVideo::OverlayCells() const {
   std::string out;
   for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
     for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
-      const Cell cell = page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
-                              static_cast<std::size_t>(column)];
-      const Cell image = underlay_.image[static_cast<std::size_t>(row) *
-                                             static_cast<std::size_t>(underlay_.columns) +
-                                         static_cast<std::size_t>(column)];
+      const Cell cell =
+          page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+                static_cast<std::size_t>(column)];
+      const Cell image =
+          underlay_
+              .image[static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_.columns) +
+                     static_cast<std::size_t>(column)];
       if (cell == image) continue;
       out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + "H\x1b[" +
              Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(cell >> 8),

@@ -218,9 +218,9 @@ void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std:
     ClearRows(top, bottom, rows, out);
     for (int row = top; row <= bottom; ++row) {
       for (int column = 0; column < columns; ++column) {
-        const auto index = static_cast<std::size_t>(row) *
-                               static_cast<std::size_t>(underlay_->columns) +
-                           static_cast<std::size_t>(column);
+        const auto index =
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_->columns) +
+            static_cast<std::size_t>(column);
         if (!underlay_->clearsToEnd[index].empty()) break;  // the rest stays cleared
         if (underlay_->texts[index].empty()) continue;      // drawn with its left half
         MoveTo(out, column, row);

@@ -21,7 +21,7 @@
 namespace qx {
 namespace {
 
-constexpr std::size_t OutputChunk = 64 * 1024;
+constexpr std::size_t OutputChunk = std::size_t{64} * 1024;
 constexpr std::uint64_t TypedRetryMilliseconds = 5;
 constexpr std::uint64_t CatchUpMilliseconds = 20;
 
@@ -45,7 +45,8 @@ std::uint8_t NearestPcColor(std::uint32_t rgb) {
     const std::uint32_t vga = VgaPalette[pc];
     long distance = 0;
     for (const int shift : {16, 8, 0}) {
-      const long d = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((vga >> shift) & 0xFF);
+      const long d =
+          static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((vga >> shift) & 0xFF);
       distance += d * d;
     }
     if (bestDistance < 0 || distance < bestDistance) {
@@ -137,8 +138,8 @@ Underlay UnderlayOf(const ScreenModel& model) {
   Underlay underlay;
   underlay.columns = model.Columns();
   underlay.rows = model.Rows();
-  const auto count = static_cast<std::size_t>(underlay.columns) *
-                     static_cast<std::size_t>(underlay.rows);
+  const auto count =
+      static_cast<std::size_t>(underlay.columns) * static_cast<std::size_t>(underlay.rows);
   underlay.image.reserve(count);
   underlay.cells.reserve(count);
   underlay.texts.reserve(count);
@@ -161,8 +162,9 @@ Underlay UnderlayOf(const ScreenModel& model) {
       std::string clear;
       ScreenModel::AppendPen(clear, cell.pen);
       clear += "\x1b[K";
-      underlay.clearsToEnd[static_cast<std::size_t>(y) * static_cast<std::size_t>(underlay.columns) +
-                           static_cast<std::size_t>(x)] = std::move(clear);
+      underlay
+          .clearsToEnd[static_cast<std::size_t>(y) * static_cast<std::size_t>(underlay.columns) +
+                       static_cast<std::size_t>(x)] = std::move(clear);
     }
   }
   return underlay;
@@ -218,8 +220,8 @@ void PtyHost::AnswerRendezvous() {
     socklen_t length = sizeof(credentials);
     if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
         credentials.uid == ::getuid()) {
-      [[maybe_unused]] const ssize_t put = ::send(peer, signature_.data(), signature_.size(),
-                                                  MSG_NOSIGNAL);
+      [[maybe_unused]] const ssize_t put =
+          ::send(peer, signature_.data(), signature_.size(), MSG_NOSIGNAL);
     }
     ::close(peer);
   }
@@ -237,7 +239,7 @@ std::array<std::uint8_t, 6> PtyHost::AskResidentCopy() {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return answer;
   // A copy answers at once; one that hangs must not hang this start.
-  timeval wait{0, 500 * 1000};
+  timeval wait{0, 500'000};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
     ucred credentials{};

@@ -71,7 +71,7 @@ class PtyHost final : public Host {
   bool ticksWanted_ = false;
   std::uint64_t nextTick_ = 0;
   std::uint64_t lastOutput_ = 0;  // when the application last wrote
-  SignalSet deferredSignals_;  // came while an event waited; acted on by the loop
+  SignalSet deferredSignals_;     // came while an event waited; acted on by the loop
   int rendezvous_ = -1;
   std::string rendezvousPath_;
   std::array<std::uint8_t, 6> signature_{};

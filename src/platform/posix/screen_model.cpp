@@ -99,15 +99,28 @@ bool ResetsPen(std::string_view sequence) {
 
 void ModeTracker::SetPrivate(int mode, bool on) {
   switch (mode) {
-    case 1: modes_.cursorKeys = on; return;
-    case 6: modes_.origin = on; return;
-    case 7: modes_.autowrap = on; return;
-    case 25: modes_.cursorVisible = on; return;
+    case 1:
+      modes_.cursorKeys = on;
+      return;
+    case 6:
+      modes_.origin = on;
+      return;
+    case 7:
+      modes_.autowrap = on;
+      return;
+    case 25:
+      modes_.cursorVisible = on;
+      return;
     case 47:
     case 1047:
-    case 1049: modes_.alternateScreen = on; return;
-    case 2004: modes_.bracketedPaste = on; return;
-    default: break;
+    case 1049:
+      modes_.alternateScreen = on;
+      return;
+    case 2004:
+      modes_.bracketedPaste = on;
+      return;
+    default:
+      break;
   }
   for (std::size_t bit = 0; bit < MouseModeNumbers.size(); ++bit) {
     if (MouseModeNumbers[bit] != mode) continue;
@@ -180,10 +193,17 @@ void ModeTracker::Escape(char byte) {
     case '%':
       state_ = State::Intermediate;
       return;
-    case '=': modes_.keypad = true; return;
-    case '>': modes_.keypad = false; return;
-    case 'c': modes_ = ModelModes{}; return;
-    default: return;
+    case '=':
+      modes_.keypad = true;
+      return;
+    case '>':
+      modes_.keypad = false;
+      return;
+    case 'c':
+      modes_ = ModelModes{};
+      return;
+    default:
+      return;
   }
 }
 
@@ -202,56 +222,56 @@ std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
 }
 
 void ModeTracker::Step(char byte) {
-    const auto u = static_cast<unsigned char>(byte);
-    switch (state_) {
-      case State::Ground:
-        if (byte == Esc) {
-          state_ = State::Escape;
-        } else if (u == 0x0E) {
-          modes_.shiftOut = true;
-        } else if (u == 0x0F) {
-          modes_.shiftOut = false;
-        }
-        break;
-      case State::Escape:
+  const auto u = static_cast<unsigned char>(byte);
+  switch (state_) {
+    case State::Ground:
+      if (byte == Esc) {
+        state_ = State::Escape;
+      } else if (u == 0x0E) {
+        modes_.shiftOut = true;
+      } else if (u == 0x0F) {
+        modes_.shiftOut = false;
+      }
+      break;
+    case State::Escape:
+      Escape(byte);
+      break;
+    case State::Charset:
+      modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
+      state_ = State::Ground;
+      break;
+    case State::Intermediate:
+      state_ = State::Ground;
+      break;
+    case State::Csi:
+      if (u >= 0x40 && u <= 0x7E) {
+        Dispatch(byte);
+        state_ = State::Ground;
+      } else if (u >= 0x30 && u <= 0x3F) {
+        if (parameters_.size() < ParameterLimit) parameters_ += byte;
+      } else if (u >= 0x20 && u <= 0x2F) {
+        intermediate_ = byte;
+      } else if (byte == Esc) {
+        state_ = State::Escape;
+      } else if (u == 0x18 || u == 0x1A) {
+        state_ = State::Ground;
+      }
+      break;
+    case State::String:
+      if (u == 0x07) {
+        state_ = State::Ground;
+      } else if (byte == Esc) {
+        state_ = State::StringEscape;
+      }
+      break;
+    case State::StringEscape:
+      if (byte == '\\') {
+        state_ = State::Ground;
+      } else {
         Escape(byte);
-        break;
-      case State::Charset:
-        modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
-        state_ = State::Ground;
-        break;
-      case State::Intermediate:
-        state_ = State::Ground;
-        break;
-      case State::Csi:
-        if (u >= 0x40 && u <= 0x7E) {
-          Dispatch(byte);
-          state_ = State::Ground;
-        } else if (u >= 0x30 && u <= 0x3F) {
-          if (parameters_.size() < ParameterLimit) parameters_ += byte;
-        } else if (u >= 0x20 && u <= 0x2F) {
-          intermediate_ = byte;
-        } else if (byte == Esc) {
-          state_ = State::Escape;
-        } else if (u == 0x18 || u == 0x1A) {
-          state_ = State::Ground;
-        }
-        break;
-      case State::String:
-        if (u == 0x07) {
-          state_ = State::Ground;
-        } else if (byte == Esc) {
-          state_ = State::StringEscape;
-        }
-        break;
-      case State::StringEscape:
-        if (byte == '\\') {
-          state_ = State::Ground;
-        } else {
-          Escape(byte);
-        }
-        break;
-    }
+      }
+      break;
+  }
 }
 
 namespace {
@@ -375,7 +395,8 @@ int EmulatorEvents::MoveRect(VTermRect dest, VTermRect src, void* user) {
         continue;
       }
       cells[static_cast<std::size_t>(toRow) * columns + static_cast<std::size_t>(toColumn)] =
-          before[static_cast<std::size_t>(fromRow) * columns + static_cast<std::size_t>(fromColumn)];
+          before[static_cast<std::size_t>(fromRow) * columns +
+                 static_cast<std::size_t>(fromColumn)];
     }
   }
   return 1;
@@ -385,7 +406,8 @@ int EmulatorEvents::Property(VTermProp property, VTermValue* value, void* user) 
   auto& model = *static_cast<ScreenModel*>(user);
   if (property == VTERM_PROP_ALTSCREEN) {
     model.lineCells_.active = value->boolean != 0 ? 1 : 0;
-    if (value->boolean != 0) std::fill(model.ActiveLineCells().begin(), model.ActiveLineCells().end(), 0);
+    if (value->boolean != 0)
+      std::fill(model.ActiveLineCells().begin(), model.ActiveLineCells().end(), 0);
     model.lineCells_.skipSwitchDamage = true;
   }
   return 1;
@@ -447,8 +469,7 @@ void ScreenModel::CatchUp() {
 // run starts with such text and that text holds at least twice as many line feeds as the screen
 // has rows, everything before a line start with a screen's worth of line feeds still to come is
 // covered: it is replaced by the pen it left and line feeds that scroll the old screen away.
-bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened,
-                          std::size_t& cut) const {
+bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const {
   const ModelModes& modes = tracker_.Modes();
   if (!tracker_.Between() || modes.scrollTop != 0 || modes.scrollBottom != 0 || modes.origin ||
       bytes.size() < static_cast<std::size_t>(rows_) * 8) {

@@ -43,7 +43,7 @@ struct ModelPen {
 struct ModelCell {
   std::string text = " ";  // UTF-8; empty for the right half of a wide character
   int width = 1;
-  bool erased = true;      // never written since it was cleared: no character of its own
+  bool erased = true;        // never written since it was cleared: no character of its own
   bool lineDrawing = false;  // written through the DEC line-drawing charset
   ModelPen pen;
 };
@@ -60,15 +60,15 @@ struct ModelModes {
   bool origin = false;
   bool insert = false;
   bool autowrap = true;
-  bool cursorKeys = false;   // DECCKM: application cursor keys
-  bool keypad = false;       // DECKPAM: application keypad
+  bool cursorKeys = false;  // DECCKM: application cursor keys
+  bool keypad = false;      // DECKPAM: application keypad
   bool cursorVisible = true;
-  int cursorStyle = -1;      // DECSCUSR's value; -1 when the application never set one
+  int cursorStyle = -1;  // DECSCUSR's value; -1 when the application never set one
   bool alternateScreen = false;
   bool bracketedPaste = false;
-  std::uint16_t mouse = 0;   // bits of MouseModes, as set
+  std::uint16_t mouse = 0;                           // bits of MouseModes, as set
   std::array<char, 4> charsets{'B', 'B', 'B', 'B'};  // G0 to G3 as designated
-  bool shiftOut = false;     // SO: G1 in use
+  bool shiftOut = false;                             // SO: G1 in use
   friend bool operator==(const ModelModes&, const ModelModes&) = default;
 };
 
@@ -86,12 +86,18 @@ class ModeTracker {
   // True between sequences: a cut here splits none.
   bool Between() const { return state_ == State::Ground; }
   // The charset in use draws lines (DEC special graphics).
-  bool LineDrawing() const {
-    return modes_.charsets[modes_.shiftOut ? 1 : 0] == '0';
-  }
+  bool LineDrawing() const { return modes_.charsets[modes_.shiftOut ? 1 : 0] == '0'; }
 
  private:
-  enum class State : std::uint8_t { Ground, Escape, Charset, Intermediate, Csi, String, StringEscape };
+  enum class State : std::uint8_t {
+    Ground,
+    Escape,
+    Charset,
+    Intermediate,
+    Csi,
+    String,
+    StringEscape
+  };
   void Step(char byte);
   void Escape(char byte);
   void Dispatch(char final);

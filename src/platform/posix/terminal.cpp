@@ -95,10 +95,10 @@ void Terminal::TakeModes() {
   Write(hosted_ ? std::string_view(popUpEnter_) : EnterSequence);
 }
 
-void Terminal::Host() {
-  if (inputFd_ < 0 || hosted_) return;
+// The user's modes kept for every way out, then raw mode; false when there is no terminal.
+bool Terminal::TakeRaw() {
   termios modes{};
-  if (::tcgetattr(inputFd_, &modes) != 0) return;
+  if (::tcgetattr(inputFd_, &modes) != 0) return false;
   saved.modes = modes;
   saved.inputFd = inputFd_;
   saved.outputFd = outputFd_;
@@ -106,7 +106,12 @@ void Terminal::Host() {
   const termios raw = RawModes();
   ::tcsetattr(inputFd_, TCSANOW, &raw);
   taken.store(true);
-  hosted_ = true;
+  return true;
+}
+
+void Terminal::Host() {
+  if (inputFd_ < 0 || hosted_) return;
+  hosted_ = TakeRaw();
 }
 
 void Terminal::SetPopUpSequences(std::string enter, std::string leave) {
@@ -174,16 +179,8 @@ void Terminal::Enter() {
     Write(popUpEnter_);
     return;
   }
-  termios modes{};
-  if (::tcgetattr(inputFd_, &modes) != 0) return;
-  saved.modes = modes;
-  saved.inputFd = inputFd_;
-  saved.outputFd = outputFd_;
-  InstallRestore();
   // Raw already for the cursor's answer, which must not be echoed.
-  const termios raw = RawModes();
-  ::tcsetattr(inputFd_, TCSANOW, &raw);
-  taken.store(true);
+  if (!TakeRaw()) return;
   AskForCursor();
   TakeModes();
 }

@@ -88,6 +88,7 @@ class Terminal {
   TerminalSize Size() const;
 
  private:
+  bool TakeRaw();
   void TakeModes();
   void AskForCursor();
 
