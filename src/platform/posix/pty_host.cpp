@@ -24,6 +24,9 @@ namespace {
 constexpr std::size_t OutputChunk = std::size_t{64} * 1024;
 constexpr std::uint64_t TypedRetryMilliseconds = 5;
 constexpr std::uint64_t CatchUpMilliseconds = 20;
+// Typed bytes kept for an application that does not read them; beyond it the terminal is not
+// read either, and the user's terminal holds back what comes.
+constexpr std::size_t TypedLimit = std::size_t{1} << 20;
 
 // ANSI colour order (red is 1) to PC order (blue is 1).
 constexpr std::array<std::uint8_t, 8> PcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -396,7 +399,7 @@ int PtyHost::Run(const HostHooks& hooks) {
   waiter_.AddSource(master_);
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
   for (;;) {
-    waiter_.SetTerminal(terminal_.InputFd());
+    waiter_.SetTerminal(typed_.size() < TypedLimit ? terminal_.InputFd() : -1);
     const WaitResult result = waiter_.Wait(NextDeadline());
     // The application has been quiet for a while: the model catches up while nothing happens.
     if (model_->Behind() > 0 && clock_.Milliseconds() >= lastOutput_ + CatchUpMilliseconds) {
