@@ -340,6 +340,43 @@ void AppendCell(std::string& out, const ModelCell& cell) {
   out += cell.text;
 }
 
+std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out) {
+  // Most output has no sequence long enough to matter: it goes through as it is.
+  bool changed = false;
+  out.clear();
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char byte = bytes[at];
+    const auto u = static_cast<unsigned char>(byte);
+    bool keep = true;
+    switch (state_) {
+      case State::Ground:
+        if (byte == Esc) state_ = State::Escape;
+        break;
+      case State::Escape:
+        state_ = byte == '[' ? State::Csi : byte == Esc ? State::Escape : State::Ground;
+        separators_ = 0;
+        break;
+      case State::Csi:
+        if (byte == ';' || byte == ':') {
+          keep = ++separators_ < MaxParameters;
+        } else if (u >= '0' && u <= '9') {
+          keep = separators_ < MaxParameters;
+        } else if (byte == Esc) {
+          state_ = State::Escape;
+        } else if ((u >= 0x40 && u <= 0x7E) || u == 0x18 || u == 0x1A) {
+          state_ = State::Ground;
+        }
+        break;
+    }
+    if (!keep && !changed) {
+      out.assign(bytes.substr(0, at));
+      changed = true;
+    }
+    if (keep && changed) out += byte;
+  }
+  return changed ? std::string_view(out) : bytes;
+}
+
 ScreenModel::ScreenModel(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vterm_, 1);
@@ -434,7 +471,8 @@ void ScreenModel::Take(std::string_view bytes) {
     // What the piece draws, it draws in the charset in use before its last byte.
     lineCells_.drawing = tracker_.LineDrawing();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
-    vterm_input_write(vterm_, bytes.data(), piece);
+    const std::string_view safe = guard_.Filter(bytes.substr(0, piece), guarded_);
+    vterm_input_write(vterm_, safe.data(), safe.size());
     bytes.remove_prefix(piece);
   }
 }
@@ -498,7 +536,12 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
   while (cut > 0) {
     --cut;
     if (bytes[cut] != '\n') continue;
-    if (++behind > screenRows && cut > 0 && bytes[cut - 1] == '\r') break;
+    // A character cut short before the line end would still be pending at the cut: the line
+    // must end in a plain character.
+    if (++behind > screenRows && cut >= 2 && bytes[cut - 1] == '\r' && bytes[cut - 2] >= 0x20 &&
+        bytes[cut - 2] < 0x7F) {
+      break;
+    }
   }
   if (behind <= screenRows || cut == 0) return false;
   ++cut;  // after the line feed

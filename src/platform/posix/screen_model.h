@@ -110,6 +110,20 @@ class ModeTracker {
   char intermediate_ = 0;
 };
 
+// Keeps the emulator within what it parses safely: a control sequence keeps its first
+// MaxParameters parameters (the emulator corrupts its memory beyond them); the rest is dropped.
+class SequenceGuard {
+ public:
+  static constexpr int MaxParameters = 16;
+  // The bytes as the emulator may take them; bytes itself when nothing had to change.
+  std::string_view Filter(std::string_view bytes, std::string& out);
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Csi };
+  State state_ = State::Ground;
+  int separators_ = 0;
+};
+
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
@@ -173,6 +187,8 @@ class ScreenModel {
   int columns_;
   LineCells lineCells_;
   ModeTracker tracker_;
+  SequenceGuard guard_;
+  std::string guarded_;
   std::string backlog_;
   std::size_t skipped_ = 0;
 };
