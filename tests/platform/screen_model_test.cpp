@@ -164,6 +164,26 @@ TEST(ScreenModel, SkipsOnlyWhatALaterScreenCovers) {
   }
 }
 
+TEST(SequenceGuard, KeepsTheFirstSixteenParametersOfASequence) {
+  std::string many = "\x1b[";
+  for (int i = 1; i <= 40; ++i)
+    many += std::to_string(i % 10) + ";";
+  many += "m";
+  std::string out;
+  SequenceGuard guard;
+  EXPECT_EQ(guard.Filter("plain \x1b[1;31m text", out), "plain \x1b[1;31m text");
+  EXPECT_EQ(guard.Filter(many, out), "\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6m");
+  // Cut across reads, and a model that takes such output stays whole.
+  SequenceGuard split;
+  std::string joined;
+  for (const char byte : many)
+    joined += split.Filter(std::string_view(&byte, 1), out);
+  EXPECT_EQ(joined, "\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6m");
+  ScreenModel model(5, 20);
+  model.Feed(many + "after\x1b[" + std::string(200, ';') + "?3\x01x");
+  EXPECT_EQ(model.CellAt(0, 0).text, "a");
+}
+
 TEST(ScreenModel, KeepsAtMostItsLimitBehind) {
   ScreenModel model(24, 80);
   const std::string chunk(64 * 1024, 'a');
