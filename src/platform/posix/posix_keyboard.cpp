@@ -96,6 +96,13 @@ void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
   Deliver();
 }
 
+void PosixKeyboard::DiscardKeys() {
+  while (!buffer_.Empty())
+    buffer_.Take();
+  pending_.clear();
+  events_.clear();
+}
+
 KeyBuffer& PosixKeyboard::Buffer() {
   // A look without waiting: what has arrived is taken in, signals included.
   WaitOnce(clock_.Milliseconds());

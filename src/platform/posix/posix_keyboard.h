@@ -24,6 +24,8 @@ class PosixKeyboard final : public Keyboard {
   std::uint8_t LastMakeCode() override { return lastMakeCode_; }
   bool WaitForKey(std::uint32_t milliseconds) override;
   void SetPortHook(PortHook hook) override { portHook_ = std::move(hook); }
+  // Forgets the keys read and not taken: what a pop-up left behind is no key of the next one.
+  void DiscardKeys();
 
  private:
   // One wait of the waiter up to the deadline, and what came in it taken in.

@@ -101,7 +101,7 @@ class PosixPlatform {
   EventWaiter waiter_{clock_};
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   Transcript transcript_;
-  PtyHost host_{terminal_, video_, clock_, waiter_, transcript_};
+  PtyHost host_{terminal_, video_, keyboard_, clock_, waiter_, transcript_};
   Platform platform_;
 };
 

@@ -173,10 +173,11 @@ Underlay UnderlayOf(const ScreenModel& model) {
   return underlay;
 }
 
-PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter,
-                 Transcript& transcript)
+PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, PosixKeyboard& keyboard, Clock& clock,
+                 EventWaiter& waiter, Transcript& transcript)
     : terminal_(terminal),
       video_(video),
+      keyboard_(keyboard),
       clock_(clock),
       waiter_(waiter),
       transcript_(transcript),
@@ -461,6 +462,7 @@ void PtyHost::TakeScreen() {
   popUpRestore_ = model_->RestoreSequence();
   terminal_.SetPopUpSequences(std::string(ScreenModel::NeutralSequence()), popUpRestore_);
   video_.BeginOverlay(UnderlayOf(*model_), model_->Cursor(), TallestPopUp);
+  keyboard_.DiscardKeys();
   terminal_.Enter();
 }
 
@@ -477,8 +479,10 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   video_.EndOverlay();
   waiter_.AddSource(master_);
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
-  // The screen may have a new size by now.
+  // The screen may have a new size by now, and the shell may have ended: the signals that told
+  // of it came to the pop-up's waits.
   FitApplication();
+  ReapShell(false);
 }
 
 }  // namespace qx

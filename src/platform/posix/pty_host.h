@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/posix/event_waiter.h"
+#include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_video.h"
 #include "platform/posix/screen_model.h"
 #include "platform/posix/terminal.h"
@@ -25,8 +26,8 @@ Underlay UnderlayOf(const ScreenModel& model);
 class PtyHost final : public Host {
  public:
   // The transcript is what the program wrote before the application started.
-  PtyHost(Terminal& terminal, PosixVideo& video, Clock& clock, EventWaiter& waiter,
-          Transcript& transcript);
+  PtyHost(Terminal& terminal, PosixVideo& video, PosixKeyboard& keyboard, Clock& clock,
+          EventWaiter& waiter, Transcript& transcript);
   ~PtyHost() override;
 
   bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
@@ -58,6 +59,7 @@ class PtyHost final : public Host {
 
   Terminal& terminal_;
   PosixVideo& video_;
+  PosixKeyboard& keyboard_;
   Clock& clock_;
   EventWaiter& waiter_;
   Transcript& transcript_;
