@@ -240,24 +240,26 @@ std::array<std::uint8_t, 6> PtyHost::AskResidentCopy() {
   const std::size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof(address.sun_path)) return answer;
   std::memcpy(address.sun_path, path, length);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return answer;
-  // A copy answers at once; one that hangs must not hang this start.
-  timeval wait{0, 500'000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-    ucred credentials{};
-    socklen_t size = sizeof(credentials);
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+      credentials.uid == ::getuid() && waiter_.AddSource(fd)) {
+    // A copy answers at once; one that does not must not hold this start up for long. Keys
+    // typed meanwhile wait in the terminal.
+    waiter_.SetTerminal(-1);
+    const std::uint64_t until = clock_.Milliseconds() + 500;
     std::array<std::uint8_t, 6> got{};
     std::size_t have = 0;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-        credentials.uid == ::getuid()) {
-      while (have < got.size()) {
-        const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
-        if (n <= 0) break;
-        have += static_cast<std::size_t>(n);
-      }
+    while (have < got.size() && clock_.Milliseconds() < until) {
+      if (!waiter_.Wait(until).Ready(fd)) continue;
+      const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
+      if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) break;
+      if (n > 0) have += static_cast<std::size_t>(n);
     }
+    waiter_.RemoveSource(fd);
     if (have == got.size()) answer = got;
   }
   ::close(fd);
