@@ -161,6 +161,23 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PopUpOver, testing::ValuesIn(AllCases()), CaseName);
 
+// 200 columns and 70 rows: the window keeps to 80 columns and, full screen, to 60 rows; the
+// screen comes back whole.
+TEST(Resident, AWideTallTerminalComesBackWhole) {
+  Resident qx(200, 70);
+  qx.Type("for i in $(seq 1 80); do printf '%03d %0180d\\n' $i 7; done");
+  ASSERT_TRUE(qx.terminal.WaitFor("080 0000")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp());
+  qx.Keys({"F9"});
+  ASSERT_TRUE(qx.terminal.WaitUntil([](const std::string& screen) {
+    const auto rows = test::ScreenLines(screen);
+    return rows.size() > 60 && rows[59].starts_with("\u255A") && rows[60].starts_with("0");
+  })) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+}
+
 TEST(Resident, LeaveImageKeepsTheWindowOverTheProgram) {
   Resident qx;
   qx.Type("ls /");
