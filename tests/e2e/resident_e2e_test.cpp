@@ -260,6 +260,15 @@ TEST(Resident, AHangUpReachesTheShellAndEndsTheHost) {
   qx.ExpectUsable();
 }
 
+TEST(Resident, AShellThatCannotRunIsReplacedByBinSh) {
+  test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/nonexistent/shell"}});
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << run.terminal.Capture();
+  run.Type("echo shell=$0; exit 4");
+  EXPECT_TRUE(run.terminal.WaitFor("shell=sh\n")) << run.terminal.Capture();
+  EXPECT_TRUE(run.Exited(4)) << run.terminal.Capture();
+}
+
 // The user closes the terminal while the viewer is up: the host ends with it, and never spins
 // on a terminal that is no more.
 TEST(Resident, ClosingTheTerminalDuringAPopUpEndsTheHost) {

@@ -110,12 +110,18 @@ void SetNonBlocking(int fd) {
 }
 
 // In the child: the pty's slave side becomes its controlling terminal and standard files, the
-// signals are as a fresh program expects them, and the shell replaces it.
+// signals are as a fresh program expects them, and the shell replaces it: $SHELL, else (unset,
+// not a full path, or not to be run) /bin/sh. What failed goes to the parent through failed.
 [[noreturn]] void RunShell(const char* slavePath, const termios& modes, const winsize& size,
-                           const std::string& copyValue) {
+                           const std::string& copyValue, int failed) {
+  const auto fail = [failed] {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t put = ::write(failed, &error, sizeof(error));
+    ::_exit(127);
+  };
   ::setsid();
   const int slave = ::open(slavePath, O_RDWR);
-  if (slave < 0) ::_exit(127);
+  if (slave < 0) fail();
   ::ioctl(slave, TIOCSCTTY, 0);
   ::tcsetattr(slave, TCSANOW, &modes);
   ::ioctl(slave, TIOCSWINSZ, &size);
@@ -129,9 +135,12 @@ void SetNonBlocking(int fd) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::setenv(std::string(Host::CopyVariable).c_str(), copyValue.c_str(), 1);
   const char* shell = std::getenv("SHELL");
-  if (shell == nullptr || shell[0] != '/') shell = "/bin/sh";
-  const char* slash = std::strrchr(shell, '/');
-  ::execl(shell, slash != nullptr ? slash + 1 : shell, static_cast<char*>(nullptr));
+  for (const char* candidate : {shell, "/bin/sh"}) {
+    if (candidate == nullptr || candidate[0] != '/') continue;
+    const char* slash = std::strrchr(candidate, '/');
+    ::execl(candidate, slash + 1, static_cast<char*>(nullptr));
+  }
+  fail();
   ::_exit(127);
 }
 
@@ -289,12 +298,29 @@ bool PtyHost::Start(std::string_view directory, std::array<std::uint8_t, 6> sign
   }
   const std::string slavePath = slave;
   OpenRendezvous(directory);
-  shell_ = ::fork();
-  if (shell_ < 0) {
+  // Closed by a successful exec; a failure's errno comes through it.
+  std::array<int, 2> failure{};
+  if (::pipe2(failure.data(), O_CLOEXEC) != 0) {
     error = std::string("cannot start the shell: ") + std::strerror(errno);
     return false;
   }
-  if (shell_ == 0) RunShell(slavePath.c_str(), modes, window, rendezvousPath_);
+  shell_ = ::fork();
+  if (shell_ == 0) RunShell(slavePath.c_str(), modes, window, rendezvousPath_, failure[1]);
+  ::close(failure[1]);
+  int childError = errno;
+  ssize_t got = shell_ < 0 ? 1 : 0;
+  if (shell_ > 0) {
+    do {
+      got = ::read(failure[0], &childError, sizeof(childError));
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(failure[0]);
+  if (got != 0) {
+    if (shell_ > 0) ::waitpid(shell_, nullptr, 0);
+    shell_ = -1;
+    error = std::string("cannot start the shell: ") + std::strerror(childError);
+    return false;
+  }
   SetNonBlocking(master_);
   model_ = std::make_unique<ScreenModel>(size.rows, size.columns);
   // The screen as the program left it; from now on everything on it comes from the application.
