@@ -154,17 +154,23 @@ void PosixVideo::Acquire() {
   presenter_.Invalidate();
 }
 
+std::size_t PosixVideo::PageIndex(int column, int row) const {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+         static_cast<std::size_t>(column);
+}
+
+Cell PosixVideo::ImageCell(int column, int row) const {
+  return underlay_
+      .image[static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_.columns) +
+             static_cast<std::size_t>(column)];
+}
+
 void PosixVideo::BeginOverlay(Underlay underlay, TerminalPosition cursor, int tallestRows) {
   FitPage(terminal_.Size());
   underlay_ = std::move(underlay);
   for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
-    for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
-      page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
-            static_cast<std::size_t>(column)] =
-          underlay_
-              .image[static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_.columns) +
-                     static_cast<std::size_t>(column)];
-    }
+    for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column)
+      page_[PageIndex(column, row)] = ImageCell(column, row);
   }
   SetCursorPosition(cursor.column, cursor.row);
   tallestRows_ = tallestRows;
@@ -181,14 +187,8 @@ std::string PosixVideo::OverlayCells() const {
   std::string out;
   for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
     for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column) {
-      const Cell cell =
-          page_[static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
-                static_cast<std::size_t>(column)];
-      const Cell image =
-          underlay_
-              .image[static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_.columns) +
-                     static_cast<std::size_t>(column)];
-      if (cell == image) continue;
+      const Cell cell = page_[PageIndex(column, row)];
+      if (cell == ImageCell(column, row)) continue;
       out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + "H\x1b[" +
              Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(cell >> 8),
                                           blink_) +

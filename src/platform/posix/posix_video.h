@@ -50,6 +50,8 @@ class PosixVideo final : public Video {
  private:
   // The page holds at least 80 columns and 25 rows, and all of the terminal.
   void FitPage(TerminalSize size);
+  std::size_t PageIndex(int column, int row) const;
+  Cell ImageCell(int column, int row) const;  // of the underlay
 
   Terminal& terminal_;
   PosixConsole* console_;
