@@ -207,16 +207,33 @@ void ModeTracker::Escape(char byte) {
   }
 }
 
+namespace {
+
+// Past the bytes that change no mode outside a sequence: all but Esc, SO and SI.
+std::size_t SkipText(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size()) {
+    const auto u = static_cast<unsigned char>(bytes[at]);
+    if (u == 0x1B || u == 0x0E || u == 0x0F) break;
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
 void ModeTracker::Feed(std::string_view bytes) {
-  for (const char byte : bytes)
-    Step(byte);
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    Step(bytes[at++]);
+  }
 }
 
 std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
   const bool before = LineDrawing();
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    Step(bytes[at]);
-    if (LineDrawing() != before) return at + 1;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    Step(bytes[at++]);
+    if (LineDrawing() != before) return at;
   }
   return bytes.size();
 }
@@ -345,6 +362,11 @@ std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out)
   bool changed = false;
   out.clear();
   for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (state_ == State::Ground && !changed) {
+      const std::size_t next = bytes.find(Esc, at);
+      if (next == std::string_view::npos) break;
+      at = next;
+    }
     const char byte = bytes[at];
     const auto u = static_cast<unsigned char>(byte);
     bool keep = true;
