@@ -179,9 +179,16 @@ TEST(SequenceGuard, KeepsTheFirstSixteenParametersOfASequence) {
   for (const char byte : many)
     joined += split.Filter(std::string_view(&byte, 1), out);
   EXPECT_EQ(joined, "\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6m");
+  EXPECT_EQ(guard.Filter("x\x1b[2000000000b\x1b[12;34H", out), "x\x1b[2000b\x1b[12;34H")
+      << "a number keeps four digits";
   ScreenModel model(5, 20);
-  model.Feed(many + "after\x1b[" + std::string(200, ';') + "?3\x01x");
+  model.Feed(many + "after\x1b[" + std::string(200, ';') + "?3m");
   EXPECT_EQ(model.CellAt(0, 0).text, "a");
+  model.Feed("\x1b[Hy\x1b[2000000000b");
+  EXPECT_EQ(model.CellAt(0, 19).text, "y") << "repeated for a while, not for ever";
+  ScreenModel fresh(5, 20);
+  fresh.Feed("\x1b[b\x1b[5b");
+  EXPECT_EQ(fresh.CellAt(0, 0).text, " ") << "a repeat before any character: blanks, no hang";
 }
 
 TEST(ScreenModel, KeepsAtMostItsLimitBehind) {

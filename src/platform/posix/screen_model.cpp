@@ -78,6 +78,24 @@ bool PlainByte(unsigned char byte) {
          byte == '\a';
 }
 
+bool IsContinuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 character at the start of bytes; 0 when there is none.
+std::size_t Utf8Length(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(bytes[i])) return 0;
+  }
+  return length;
+}
+
 // ESC [ digits ; : m at the start of bytes: its length, 0 when it is something else.
 std::size_t PenSequenceLength(std::string_view bytes) {
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
@@ -377,12 +395,14 @@ std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out)
       case State::Escape:
         state_ = byte == '[' ? State::Csi : byte == Esc ? State::Escape : State::Ground;
         separators_ = 0;
+        digits_ = 0;
         break;
       case State::Csi:
         if (byte == ';' || byte == ':') {
           keep = ++separators_ < MaxParameters;
+          digits_ = 0;
         } else if (u >= '0' && u <= '9') {
-          keep = separators_ < MaxParameters;
+          keep = separators_ < MaxParameters && ++digits_ <= MaxDigits;
         } else if (byte == Esc) {
           state_ = State::Escape;
         } else if ((u >= 0x40 && u <= 0x7E) || u == 0x18 || u == 0x1A) {
@@ -412,6 +432,9 @@ ScreenModel::ScreenModel(int rows, int columns)
   vterm_screen_reset(screen_, 1);
   for (auto& cells : lineCells_.screens)
     cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0);
+  // The emulator repeats (CSI b) the last character it drew, and loops for ever when it has
+  // drawn none: it draws one, which the clear takes away again.
+  Take(" \x1b[H\x1b[2J");
 }
 
 int EmulatorEvents::Damage(VTermRect rect, void* user) {
@@ -536,12 +559,22 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     return false;
   }
   // The plain start: its end, its line feeds, and the pen sequences since the last reset.
+  // The text must be well-formed UTF-8 (after the end of a character an earlier run cut), or
+  // the emulator's reading of it could depend on where it is cut.
   std::size_t plainEnd = 0;
+  while (plainEnd < bytes.size() && plainEnd < 3 && IsContinuation(bytes[plainEnd]))
+    ++plainEnd;
   std::size_t lineFeeds = 0;
   while (plainEnd < bytes.size()) {
     const auto u = static_cast<unsigned char>(bytes[plainEnd]);
     if (u == static_cast<unsigned char>(Esc)) {
       const std::size_t length = PenSequenceLength(bytes.substr(plainEnd));
+      if (length == 0) break;
+      plainEnd += length;
+      continue;
+    }
+    if (u >= 0x80) {
+      const std::size_t length = Utf8Length(bytes.substr(plainEnd));
       if (length == 0) break;
       plainEnd += length;
       continue;

@@ -111,10 +111,13 @@ class ModeTracker {
 };
 
 // Keeps the emulator within what it parses safely: a control sequence keeps its first
-// MaxParameters parameters (the emulator corrupts its memory beyond them); the rest is dropped.
+// MaxParameters parameters (the emulator corrupts its memory beyond them), each with its first
+// MaxDigits digits (a repeat count of billions would keep it busy for minutes); the rest is
+// dropped.
 class SequenceGuard {
  public:
   static constexpr int MaxParameters = 16;
+  static constexpr int MaxDigits = 4;
   // The bytes as the emulator may take them; bytes itself when nothing had to change.
   std::string_view Filter(std::string_view bytes, std::string& out);
 
@@ -122,6 +125,7 @@ class SequenceGuard {
   enum class State : std::uint8_t { Ground, Escape, Csi };
   State state_ = State::Ground;
   int separators_ = 0;
+  int digits_ = 0;
 };
 
 class ScreenModel {
