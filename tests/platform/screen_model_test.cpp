@@ -187,8 +187,10 @@ TEST(SequenceGuard, KeepsTheFirstSixteenParametersOfASequence) {
   model.Feed("\x1b[Hy\x1b[2000000000b");
   EXPECT_EQ(model.CellAt(0, 19).text, "y") << "repeated for a while, not for ever";
   ScreenModel fresh(5, 20);
-  fresh.Feed("\x1b[b\x1b[5b");
-  EXPECT_EQ(fresh.CellAt(0, 0).text, " ") << "a repeat before any character: blanks, no hang";
+  fresh.Feed("\x1b[b\x1b[5b\r\n\xcc\x81\x1b[b\r\nx\x1b[3b");
+  EXPECT_EQ(fresh.CellAt(2, 3).text, "x") << "a repeat right after a character repeats it";
+  EXPECT_TRUE(fresh.CellAt(2, 4).erased);
+  EXPECT_TRUE(fresh.CellAt(1, 1).erased) << "a repeat of no width is dropped, never a hang";
 }
 
 TEST(ScreenModel, KeepsAtMostItsLimitBehind) {

@@ -375,46 +375,65 @@ void AppendCell(std::string& out, const ModelCell& cell) {
   out += cell.text;
 }
 
+// The parameters the emulator may collect are watched after every '[', whatever came before
+// it: the emulator's own idea of where a sequence starts is not followed (it also starts one
+// after an Esc with bytes between). Controls inside are executed, not ends of the parameters.
 std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out) {
-  // Most output has no sequence long enough to matter: it goes through as it is.
+  // Most output has no parameters that matter: it goes through as it is.
   bool changed = false;
   out.clear();
+  const auto before = [&](std::size_t at, std::size_t back) {
+    return at >= back ? bytes[at - back] : recent_[recent_.size() - (back - at)];
+  };
   for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (state_ == State::Ground && !changed) {
-      const std::size_t next = bytes.find(Esc, at);
+    if (!inParameters_ && !changed) {
+      const std::size_t next = bytes.find('[', at);
       if (next == std::string_view::npos) break;
       at = next;
     }
-    const char byte = bytes[at];
+    char byte = bytes[at];
     const auto u = static_cast<unsigned char>(byte);
     bool keep = true;
-    switch (state_) {
-      case State::Ground:
-        if (byte == Esc) state_ = State::Escape;
-        break;
-      case State::Escape:
-        state_ = byte == '[' ? State::Csi : byte == Esc ? State::Escape : State::Ground;
-        separators_ = 0;
+    if (byte == '[') {
+      inParameters_ = true;
+      separators_ = 0;
+      digits_ = 0;
+      // A repeat is safe only right after a plain character: the emulator loops for ever when
+      // the character it repeats has no width.
+      const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+      nearEscape_ = false;
+      for (std::size_t back = 1; back <= recent_.size(); ++back)
+        nearEscape_ = nearEscape_ || before(at, back) == Esc;
+      repeatSafe_ = before(at, 1) == Esc && printable(before(at, 2));
+    } else if (inParameters_) {
+      if (byte == ';' || byte == ':') {
+        keep = ++separators_ < MaxParameters;
         digits_ = 0;
-        break;
-      case State::Csi:
-        if (byte == ';' || byte == ':') {
-          keep = ++separators_ < MaxParameters;
-          digits_ = 0;
-        } else if (u >= '0' && u <= '9') {
-          keep = separators_ < MaxParameters && ++digits_ <= MaxDigits;
-        } else if (byte == Esc) {
-          state_ = State::Escape;
-        } else if ((u >= 0x40 && u <= 0x7E) || u == 0x18 || u == 0x1A) {
-          state_ = State::Ground;
+      } else if (u >= '0' && u <= '9') {
+        keep = separators_ < MaxParameters && ++digits_ <= MaxDigits;
+      } else if ((u >= 0x40 && u <= 0x7E) || u == 0x1B || u == 0x18 || u == 0x1A) {
+        // A final byte or text, or the sequence cancelled; a DEL or a byte beyond ASCII is
+        // passed over inside it.
+        inParameters_ = false;
+        if (byte == 'b' && nearEscape_ && !repeatSafe_) {
+          byte = '~';  // a sequence the emulator ignores
+          if (!changed) {
+            out.assign(bytes.substr(0, at));
+            changed = true;
+          }
         }
-        break;
+      }
     }
     if (!keep && !changed) {
       out.assign(bytes.substr(0, at));
       changed = true;
     }
     if (keep && changed) out += byte;
+  }
+  // The last bytes, for a '[' at the start of the next piece.
+  for (const char byte : bytes.substr(bytes.size() - std::min(bytes.size(), recent_.size()))) {
+    std::rotate(recent_.begin(), recent_.begin() + 1, recent_.end());
+    recent_.back() = byte;
   }
   return changed ? std::string_view(out) : bytes;
 }

@@ -110,10 +110,10 @@ class ModeTracker {
   char intermediate_ = 0;
 };
 
-// Keeps the emulator within what it parses safely: a control sequence keeps its first
-// MaxParameters parameters (the emulator corrupts its memory beyond them), each with its first
-// MaxDigits digits (a repeat count of billions would keep it busy for minutes); the rest is
-// dropped.
+// Keeps the emulator within what it parses safely: the parameters after a '[' keep their first
+// MaxParameters (the emulator corrupts its memory beyond them), each with its first MaxDigits
+// digits (a repeat count of billions would keep it busy for minutes); the rest is dropped. A
+// repeat (CSI b) is kept only right after a plain character.
 class SequenceGuard {
  public:
   static constexpr int MaxParameters = 16;
@@ -122,10 +122,12 @@ class SequenceGuard {
   std::string_view Filter(std::string_view bytes, std::string& out);
 
  private:
-  enum class State : std::uint8_t { Ground, Escape, Csi };
-  State state_ = State::Ground;
+  bool inParameters_ = false;
   int separators_ = 0;
   int digits_ = 0;
+  bool nearEscape_ = false;       // the parameters may be a sequence's
+  bool repeatSafe_ = false;       // a repeat ending them repeats a plain character
+  std::array<char, 4> recent_{};  // the last bytes of the piece before
 };
 
 class ScreenModel {
