@@ -105,6 +105,7 @@ const Leaving Leavings[] = {
     {"F10", {"F10"}},
     {"Esc at the top", {"Escape", "wait: Exit Quexa ", "Enter"}},
     {"moved and full screen", {"S-Down", "S-Down", "F9", "F9", "S-Up", "F10"}},
+    {"painted again", {"C-l", "F10"}},
 };
 
 struct Case {
@@ -129,6 +130,7 @@ TEST_P(PopUpOver, GivesTheProgramItsScreenAndKeysBack) {
   qx.Type(program.command);
   ASSERT_TRUE(qx.terminal.WaitFor(program.shown)) << qx.terminal.Capture();
   const std::string before = qx.Settled();
+  const int history = qx.terminal.HistorySize();
   ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
   for (const std::string& key : GetParam().leaving->keys) {
     if (key.starts_with("wait: ")) {
@@ -140,6 +142,7 @@ TEST_P(PopUpOver, GivesTheProgramItsScreenAndKeysBack) {
   EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
                                       << before << "\nafter:\n"
                                       << qx.terminal.Capture(true);
+  EXPECT_EQ(qx.terminal.HistorySize(), history) << "nothing of the pop-up in the scroll-back";
   qx.Keys(program.typed);
   if (program.answer != nullptr) {
     EXPECT_TRUE(qx.terminal.WaitFor(program.answer)) << qx.terminal.Capture();

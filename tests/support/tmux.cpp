@@ -82,6 +82,10 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) {
   Tmux(arguments);
 }
 
+int TmuxSession::HistorySize() {
+  return std::atoi(Tmux({"display-message", "-p", "-t", "0", "#{history_size}"}).c_str());
+}
+
 void TmuxSession::Close() {
   Tmux({"kill-server"});
 }

@@ -31,6 +31,8 @@ class TmuxSession {
   bool WaitForGone(const std::string& text, int milliseconds = 5000);
   // Gives the terminal a new size, as a user dragging its window does.
   void Resize(int columns, int rows);
+  // How many lines the terminal keeps in its history above the screen.
+  int HistorySize();
   // Closes the terminal, as a user closing its window does.
   void Close();
   // The pane's terminal device, for writing to it from outside.

@@ -155,37 +155,23 @@ bool Presenter::AppendUnderlay(const Frame& frame, int column, int row, Cell cel
   return true;
 }
 
-// Rows top to bottom become new, empty lines: scrolled out of a region that holds just them. A
-// region holds two rows at least, so a single row is scrolled out with its neighbour, which is
-// scrolled back.
-static void ClearRows(int top, int bottom, int rows, std::string& out) {
-  const auto region = [&out](int first, int last) {
-    out += "\x1b[";
-    AppendNumber(out, first + 1);
-    out += ';';
-    AppendNumber(out, last + 1);
-    out += 'r';
-  };
+// Rows top to bottom become new, empty lines: deleted, so the rows below move up, then as many
+// inserted, so those move back. Neither touches the terminal's history, as scrolling a region
+// would (tmux keeps the top line of any region it scrolls).
+static void ClearRows(int top, int bottom, std::string& out) {
+  const int count = bottom - top + 1;
   out += "\x1b[0m";
-  if (top < bottom) {
-    region(top, bottom);
-    out += "\x1b[";
-    AppendNumber(out, bottom - top + 1);
-    out += 'S';
-  } else if (top + 1 < rows) {
-    region(top, top + 1);
-    out += "\x1b[S\x1b[T";
-  } else if (top > 0) {
-    region(top - 1, top);
-    out += "\x1b[T\x1b[S";
-  }
-  out += "\x1b[r";
+  MoveTo(out, 0, top);
+  out += "\x1b[";
+  AppendNumber(out, count);
+  out += "M\x1b[";
+  AppendNumber(out, count);
+  out += 'L';
 }
 
 // A row that becomes the application's again is drawn afresh on a new line, so the terminal
-// keeps it as the application left it: its cleared cells are no written blanks. The rows are
-// scrolled out of a region that holds just them (never the whole screen, which would scroll
-// into the terminal's history), and only the cells the application wrote are drawn again.
+// keeps it as the application left it: its cleared cells are no written blanks. Only the cells
+// the application wrote are drawn again.
 void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out) {
   if (underlay_->columns < columns) return;
   const auto frameRow = [&](int row) {
@@ -213,9 +199,9 @@ void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std:
       continue;
     }
     int bottom = top;
-    while (bottom + 1 < rows && restored(bottom + 1) && bottom + 1 - top + 1 < rows)
+    while (bottom + 1 < rows && restored(bottom + 1))
       ++bottom;
-    ClearRows(top, bottom, rows, out);
+    ClearRows(top, bottom, out);
     for (int row = top; row <= bottom; ++row) {
       for (int column = 0; column < columns; ++column) {
         const auto index =
@@ -256,7 +242,9 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
     underlayShown_ = false;
   }
   if (!valid_ || columns != shownColumns_ || rows != shownRows_ || frame.blink != shownBlink_) {
-    out += "\x1b[0m\x1b[2J";
+    // Over an application's screen the clear leaves the terminal's history alone: a terminal
+    // may keep a whole screen it clears in its scroll-back.
+    out += underlay_ != nullptr ? "\x1b[0m\x1b[2;1H\x1b[J\x1b[1;1H\x1b[2K" : "\x1b[0m\x1b[2J";
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
     shownColumns_ = columns;
     shownRows_ = rows;
