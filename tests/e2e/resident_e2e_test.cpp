@@ -184,6 +184,7 @@ TEST(Resident, AWideTallTerminalComesBackWhole) {
 TEST(Resident, LeaveImageKeepsTheWindowOverTheProgram) {
   Resident qx;
   qx.Type("ls /");
+  qx.Settled();  // the prompt is back: nothing of the shell's comes after the window
   ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
   const std::string window = qx.Settled();
   qx.Keys({"F5"});

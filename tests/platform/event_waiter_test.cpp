@@ -28,6 +28,7 @@ struct Pipe {
     fds[1] = -1;
   }
   int Reader() const { return fds[0]; }
+  int Writer() const { return fds[1]; }
   std::array<int, 2> fds{-1, -1};
 };
 
@@ -91,6 +92,14 @@ TEST_F(Waiting, APseudoTerminalWhoseOtherSideClosedIsGone) {
   waiter.SetTerminal(slave);
   EXPECT_TRUE(waiter.Wait(In(1000)).terminalGone);
   ::close(slave);
+}
+
+TEST_F(Waiting, RoomToWriteWakesItOnlyWhenWatched) {
+  Pipe pipe;
+  waiter.SetWriteWatch(pipe.Writer());
+  EXPECT_TRUE(waiter.Wait(In(1000)).writable) << "an empty pipe has room";
+  waiter.SetWriteWatch(-1);
+  EXPECT_TRUE(waiter.Wait(In(20)).timedOut);
 }
 
 TEST_F(Waiting, SignalsWakeItAtOnceWithoutADeadline) {

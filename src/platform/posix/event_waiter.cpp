@@ -64,11 +64,13 @@ void EventWaiter::TakeExpired(std::uint64_t now, WaitResult& result) {
 WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
   WaitResult result;
   // The wake pipe first, then the terminal, then the further sources.
-  std::array<pollfd, 2 + WaitResult::MaxSources> fds{};
+  std::array<pollfd, 3 + WaitResult::MaxSources> fds{};
   std::size_t count = 0;
   fds[count++] = {SignalWakeFd(), POLLIN, 0};
   const std::size_t terminalSlot = count;
   if (terminal_ >= 0) fds[count++] = {terminal_, POLLIN, 0};
+  const std::size_t writeSlot = count;
+  if (writeWatch_ >= 0) fds[count++] = {writeWatch_, POLLOUT, 0};
   const std::size_t firstSource = count;
   for (const int fd : sources_) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
@@ -84,6 +86,7 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
       // A terminal that hung up reads as readable too, with nothing more to read.
       result.terminalGone = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
+    result.writable = writeWatch_ >= 0 && fds[writeSlot].revents != 0;
     for (std::size_t i = firstSource; i < count; ++i) {
       if (fds[i].revents != 0) result.readySources[result.readyCount++] = fds[i].fd;
     }
@@ -91,7 +94,7 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
     TakeExpired(after, result);
     result.timedOut = deadline && *deadline <= after;
     if (!result.signals.Empty() || result.terminalReadable || result.terminalGone ||
-        result.readyCount > 0 || result.expiredTimers != 0 || result.timedOut) {
+        result.writable || result.readyCount > 0 || result.expiredTimers != 0 || result.timedOut) {
       break;
     }
   }

@@ -19,6 +19,7 @@ struct WaitResult {
   SignalSet signals;
   std::array<int, MaxSources> readySources{};  // the descriptors with input, readyCount of them
   std::size_t readyCount = 0;
+  bool writable = false;           // the descriptor watched for room to write has it
   std::uint8_t expiredTimers = 0;  // bit n: timer n became due
   bool timedOut = false;           // the caller's own deadline passed
 
@@ -39,6 +40,8 @@ class EventWaiter {
   // False when all places are taken.
   bool AddSource(int fd);
   void RemoveSource(int fd);
+  // A descriptor whose room to write ends the wait; -1 for none.
+  void SetWriteWatch(int fd) { writeWatch_ = fd; }
   // A timer due at a time of the clock; -1 when all timers are armed. A timer that has become
   // due is reported once and is then free again.
   int ArmTimer(std::uint64_t dueMilliseconds);
@@ -55,6 +58,7 @@ class EventWaiter {
 
   Clock& clock_;
   int terminal_ = -1;
+  int writeWatch_ = -1;
   std::array<int, WaitResult::MaxSources> sources_;
   std::array<std::optional<std::uint64_t>, MaxTimers> timers_{};
 };

@@ -22,7 +22,6 @@ namespace qx {
 namespace {
 
 constexpr std::size_t OutputChunk = std::size_t{64} * 1024;
-constexpr std::uint64_t TypedRetryMilliseconds = 5;
 constexpr std::uint64_t CatchUpMilliseconds = 20;
 // Typed bytes kept for an application that does not read them; beyond it the terminal is not
 // read either, and the user's terminal holds back what comes.
@@ -418,7 +417,6 @@ std::optional<std::uint64_t> PtyHost::NextDeadline() const {
   };
   if (watch_.Deadline() != 0) earliest(watch_.Deadline());
   if (ticksWanted_) earliest(nextTick_);
-  if (!typed_.empty()) earliest(clock_.Milliseconds() + TypedRetryMilliseconds);
   if (model_->Behind() > 0) earliest(lastOutput_ + CatchUpMilliseconds);
   return deadline;
 }
@@ -429,6 +427,8 @@ int PtyHost::Run(const HostHooks& hooks) {
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
   for (;;) {
     waiter_.SetTerminal(typed_.size() < TypedLimit ? terminal_.InputFd() : -1);
+    // Typed bytes the application has not taken go on when it has room for them.
+    waiter_.SetWriteWatch(typed_.empty() ? -1 : master_);
     const WaitResult result = waiter_.Wait(NextDeadline());
     // The application has been quiet for a while: the model catches up while nothing happens.
     if (model_->Behind() > 0 && clock_.Milliseconds() >= lastOutput_ + CatchUpMilliseconds) {
@@ -450,6 +450,7 @@ int PtyHost::Run(const HostHooks& hooks) {
     if (shellEnded_ && !ApplicationBusy()) break;
   }
   waiter_.RemoveSource(master_);
+  waiter_.SetWriteWatch(-1);
   if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
   ReapShell(true);
   return status_;
@@ -463,6 +464,7 @@ bool PtyHost::ApplicationBusy() {
 void PtyHost::RunApplicationOneTick() {
   // The typed keys wait in the terminal; the application's output goes on meanwhile.
   waiter_.SetTerminal(-1);
+  waiter_.SetWriteWatch(-1);
   waiter_.AddSource(master_);
   const std::uint64_t until = clock_.Milliseconds() + TickMilliseconds;
   while (clock_.Milliseconds() < until) {
@@ -484,8 +486,10 @@ void PtyHost::WantTicks(bool wanted) {
 
 void PtyHost::TakeScreen() {
   model_->CatchUp();
-  // The application's output is not read while the pop-up runs: it is frozen.
+  // The application's output is not read while the pop-up runs, nor typing given to it: it is
+  // frozen.
   waiter_.RemoveSource(master_);
+  waiter_.SetWriteWatch(-1);
   if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
   popUpRestore_ = model_->RestoreSequence();
   terminal_.SetPopUpSequences(std::string(ScreenModel::NeutralSequence()), popUpRestore_);
