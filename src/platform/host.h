@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -31,11 +32,11 @@ class Host {
   // The environment variable through which a later start finds the resident copy.
   static constexpr std::string_view CopyVariable = "QUEXA_RESIDENT";
 
-  // Starts the application (the user's shell) under the host, with a place in directory where
-  // a later start in it finds this copy and is answered with signature. False, with a
-  // message, when it cannot be started.
-  virtual bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
-                     std::string& error) = 0;
+  // Starts the application (the user's shell) under the host, with a place in the first of
+  // the directories that takes one where a later start in it finds this copy and is answered
+  // with signature. False, with a message, when it cannot be started.
+  virtual bool Start(const std::vector<std::string>& directories,
+                     std::array<std::uint8_t, 6> signature, std::string& error) = 0;
   // Runs the application until it ends, telling the hooks what happens; its exit status.
   virtual int Run(const HostHooks& hooks) = 0;
   // The signature of the resident copy this process runs under, if it answers; zeros else.

@@ -14,10 +14,12 @@ void InstallEvents(ResidentEngine& engine) {
 
 bool StartApplication(ResidentEngine& engine, std::string& error) {
   // The place where a later start finds this copy is private to the user: the runtime
-  // directory, else the settings directory (both mode 0700).
-  std::string directory = engine.platform.environment.RuntimeDirectory();
-  if (directory.empty()) directory = engine.directories.settingsDirectory;
-  return engine.platform.host->Start(directory, ResidentSignature(), error);
+  // directory, else (unset or unusable) the settings directory, both of mode 0700.
+  std::vector<std::string> directories;
+  const std::string runtime = engine.platform.environment.RuntimeDirectory();
+  if (!runtime.empty()) directories.push_back(runtime);
+  directories.push_back(engine.directories.settingsDirectory);
+  return engine.platform.host->Start(directories, ResidentSignature(), error);
 }
 
 bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t shifts) {

@@ -264,6 +264,19 @@ TEST(Resident, AHangUpReachesTheShellAndEndsTheHost) {
   qx.ExpectUsable();
 }
 
+TEST(Resident, WithoutARuntimeDirectoryTheCopyIsFoundThroughTheSettingsDirectory) {
+  test::TerminalRun run(
+      test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh", "XDG_RUNTIME_DIR=/nonexistent/run"}});
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << run.terminal.Capture();
+  run.Type(std::string(QX_BINARY) + "; echo INNER=$?");
+  EXPECT_TRUE(run.terminal.WaitFor("Quexa already loaded...Activate by pressing Lt-Shift-F1"))
+      << run.terminal.Capture();
+  EXPECT_TRUE(run.terminal.WaitFor("INNER=0")) << run.terminal.Capture();
+  run.Type("exit");
+  EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
+}
+
 TEST(Resident, AShellThatCannotRunIsReplacedByBinSh) {
   test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/nonexistent/shell"}});
   run.Run(QX_BINARY);

@@ -207,7 +207,10 @@ bool PtyHost::OpenRendezvous(std::string_view directory) {
   }
   std::memcpy(address.sun_path, rendezvousPath_.data(), rendezvousPath_.size());
   rendezvous_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (rendezvous_ < 0) return false;
+  if (rendezvous_ < 0) {
+    rendezvousPath_.clear();
+    return false;
+  }
   // A name left by a copy of this process number that died; never followed if a link.
   ::unlink(rendezvousPath_.c_str());
   const mode_t mask = ::umask(0177);
@@ -274,8 +277,8 @@ std::array<std::uint8_t, 6> PtyHost::AskResidentCopy() {
   return answer;
 }
 
-bool PtyHost::Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
-                    std::string& error) {
+bool PtyHost::Start(const std::vector<std::string>& directories,
+                    std::array<std::uint8_t, 6> signature, std::string& error) {
   signature_ = signature;
   termios modes{};
   if (!terminal_.IsTerminal() || ::tcgetattr(terminal_.InputFd(), &modes) != 0) {
@@ -296,7 +299,9 @@ bool PtyHost::Start(std::string_view directory, std::array<std::uint8_t, 6> sign
     return false;
   }
   const std::string slavePath = slave;
-  OpenRendezvous(directory);
+  for (const std::string& directory : directories) {
+    if (OpenRendezvous(directory)) break;
+  }
   // Closed by a successful exec; a failure's errno comes through it.
   std::array<int, 2> failure{};
   if (::pipe2(failure.data(), O_CLOEXEC) != 0) {

@@ -30,7 +30,7 @@ class PtyHost final : public Host {
           EventWaiter& waiter, Transcript& transcript);
   ~PtyHost() override;
 
-  bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+  bool Start(const std::vector<std::string>& directories, std::array<std::uint8_t, 6> signature,
              std::string& error) override;
   int Run(const HostHooks& hooks) override;
   std::array<std::uint8_t, 6> AskResidentCopy() override;

@@ -93,8 +93,8 @@ int SimMouse::TakePresses(int button) {
   return count;
 }
 
-bool SimHost::Start(std::string_view /*directory*/, std::array<std::uint8_t, 6> /*signature*/,
-                    std::string& error) {
+bool SimHost::Start(const std::vector<std::string>& /*directories*/,
+                    std::array<std::uint8_t, 6> /*signature*/, std::string& error) {
   if (startFails) error = "no shell";
   started = !startFails;
   return started;

@@ -189,7 +189,7 @@ class SimHost final : public Host {
   bool started = false;
   std::array<std::uint8_t, 6> residentCopy{};  // what a copy this runs under answers
 
-  bool Start(std::string_view directory, std::array<std::uint8_t, 6> signature,
+  bool Start(const std::vector<std::string>& directories, std::array<std::uint8_t, 6> signature,
              std::string& error) override;
   int Run(const HostHooks& hooks) override;
   std::array<std::uint8_t, 6> AskResidentCopy() override { return residentCopy; }
