@@ -3,6 +3,7 @@
 #include "document/reader.h"
 #include "library/file_selection.h"
 #include "resident/resident_engine.h"
+#include "resident/session.h"
 #include "screen/text_screen.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
@@ -26,12 +27,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   Host& host = *engine.platform.host;
   ViewerState& viewer = engine.viewer;
   host.TakeScreen();
-  ReadGeometry(engine);
-  SaveCursor(engine);
-  HideCursor(engine);
-  CreateSwapFile(engine);
-  SaveScreen(engine, 1);
-  ApplyColorSets(engine);
+  KeepApplicationScreen(engine);
   CaptureWord(engine);
   OpenHelpFile(engine, false);
   viewer.leaveImage = false;

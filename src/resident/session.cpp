@@ -21,16 +21,19 @@ void PrepareSessions(DialogEngine& engine) {
   InstallExportHooks(engine);
 }
 
-void RunSession(DialogEngine& engine) {
-  // The screen as it is now: its size and the application's cursor.
+void KeepApplicationScreen(DialogEngine& engine) {
   ReadGeometry(engine);
-  engine.viewer.exitRequested = false;
-  engine.viewer.leaveImage = false;
   SaveCursor(engine);
   HideCursor(engine);
   CreateSwapFile(engine);
   SaveScreen(engine, 1);
   ApplyColorSets(engine);
+}
+
+void RunSession(DialogEngine& engine) {
+  engine.viewer.exitRequested = false;
+  engine.viewer.leaveImage = false;
+  KeepApplicationScreen(engine);
   OpenHelpFile(engine, false);
   RunViewer(engine);
   CloseFileList(engine);

@@ -13,9 +13,6 @@ const std::array<std::uint32_t, 16> VgaPalette = {
 
 namespace {
 
-// PC colour order (blue is 1) to ANSI order (red is 1).
-constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
 const std::array<std::string, 256>& Glyphs() {
   static const std::array<std::string, 256> glyphs = [] {
     std::array<std::string, 256> table;

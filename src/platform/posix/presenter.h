@@ -84,5 +84,8 @@ class Presenter {
 
 // The VGA palette, in PC colour order, as 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> VgaPalette;
+// PC colour order (blue is 1) to ANSI order (red is 1); the order swaps blue and red, cyan and
+// yellow, so the same table also turns ANSI into PC.
+inline constexpr std::array<std::uint8_t, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace qx

@@ -27,9 +27,6 @@ constexpr std::uint64_t CatchUpMilliseconds = 20;
 // read either, and the user's terminal holds back what comes.
 constexpr std::size_t TypedLimit = std::size_t{1} << 20;
 
-// ANSI colour order (red is 1) to PC order (blue is 1).
-constexpr std::array<std::uint8_t, 8> PcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::uint32_t RgbOfIndex(std::uint8_t index) {
   if (index >= 232) {
     const std::uint32_t grey = 8U + 10U * (index - 232U);
@@ -65,7 +62,8 @@ std::uint8_t PcColor(const ModelColor& color, std::uint8_t fallback) {
       return fallback;
     case ModelColor::Kind::Indexed:
       if (color.index < 16) {
-        return static_cast<std::uint8_t>(PcOfAnsi[color.index & 7] | (color.index & 8));
+        // The order table is its own inverse: it turns ANSI into PC as well.
+        return static_cast<std::uint8_t>(AnsiOfPc[color.index & 7] | (color.index & 8));
       }
       return NearestPcColor(RgbOfIndex(color.index));
     case ModelColor::Kind::Rgb:

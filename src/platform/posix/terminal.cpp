@@ -211,7 +211,8 @@ void Terminal::Resume() {
 }
 
 void Terminal::Leave() {
-  if (hosted_ && state_ != TerminalState::Outside) {
+  // A pop-up ends: the application's modes go back, and the host keeps the terminal raw.
+  if (hosted_ && state_ == TerminalState::Owned) {
     state_ = TerminalState::Outside;
     Write(popUpLeave_);
     return;
