@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/presenter.h"
+#include "platform/posix/terminal/presenter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Terminal input decoded into PC keys, per terminal family.
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/presenter.h"
-#include "platform/posix/pty_host.h"
-#include "platform/posix/screen_model.h"
+#include "platform/posix/terminal/presenter.h"
+#include "platform/posix/host/pty_host.h"
+#include "platform/posix/host/screen_model.h"
 
 namespace qx {
 namespace {

@@ -1,6 +1,6 @@
 // The presenter's output fed to a real terminal emulator (libvterm): the emulated screen
 // must show every cell as the cell buffer holds it.
-#include "platform/posix/presenter.h"
+#include "platform/posix/terminal/presenter.h"
 
 #include <vterm.h>
 

@@ -1,7 +1,7 @@
 // The host's model of an application's screen: the modes it follows, what puts them back after
 // a pop-up, the cells as the application drew them, and the shortcut through long scrolling
 // output that must end on the same screen as taking every byte.
-#include "platform/posix/screen_model.h"
+#include "platform/posix/host/screen_model.h"
 
 #include <gtest/gtest.h>
 

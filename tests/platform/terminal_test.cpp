@@ -1,5 +1,5 @@
 // The terminal's answer to "where is the cursor", found among whatever else was typed.
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/terminal.h"
 
 #include <gtest/gtest.h>
 

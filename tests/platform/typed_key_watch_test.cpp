@@ -1,6 +1,6 @@
 // The watch over what the user types to a hosted application: the hot key is taken out, every
 // other byte goes on at once and unchanged, pasted text is never a key.
-#include "platform/posix/typed_key_watch.h"
+#include "platform/posix/host/typed_key_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/typed_key_watch.h"
+#include "platform/posix/host/typed_key_watch.h"
 
 #include <algorithm>
 #include <utility>

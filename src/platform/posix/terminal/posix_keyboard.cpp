@@ -1,4 +1,4 @@
-#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/terminal/posix_keyboard.h"
 
 #include <unistd.h>
 

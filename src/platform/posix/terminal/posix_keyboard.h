@@ -9,9 +9,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/posix/event_waiter.h"
-#include "platform/posix/key_decoder.h"
-#include "platform/posix/posix_video.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/key_decoder.h"
+#include "platform/posix/terminal/posix_video.h"
+#include "platform/posix/terminal/terminal.h"
 
 namespace qx {
 

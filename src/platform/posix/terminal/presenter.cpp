@@ -1,4 +1,4 @@
-#include "platform/posix/presenter.h"
+#include "platform/posix/terminal/presenter.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/terminal.h"
 
 struct VTerm;
 struct VTermScreen;

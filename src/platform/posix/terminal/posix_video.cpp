@@ -1,4 +1,4 @@
-#include "platform/posix/posix_video.h"
+#include "platform/posix/terminal/posix_video.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/posix/presenter.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/presenter.h"
+#include "platform/posix/terminal/terminal.h"
 #include "platform/video.h"
 
 namespace qx {

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/pty_host.h"
+#include "platform/posix/host/pty_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
