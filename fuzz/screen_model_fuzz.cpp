@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/terminal/presenter.h"
 #include "platform/posix/host/pty_host.h"
 #include "platform/posix/host/screen_model.h"
 #include "platform/posix/host/typed_key_watch.h"
+#include "platform/posix/terminal/presenter.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal/presenter.h"
 #include "platform/posix/host/pty_host.h"
 #include "platform/posix/host/screen_model.h"
+#include "platform/posix/terminal/presenter.h"
 
 namespace qx {
 namespace {

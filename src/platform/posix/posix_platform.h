@@ -5,10 +5,10 @@
 
 #include "platform/platform.h"
 #include "platform/posix/event_waiter.h"
+#include "platform/posix/host/pty_host.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/terminal/posix_keyboard.h"
 #include "platform/posix/terminal/posix_video.h"
-#include "platform/posix/host/pty_host.h"
 #include "platform/posix/terminal/terminal.h"
 
 namespace qx {

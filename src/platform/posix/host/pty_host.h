@@ -12,11 +12,11 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/posix/event_waiter.h"
+#include "platform/posix/host/screen_model.h"
+#include "platform/posix/host/typed_key_watch.h"
 #include "platform/posix/terminal/posix_keyboard.h"
 #include "platform/posix/terminal/posix_video.h"
-#include "platform/posix/host/screen_model.h"
 #include "platform/posix/terminal/terminal.h"
-#include "platform/posix/host/typed_key_watch.h"
 
 namespace qx {
 
