@@ -223,8 +223,9 @@ void ClearStatusRows(DialogEngine& engine) {
   ClearRect(engine, {3, top + 3, 74, 3});
 }
 
+// The hot key stops the output as Esc does.
 bool EscPressed(DialogEngine& engine) {
-  if (KeyAvailable(engine) != key::Esc) return false;
+  if (KeyAvailable(engine) != key::Esc) return engine.viewer.hotKeyPending;
   ReadKey(engine);
   return true;
 }

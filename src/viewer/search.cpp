@@ -174,7 +174,8 @@ bool EscPressed(ViewerEngine& engine) {
   while (KeyAvailable(engine) != 0) {
     if (ReadKey(engine) == key::Esc) return true;
   }
-  return false;
+  // The hot key stops the search as Esc does.
+  return engine.viewer.hotKeyPending;
 }
 
 enum class Walk : std::uint8_t { NotFound, Found, Aborted };

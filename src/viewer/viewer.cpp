@@ -249,6 +249,38 @@ void OnEsc(ViewerEngine& engine) {
   }
 }
 
+// The hot key ends the viewer from any state. The modal waits have ended as Esc ends them (the
+// event reader gave them Esc); what is still open closes as Esc would close it, the innermost
+// first, and the viewer ends as with F10. Keys the dialogs queued for the loop on their way out
+// mean nothing now. The flag is cleared here, once.
+void EndOnHotKey(ViewerEngine& engine) {
+  ViewerState& viewer = engine.viewer;
+  FlushKeys(engine);
+  viewer.hotKeyPending = false;
+  if (viewer.colorDialogActive) {
+    Colors(engine, ColorCommand::Cancel);
+    viewer.colorDialogActive = false;
+  }
+  if (viewer.optionsActive) {
+    Options(engine, OptionsCommand::Close);
+    viewer.optionsActive = false;
+  }
+  if (viewer.searchDialogOpen) {
+    RestoreTextArea(engine);
+    viewer.searchDialogOpen = false;
+  }
+  if (viewer.fileSelectionActive) {
+    engine.viewerHooks.cancelFileSelection(engine);
+    viewer.fileSelectionActive = false;
+  }
+  if (viewer.saveMarkActive) engine.viewerHooks.toggleSaveMark(engine);
+  viewer.saveMarkActive = false;
+  viewer.pasteMarkActive = false;
+  if (engine.related.relatedListOpen) CloseRelatedList(engine);
+  if (PullDownOpen(engine)) ClosePullDown(engine);
+  viewer.exitRequested = true;
+}
+
 void OnFullScreen(ViewerEngine& engine) {
   ViewerState& viewer = engine.viewer;
   bool& full = engine.settings.fullScreen;
@@ -534,13 +566,11 @@ void RunViewer(ViewerEngine& engine) {
   ViewerState& viewer = engine.viewer;
   StartViewer(engine);
   while (!viewer.exitRequested && !viewer.uninstallRequested) {
-    KeyCode key = 0;
+    // The hot key, pressed before the wait or during it (in the wait of a command, too).
+    const KeyCode key = viewer.hotKeyPending ? KeyCode{0} : ReadEvent(engine);
     if (viewer.hotKeyPending) {
-      key = key::F10;
-      viewer.hotKeyPending = false;
-    } else {
-      key = ReadEvent(engine);
-      if (viewer.hotKeyPending) key = key::F10;
+      EndOnHotKey(engine);
+      break;
     }
     // Without an open help file only the file selection and leaving have a meaning.
     if (engine.helpFile.helpFileClosed && !viewer.fileSelectionActive &&

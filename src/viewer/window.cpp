@@ -57,7 +57,10 @@ bool MoveWindowBy(ViewerEngine& engine, int direction) {
 
 KeyCode ReadEvent(ViewerEngine& engine) {
   for (;;) {
-    if (engine.viewer.hotKeyPending && !engine.settings.reentryLock) return key::F10;
+    // The hot key ends every wait as Esc does, for as long as it is pending; the loop clears it
+    // once the waits are over and then ends the viewer. (The re-entry lock keeps interrupts out
+    // of the engine in expanded memory; here the hot key always reaches the viewer.)
+    if (engine.viewer.hotKeyPending) return key::Esc;
     if (engine.platform.video->TakeResized()) LayOutAnew(engine);
     if (KeyAvailable(engine) == 0) {
       engine.platform.keyboard->WaitForKey(Keyboard::Forever);

@@ -17,7 +17,8 @@ int TextRowsFor(const ViewerEngine& engine, bool fullScreen);
 // Moves the whole window up (-1) or down (+1) by a row, uncovering the screen beneath; false
 // when it already touches that edge.
 bool MoveWindowBy(ViewerEngine& engine, int direction);
-// The next event: a key, or F10 when the hot key asks the pop-up to end.
+// The next event: a key, or Esc while the hot key asks the pop-up to end, so that every modal
+// wait ends as Esc ends it and the loop then ends the viewer.
 KeyCode ReadEvent(ViewerEngine& engine);
 
 }  // namespace qx

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/terminal_run.h"
@@ -286,6 +288,18 @@ TEST(Resident, AShellThatCannotRunIsReplacedByBinSh) {
   EXPECT_TRUE(run.Exited(4)) << run.terminal.Capture();
 }
 
+// Whether a process ends (or is left a zombie) within a few seconds.
+bool Ends(int pid) {
+  for (int i = 0; i < 250; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    if (fields.empty() || fields.find(") Z") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The user closes the terminal while the viewer is up: the host ends with it, and never spins
 // on a terminal that is no more.
 TEST(Resident, ClosingTheTerminalDuringAPopUpEndsTheHost) {
@@ -294,16 +308,79 @@ TEST(Resident, ClosingTheTerminalDuringAPopUpEndsTheHost) {
   ASSERT_GT(host, 0);
   ASSERT_TRUE(qx.PopUp());
   qx.terminal.Close();
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream stat("/proc/" + std::to_string(host) + "/stat");
-    std::string fields;
-    std::getline(stat, fields);
-    gone = fields.empty() || fields.find(") Z") != std::string::npos;
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(Ends(host));
 }
+
+// Waits of the pop-up that take only some keys.
+struct OpenWait {
+  const char* name;
+  const char* key;    // what opens it in the viewer
+  const char* shown;  // what it shows once it is open
+};
+
+const OpenWait OpenWaits[] = {
+    {"exit_prompt", "Escape", " Exit Quexa "},
+    {"search_dialog", "F3", " Text Search "},
+};
+
+// Shift+F1 with the pop-up up to the wait, as a user would be.
+bool OpenTheWait(Resident& qx, const OpenWait& wait) {
+  if (!qx.PopUp()) return false;
+  qx.Keys({wait.key});
+  return qx.terminal.WaitFor(wait.shown);
+}
+
+class TheHotKeyIn : public testing::TestWithParam<OpenWait> {};
+
+TEST_P(TheHotKeyIn, GivesTheShellBack) {
+  Resident qx;
+  qx.Type("ls /");
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(OpenTheWait(qx, GetParam())) << qx.terminal.Capture();
+  qx.Keys({"S-F1"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+  qx.Type("echo typed after");
+  EXPECT_TRUE(qx.terminal.WaitFor("\ntyped after\n")) << qx.terminal.Capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TheHotKeyIn, testing::ValuesIn(OpenWaits),
+                         [](const testing::TestParamInfo<OpenWait>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct Ending {
+  const char* name;
+  int signal;
+};
+
+const Ending Endings[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+class ASignalIn : public testing::TestWithParam<std::tuple<OpenWait, Ending>> {};
+
+// A terminating signal ends qx from inside a pop-up's wait as it ends a viewer: the shell
+// hears of it as before, the terminal is the user's again, and nothing of qx is left.
+TEST_P(ASignalIn, EndsQxAndGivesTheTerminalBack) {
+  const auto& [wait, ending] = GetParam();
+  Resident qx;
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  const std::string children = test::RunCommand({"pgrep", "-P", std::to_string(host)});
+  ASSERT_TRUE(OpenTheWait(qx, wait)) << qx.terminal.Capture();
+  ::kill(host, ending.signal);
+  EXPECT_TRUE(qx.Exited(128 + ending.signal)) << qx.terminal.Capture();
+  EXPECT_TRUE(Ends(host));
+  std::istringstream pids(children);
+  for (int child = 0; pids >> child;)
+    EXPECT_TRUE(Ends(child)) << "the host's process " << child;
+  qx.ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ASignalIn,
+                         testing::Combine(testing::ValuesIn(OpenWaits), testing::ValuesIn(Endings)),
+                         [](const testing::TestParamInfo<std::tuple<OpenWait, Ending>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace qx

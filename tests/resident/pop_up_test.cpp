@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "library/help_library.h"
 #include "platform/key_codes.h"
 #include "resident/going_resident.h"
 #include "resident/session.h"
 #include "tests/support/document_fixture.h"
 #include "tools/guide_builder.h"
+#include "viewer/menu_bar.h"
 
 namespace qx {
 namespace {
@@ -27,7 +34,7 @@ SimHost::Event Press(std::uint8_t makeCode, std::uint8_t shifts) {
 struct ResidentMachine : test::DocumentMachine {
   std::vector<Cell> application;
 
-  ResidentMachine() : DocumentMachine(Guide()) {
+  explicit ResidentMachine(const build::GuideBuilder& guide = Guide()) : DocumentMachine(guide) {
     LoadMenus(engine);
     LayoutMenuBar(engine);
     CloseHelpFile(engine);
@@ -90,6 +97,181 @@ TEST(PopUp, TheHotKeyInThePopUpEndsItAsF10DoesAndStartsNoSecondOne) {
   EXPECT_EQ(pc.machine.host.screensTaken, 1);
   EXPECT_EQ(pc.machine.keyboard.scriptPosition, 0U) << "no key reached the viewer";
   EXPECT_TRUE(pc.machine.video.page == pc.application);
+}
+
+// A wait that loops without waiting never returns: the test ends with a message instead of
+// hanging.
+class Watchdog {
+ public:
+  explicit Watchdog(std::string what)
+      : what_(std::move(what)), thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (!ended_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+            std::fprintf(stderr, "%s: the pop-up never ended\n", what_.c_str());
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::string what_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Keys that replace the save dialog's name and confirm it.
+std::vector<KeyCode> SaveTo(const std::string& name) {
+  std::vector<KeyCode> keys(8, key::Del);
+  for (const char c : name)
+    keys.push_back(static_cast<KeyCode>(0x1000 | static_cast<std::uint8_t>(c)));
+  keys.push_back(key::Enter);
+  return keys;
+}
+
+std::vector<KeyCode> Joined(std::vector<KeyCode> keys, const std::vector<KeyCode>& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+constexpr KeyCode LetterQ = 0x1071;
+
+// A guide with a menu, a short entry over two long ones, and Related Topics.
+build::GuideBuilder WaitsGuide() {
+  build::GuideBuilder guide;
+  guide.Title("Waits").Menu("Topics").Item("Entries", "entries").Item("Other", "b");
+  guide.Short("entries").Line("first", "a").Line("lookup", "b");
+  guide.Long("a").Text("one").Text("two").SeeAlso("Second", "b");
+  guide.Long("b").Text("three");
+  return guide;
+}
+
+struct WaitsMachine : ResidentMachine {
+  WaitsMachine() : ResidentMachine(WaitsGuide()) {
+    engine.directories.programDirectory = "C:\\QX\\";
+    engine.directories.qxFilesValue = "C:\\NG";
+    ReadSearchDirectories(engine);
+    machine.disk.AddFile("C:\\OLD.TXT", {'o', 'l', 'd'});
+  }
+  bool Shows(std::string_view text) const {
+    for (int row = 0; row < 25; ++row) {
+      if (test::RowText(machine, row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// Every wait of the viewer and its dialogs gets the hot key: each ends as Esc would end it,
+// then the viewer ends as with F10, and the pop-up gives the application its screen back. No
+// key after the hot key is read, nothing is left open for the next pop-up, and the flag is
+// cleared.
+TEST(PopUp, TheHotKeyEndsThePopUpFromEveryWait) {
+  using Reached = bool (*)(const WaitsMachine&);
+  struct Case {
+    const char* wait;
+    std::vector<KeyCode> keys;  // up to the wait; the hot key comes next
+    Reached reached;            // what holds when the hot key comes
+    bool openFails = false;
+  };
+  const std::vector<KeyCode> markSave = {key::Enter, key::F8, key::Enter};
+  const std::vector<KeyCode> toColors(8, key::Down);
+  const Case cases[] = {
+      {"the window", {}, [](const WaitsMachine& m) { return m.Shows("F10 Exit"); }},
+      {"the exit prompt",
+       {key::Esc},
+       [](const WaitsMachine& m) { return m.Shows(" Exit Quexa "); }},
+      {"a pull-down", {key::Right}, [](const WaitsMachine& m) { return PullDownOpen(m.engine); }},
+      {"the search dialog",
+       {key::F3},
+       [](const WaitsMachine& m) { return m.Shows(" Text Search "); }},
+      {"the search dialog with text typed",
+       {key::F3, LetterQ},
+       [](const WaitsMachine& m) { return m.Shows(" Text Search "); }},
+      {"Not Found",
+       {key::F3, LetterQ, LetterQ, key::Enter},
+       [](const WaitsMachine& m) { return m.Shows("Not Found"); }},
+      {"a long entry",
+       {key::Enter},
+       [](const WaitsMachine& m) { return m.engine.entry.viewMode == ViewMode::LongMode; }},
+      {"Related Topics",
+       {key::Enter, key::Enter},
+       [](const WaitsMachine& m) { return m.engine.related.relatedListOpen; }},
+      {"Options / Help",
+       {key::F1},
+       [](const WaitsMachine& m) { return m.engine.viewer.optionsActive; }},
+      {"the colour dialog", Joined(Joined({key::F1}, toColors), {key::Enter}),
+       [](const WaitsMachine& m) { return m.engine.viewer.colorDialogActive; }},
+      {"the file selection",
+       {key::F2},
+       [](const WaitsMachine& m) { return m.engine.viewer.fileSelectionActive; }},
+      {"Mark & Save",
+       {key::Enter, key::F8},
+       [](const WaitsMachine& m) { return m.engine.viewer.saveMarkActive; }},
+      {"Mark & Save's dialog", markSave,
+       [](const WaitsMachine& m) { return m.Shows(" Save Text To "); }},
+      {"Mark & Save's name typed", Joined(markSave, {key::Del, LetterQ}),
+       [](const WaitsMachine& m) { return m.Shows("Save toq"); }},
+      {"Mark & Save's file exists", Joined(markSave, SaveTo("C:\\OLD.TXT")),
+       [](const WaitsMachine& m) { return m.Shows("Warning File Exists!"); }},
+      {"Mark & Save's error", Joined(markSave, SaveTo("C:\\NODIR\\X.TXT")),
+       [](const WaitsMachine& m) { return m.Shows("Error While Saving Text!"); }},
+      {"Mark & Save's finished", Joined(markSave, SaveTo("C:\\NEW.TXT")),
+       [](const WaitsMachine& m) { return m.Shows("Finished!"); }},
+      {"the open error",
+       {},
+       [](const WaitsMachine& m) { return m.Shows("Error Opening File"); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wait);
+    WaitsMachine pc;
+    if (c.openFails) {
+      std::snprintf(pc.engine.helpFile.path.data(), pc.engine.helpFile.path.size(),
+                    "C:\\NG\\GONE.NG");
+    }
+    pc.machine.keyboard.portPresses[c.keys.size()] = {F1, LeftShift};
+    bool reached = false;
+    pc.machine.keyboard.beforePortPress = [&] { reached = c.reached(pc); };
+    // Keys after the hot key would act if the viewer went on.
+    {
+      const Watchdog watchdog(c.wait);
+      pc.Run({Press(F1, LeftShift)}, Joined(c.keys, {key::Down, key::F10}));
+    }
+    EXPECT_TRUE(reached) << "the hot key came in the wait";
+    EXPECT_EQ(pc.machine.keyboard.scriptPosition, c.keys.size()) << "no key after the hot key";
+    EXPECT_EQ(pc.machine.host.screensGiven, 1);
+    EXPECT_TRUE(pc.machine.video.page == pc.application) << "the application's screen is back";
+    EXPECT_FALSE(pc.engine.viewer.hotKeyPending);
+    const ViewerState& viewer = pc.engine.viewer;
+    EXPECT_FALSE(viewer.searchDialogOpen || viewer.optionsActive || viewer.colorDialogActive ||
+                 viewer.fileSelectionActive || viewer.saveMarkActive || viewer.pasteMarkActive ||
+                 pc.engine.related.relatedListOpen || PullDownOpen(pc.engine))
+        << "nothing left open";
+    EXPECT_EQ(KeyAvailable(pc.engine), 0) << "nothing queued for a later pop-up";
+    EXPECT_FALSE(pc.machine.disk.Exists("C:\\NEW.TXT") &&
+                 !std::string(c.wait).ends_with("finished"))
+        << "nothing saved";
+    // The next pop-up opens on the window, and F10 ends it.
+    std::snprintf(pc.engine.helpFile.path.data(), pc.engine.helpFile.path.size(),
+                  "C:\\NG\\TEST.NG");
+    pc.machine.keyboard.scriptPosition = 0;
+    {
+      const Watchdog watchdog(c.wait);
+      pc.Run({Press(F1, LeftShift)}, {key::F10});
+    }
+    EXPECT_EQ(pc.machine.keyboard.scriptPosition, 1U);
+    EXPECT_EQ(pc.machine.host.screensGiven, 2);
+  }
 }
 
 TEST(PopUp, LeaveImageKeepsTheWindow) {

@@ -123,6 +123,11 @@ void EndProcess(int signal) {
   EndBySignal(signal);
 }
 
+void EndOnTerminatingSignal(SignalSet signals) {
+  if (signals.Has(SignalEvent::Terminate)) EndBySignal(SIGTERM);
+  if (signals.Has(SignalEvent::HangUp)) EndBySignal(SIGHUP);
+}
+
 void StopProcess() {
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;

@@ -49,6 +49,9 @@ void SetSignalRestore(void (*restore)());
 void ForwardTerminatingSignals(int pid);
 // Ends the process as the signal does, with the terminal given back.
 [[noreturn]] void EndProcess(int signal);
+// A terminating signal that a host passed on and took as an event, when it comes while the host
+// is in a pop-up: the process ends with it (SIGTERM, SIGHUP), as a viewer without a host does.
+void EndOnTerminatingSignal(SignalSet signals);
 
 // Stops the process as SIGTSTP's default action does; returns once it is continued.
 void StopProcess();

@@ -61,6 +61,7 @@ bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
   if (const auto press = portPresses.find(scriptPosition); press != portPresses.end()) {
     const PortPress pressed = press->second;
     portPresses.erase(press);
+    if (beforePortPress) beforePortPress();
     lastMakeCode = pressed.makeCode;
     if (portHook && portHook(pressed.makeCode, pressed.shifts)) return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -138,6 +139,8 @@ class SimKeyboard final : public Keyboard {
     std::uint8_t shifts = 0;
   };
   std::map<std::size_t, PortPress> portPresses;
+  // Called just before a port press, while the engine waits for the key after it.
+  std::function<void()> beforePortPress;
   PortHook portHook;
 };
 

@@ -472,6 +472,8 @@ void PtyHost::RunApplicationOneTick() {
   const std::uint64_t until = clock_.Milliseconds() + TickMilliseconds;
   while (clock_.Milliseconds() < until) {
     const WaitResult result = waiter_.Wait(until);
+    // The hot key was pressed: this is the pop-up's wait already.
+    EndOnTerminatingSignal(result.signals);
     deferredSignals_.Merge(result.signals);
     if (result.Ready(master_) && !PassOutput()) break;
   }

@@ -58,6 +58,8 @@ void PosixKeyboard::ReadInput() {
 }
 
 void PosixKeyboard::OnSignals(SignalSet signals) {
+  // A wait of the keyboard under a host is a pop-up's: it ends with the process.
+  EndOnTerminatingSignal(signals);
   if (signals.Has(SignalEvent::Stop)) {
     // The terminal goes back to the shell while the process is stopped.
     terminal_.Suspend();
@@ -65,6 +67,7 @@ void PosixKeyboard::OnSignals(SignalSet signals) {
     // The continue that woke it is this one.
     signals.Merge(TakeSignals());
     signals.Add(SignalEvent::Continue);
+    EndOnTerminatingSignal(signals);
   }
   if (signals.Has(SignalEvent::Resize)) resized_ = true;
   if (signals.Has(SignalEvent::Continue) && terminal_.State() != TerminalState::Outside) {
