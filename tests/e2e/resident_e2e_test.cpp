@@ -343,10 +343,11 @@ TEST_P(TheHotKeyIn, GivesTheShellBack) {
   EXPECT_TRUE(qx.terminal.WaitFor("\ntyped after\n")) << qx.terminal.Capture();
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, TheHotKeyIn, testing::ValuesIn(OpenWaits),
-                         [](const testing::TestParamInfo<OpenWait>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string WaitName(const testing::TestParamInfo<OpenWait>& wait) {
+  return wait.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TheHotKeyIn, testing::ValuesIn(OpenWaits), WaitName);
 
 struct Ending {
   const char* name;
@@ -368,6 +369,9 @@ TEST_P(ASignalIn, EndsQxAndGivesTheTerminalBack) {
   ASSERT_TRUE(OpenTheWait(qx, wait)) << qx.terminal.Capture();
   ::kill(host, ending.signal);
   EXPECT_TRUE(qx.Exited(128 + ending.signal)) << qx.terminal.Capture();
+  EXPECT_EQ(qx.terminal.Capture().find("F10 Exit"), std::string::npos)
+      << "the shell's screen is back under the window\n"
+      << qx.terminal.Capture();
   EXPECT_TRUE(Ends(host));
   std::istringstream pids(children);
   for (int child = 0; pids >> child;)
@@ -375,12 +379,13 @@ TEST_P(ASignalIn, EndsQxAndGivesTheTerminalBack) {
   qx.ExpectUsable();
 }
 
+std::string WaitAndSignalName(const testing::TestParamInfo<std::tuple<OpenWait, Ending>>& run) {
+  return std::string(std::get<0>(run.param).name) + "_" + std::get<1>(run.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Waits, ASignalIn,
                          testing::Combine(testing::ValuesIn(OpenWaits), testing::ValuesIn(Endings)),
-                         [](const testing::TestParamInfo<std::tuple<OpenWait, Ending>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         WaitAndSignalName);
 
 }  // namespace
 }  // namespace qx

@@ -57,8 +57,19 @@ void PosixKeyboard::ReadInput() {
   }
 }
 
+void PosixKeyboard::EndOnTerminatingSignal(SignalSet signals) {
+  // Without a host the handler has ended the process already; with one, a wait of the keyboard
+  // is a pop-up's.
+  const bool terminate = signals.Has(SignalEvent::Terminate);
+  if (!terminate && !signals.Has(SignalEvent::HangUp)) return;
+  if (terminal_.Hosted() && terminal_.Entered()) {
+    video_.ShowUnderlay();
+    terminal_.Leave();
+  }
+  EndProcess(terminate ? SIGTERM : SIGHUP);
+}
+
 void PosixKeyboard::OnSignals(SignalSet signals) {
-  // A wait of the keyboard under a host is a pop-up's: it ends with the process.
   EndOnTerminatingSignal(signals);
   if (signals.Has(SignalEvent::Stop)) {
     // The terminal goes back to the shell while the process is stopped.

@@ -176,11 +176,22 @@ void PosixVideo::BeginOverlay(Underlay underlay, TerminalPosition cursor, int ta
   tallestRows_ = tallestRows;
   shownSize_ = terminal_.Size();
   presenter_.SetUnderlay(&underlay_);
+  overlaid_ = true;
 }
 
 void PosixVideo::EndOverlay() {
   presenter_.SetUnderlay(nullptr);
   tallestRows_ = TallestScreen;
+  overlaid_ = false;
+}
+
+void PosixVideo::ShowUnderlay() {
+  if (!overlaid_) return;
+  for (int row = 0; row < std::min(underlay_.rows, pageRows_); ++row) {
+    for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column)
+      page_[PageIndex(column, row)] = ImageCell(column, row);
+  }
+  Present();
 }
 
 std::string PosixVideo::OverlayCells() const {

@@ -44,6 +44,9 @@ class PosixVideo final : public Video {
   // tallestRows are laid out in their first tallestRows rows.
   void BeginOverlay(Underlay underlay, TerminalPosition cursor, int tallestRows);
   void EndOverlay();
+  // The application's screen under a pop-up shown again as it is, for a pop-up that ends with
+  // the process.
+  void ShowUnderlay();
   // The cells of the page that differ from the underlay, as the bytes that draw them.
   std::string OverlayCells() const;
 
@@ -65,6 +68,7 @@ class PosixVideo final : public Video {
   bool blink_ = true;
   std::string frame_;
   Underlay underlay_;
+  bool overlaid_ = false;
   int tallestRows_;
 };
 
