@@ -211,6 +211,9 @@ TEST(PopUp, TheHotKeyEndsThePopUpFromEveryWait) {
        [](const WaitsMachine& m) { return m.engine.viewer.optionsActive; }},
       {"the colour dialog", Joined(Joined({key::F1}, toColors), {key::Enter}),
        [](const WaitsMachine& m) { return m.engine.viewer.colorDialogActive; }},
+      {"the colour dialog, a colour changed",
+       Joined(Joined({key::F1}, toColors), {key::Enter, key::Right}),
+       [](const WaitsMachine& m) { return m.engine.screen.activeColors != ColorDefaults; }},
       {"the file selection",
        {key::F2},
        [](const WaitsMachine& m) { return m.engine.viewer.fileSelectionActive; }},
@@ -258,9 +261,11 @@ TEST(PopUp, TheHotKeyEndsThePopUpFromEveryWait) {
                  pc.engine.related.relatedListOpen || PullDownOpen(pc.engine))
         << "nothing left open";
     EXPECT_EQ(KeyAvailable(pc.engine), 0) << "nothing queued for a later pop-up";
-    EXPECT_FALSE(pc.machine.disk.Exists("C:\\NEW.TXT") &&
-                 !std::string(c.wait).ends_with("finished"))
-        << "nothing saved";
+    EXPECT_EQ(pc.machine.disk.Exists("C:\\NEW.TXT"), std::string(c.wait).ends_with("finished"))
+        << "saved only when it was finished";
+    EXPECT_EQ(pc.machine.disk.FileBytes("C:\\OLD.TXT"), (std::vector<std::uint8_t>{'o', 'l', 'd'}))
+        << "the file that exists is left alone";
+    EXPECT_EQ(pc.engine.screen.colorColors, ColorDefaults) << "the colours as they were";
     // The next pop-up opens on the window, and F10 ends it.
     std::snprintf(pc.engine.helpFile.path.data(), pc.engine.helpFile.path.size(),
                   "C:\\NG\\TEST.NG");
