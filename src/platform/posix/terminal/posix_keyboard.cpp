@@ -57,7 +57,7 @@ void PosixKeyboard::ReadInput() {
   }
 }
 
-void PosixKeyboard::EndOnTerminatingSignal(SignalSet signals) {
+void PosixKeyboard::EndPopUpOnSignal(SignalSet signals) {
   // Without a host the handler has ended the process already; with one, a wait of the keyboard
   // is a pop-up's.
   const bool terminate = signals.Has(SignalEvent::Terminate);
@@ -70,7 +70,7 @@ void PosixKeyboard::EndOnTerminatingSignal(SignalSet signals) {
 }
 
 void PosixKeyboard::OnSignals(SignalSet signals) {
-  EndOnTerminatingSignal(signals);
+  EndPopUpOnSignal(signals);
   if (signals.Has(SignalEvent::Stop)) {
     // The terminal goes back to the shell while the process is stopped.
     terminal_.Suspend();
@@ -78,7 +78,7 @@ void PosixKeyboard::OnSignals(SignalSet signals) {
     // The continue that woke it is this one.
     signals.Merge(TakeSignals());
     signals.Add(SignalEvent::Continue);
-    EndOnTerminatingSignal(signals);
+    EndPopUpOnSignal(signals);
   }
   if (signals.Has(SignalEvent::Resize)) resized_ = true;
   if (signals.Has(SignalEvent::Continue) && terminal_.State() != TerminalState::Outside) {

@@ -34,7 +34,7 @@ class PosixKeyboard final : public Keyboard {
   void OnSignals(SignalSet signals);
   // A terminating signal that a host passed on ends a pop-up's wait and the process with it,
   // the application's screen and modes given back first.
-  void EndOnTerminatingSignal(SignalSet signals);
+  void EndPopUpOnSignal(SignalSet signals);
   void Deliver();
 
   static constexpr std::size_t PendingLimit = 4096;  // keys of a long paste that wait
