@@ -343,6 +343,24 @@ TEST_P(TheHotKeyIn, GivesTheShellBack) {
   EXPECT_TRUE(qx.terminal.WaitFor("\ntyped after\n")) << qx.terminal.Capture();
 }
 
+// The user closes the terminal with the wait open, or after the hot key in it: nothing of qx
+// stays behind.
+TEST_P(TheHotKeyIn, OrAClosedTerminalLeavesNoQxBehind) {
+  for (const bool hotKeyFirst : {false, true}) {
+    SCOPED_TRACE(hotKeyFirst ? "after the hot key" : "in the wait");
+    Resident qx;
+    const int host = qx.ProgramPid();
+    ASSERT_GT(host, 0);
+    ASSERT_TRUE(OpenTheWait(qx, GetParam())) << qx.terminal.Capture();
+    if (hotKeyFirst) {
+      qx.Keys({"S-F1"});
+      EXPECT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+    }
+    qx.terminal.Close();
+    EXPECT_TRUE(Ends(host));
+  }
+}
+
 std::string WaitName(const testing::TestParamInfo<OpenWait>& wait) {
   return wait.param.name;
 }
