@@ -160,6 +160,25 @@ TEST(Search, EscStopsALongAllTextSearch) {
   EXPECT_EQ(v.engine.search.wantedMatch, 0);
 }
 
+// The hot key, pressed while a walk runs, stops it as Esc does, where the text would be found;
+// the viewer's loop then ends the viewer.
+TEST(Search, TheHotKeyStopsAnAllTextSearch) {
+  GuideBuilder guide;
+  guide.Menu("Main").Item("Deep", "d0");
+  for (int i = 0; i < 5; ++i)
+    guide.Short("d" + std::to_string(i)).Line("next", "d" + std::to_string(i + 1));
+  guide.Short("d5").Line("target");
+  for (const bool hotKey : {false, true}) {
+    Viewer v(guide);
+    SetText(v.engine, "target");
+    v.engine.search.searchAll = true;  // Find Next of an all-text search: no dialog
+    v.engine.viewer.hotKeyPending = hotKey;
+    DispatchKey(v.engine, key::F4);
+    EXPECT_EQ(v.engine.entry.entryOffset, hotKey ? v.At("d0") : v.At("d5")) << hotKey;
+    EXPECT_EQ(v.engine.viewer.hotKeyPending, hotKey) << "the loop clears it";
+  }
+}
+
 TEST(Search, AShortEntryCircleIsNotEnteredForEver) {
   GuideBuilder guide;
   guide.Menu("Main").Item("A", "a");
