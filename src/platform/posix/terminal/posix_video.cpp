@@ -10,7 +10,7 @@
 namespace qx {
 namespace {
 
-constexpr int MinimumColumns = 80;
+constexpr int MinimumColumns = 60;  // the narrowest screen the engine lays out
 constexpr int MinimumRows = 25;
 constexpr int MaximumColumns = 255;
 constexpr int MaximumRows = 255;
