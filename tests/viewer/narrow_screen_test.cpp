@@ -4,9 +4,11 @@
 // and no run of cells carried over into the next row.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "document/reader.h"
 #include "export/mark.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
@@ -182,6 +184,29 @@ INSTANTIATE_TEST_SUITE_P(States, NarrowScreen, testing::ValuesIn(Cases()),
                            return std::string(param.param.state->name) + "_" +
                                   std::to_string(param.param.columns);
                          });
+
+// The open error's box is as wide as the screen, its long path shown by its end within it.
+TEST(NarrowScreen, TheOpenErrorKeepsItsBoxAndTextWithinTheWidth) {
+  for (const int columns : {60, 70}) {
+    test::ScreenMachine s(25, columns);
+    const std::string path = "/home/user/guides/" + std::string(50, 'd') + "/the-end.ng";
+    std::snprintf(s.engine.helpFile.path.data(), s.engine.helpFile.path.size(), "%s", path.c_str());
+    s.machine.keyboard.script = {key::Enter};
+    ShowOpenError(s.engine);
+    EXPECT_EQ(RowText(s.machine, 2, columns - 1, 1), "\xBB") << columns;
+    EXPECT_EQ(RowText(s.machine, 8, columns - 1, 1), "\xBC") << columns;
+    for (int row = 3; row <= 7; ++row) {
+      EXPECT_EQ(RowText(s.machine, row, 0, 1), "\xBA") << columns << ", row " << row;
+      EXPECT_EQ(RowText(s.machine, row, columns - 1, 1), "\xBA") << columns << ", row " << row;
+    }
+    const std::string shown = RowText(s.machine, 5, 0, columns - 1);
+    EXPECT_NE(shown.find(" ..."), std::string::npos) << "the end of the path: " << shown;
+    EXPECT_NE(shown.find("/the-end.ng "), std::string::npos) << shown;
+    EXPECT_NE(RowText(s.machine, 7).find("Press any key to select a different Help File."),
+              std::string::npos)
+        << columns;
+  }
+}
 
 }  // namespace
 }  // namespace qx
