@@ -23,8 +23,8 @@ struct KeyReader {
 // Ctrl-G (which enters the bell character).
 bool EndsEdit(KeyCode key);
 
-// A field on a screen too narrow for all of it shows `shown` cells of it (0: all), scrolled so
-// that the position is in them; the text keeps its width.
+// A field on a screen too narrow for all of it is shown in `shown` cells (0: all of it),
+// scrolled just far enough to hold the position; the text keeps its whole width.
 //
 // A field's text at the pen as the editor shows it: width cells, blanks from its NUL on; the
 // pen is left where it was. For a dialog drawn again while its edit waits.

@@ -430,7 +430,7 @@ TEST(PutHints, CloseTheirGapsThenMoveLeftWhereTheRowIsShort) {
     int lastColumn;
     std::string row;  // from column 0
   };
-  for (const Case c : {
+  for (const Case& c : {
            Case{60, "          [A = One]    [B = Two]    [ESC = Cancel]"},  // room: as given
            Case{45, "          [A = One]  [B = Two]  [ESC = Cancel]"},      // the gaps close
            Case{43, "          [A = One] [B = Two] [ESC = Cancel]"},

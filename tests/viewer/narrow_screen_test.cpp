@@ -112,14 +112,16 @@ struct Case {
   int columns;
 };
 
-bool RightEdge(std::uint8_t c) {
-  return std::string_view("\xBA\xB3\xBB\xBC\xBF\xD9\xB6\xB4\xB9\xB7\xBD\xB5\xB8\xBE")
-             .find(static_cast<char>(c)) != std::string_view::npos;
+bool RightEdge(Cell cell) {
+  const auto c = static_cast<char>(cell & 0xFF);
+  return std::string_view("\xBA\xB3\xBB\xBC\xBF\xD9\xB6\xB4\xB9\xB7\xBD\xB5\xB8\xBE").find(c) !=
+         std::string_view::npos;
 }
 
-bool LeftEdge(std::uint8_t c) {
+bool LeftEdge(Cell cell) {
+  const auto c = static_cast<char>(cell & 0xFF);
   // The light bar's marker of a long entry stands in the left border.
-  return std::string_view("\xBA\xB3\xC9\xC8\xC7\xDA\xC0\xC3\xCC\x10").find(static_cast<char>(c)) !=
+  return std::string_view("\xBA\xB3\xC9\xC8\xC7\xDA\xC0\xC3\xCC\x10").find(c) !=
          std::string_view::npos;
 }
 
@@ -147,9 +149,9 @@ TEST_P(NarrowScreen, KeepsTheLayoutWithinTheWidth) {
   const int top = v.engine.window.windowTop;
   const int bottom = top + v.engine.window.textRows + 3;
   for (int row = top; row <= bottom; ++row) {
-    EXPECT_TRUE(RightEdge(test::CellAt(v.machine, columns - 1, row) & 0xFF))
+    EXPECT_TRUE(RightEdge(test::CellAt(v.machine, columns - 1, row)))
         << "a right border on the last column, row " << row << ": " << RowText(v.machine, row);
-    EXPECT_TRUE(LeftEdge(test::CellAt(v.machine, 0, row) & 0xFF))
+    EXPECT_TRUE(LeftEdge(test::CellAt(v.machine, 0, row)))
         << "nothing carried over from the row above, row " << row << ": "
         << RowText(v.machine, row);
   }
