@@ -120,5 +120,27 @@ TEST(NarrowTerminal, AResizeToNarrowAndBackLaysTheWindowOutAgain) {
       << run.terminal.Capture();
 }
 
+// The pop-up over a shell in a narrow pane: the window within the pane, the shell's screen back
+// after it.
+TEST(NarrowTerminal, ThePopUpFitsThePane) {
+  test::TerminalRun run(test::TerminalRun::Options{70, 25, {"SHELL=/bin/sh"}});
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used:")) << run.terminal.Capture();
+  run.Type("clear; echo the shell's own line");
+  ASSERT_TRUE(run.terminal.WaitFor("the shell's own line")) << run.terminal.Capture();
+  const std::string shell = run.terminal.Capture();
+  run.Keys({"S-F1"});
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  for (int row = 0; row <= 11; ++row) {
+    const std::u32string cells = Columns(run.Row(row));
+    ASSERT_EQ(cells.size(), 70U) << "row " << row << "\n" << run.terminal.Capture();
+    EXPECT_TRUE(RightBorder(cells.back())) << "row " << row << "\n" << run.terminal.Capture();
+  }
+  run.Keys({"F10"});
+  EXPECT_TRUE(run.terminal.WaitUntil([&](const std::string& now) { return now == shell; }, 3000))
+      << run.terminal.Capture() << "\nexpected:\n"
+      << shell;
+}
+
 }  // namespace
 }  // namespace qx
