@@ -14,8 +14,6 @@ namespace qx {
 namespace {
 
 constexpr int FirstTextRow = 3;
-constexpr int TextColumns = 78;
-constexpr int LastTextColumn = 78;
 constexpr std::uint8_t BarMarker = 0x10;
 constexpr std::uint8_t FrameLine = 0xBA;
 constexpr int FileListBarColumn = 16;
@@ -69,12 +67,13 @@ struct StyleMachine {
   }
 };
 
-// Draws one decoded line from the pen at column 1 up to column 78.
+// Draws one decoded line from the pen at column 1 up to the window's right border.
 void DrawLine(DocumentEngine& engine, std::span<const std::uint8_t> line) {
   TextScreen& screen = engine.screen;
+  const int lastColumn = TextColumns(engine);
   StyleMachine machine(screen.activeColors);
   std::size_t position = 0;
-  while (screen.writeColumn <= LastTextColumn) {
+  while (screen.writeColumn <= lastColumn) {
     const TextItem item = NextTextItem(line, position);
     if (item.token == TextToken::End) break;
     switch (item.token) {
@@ -84,7 +83,7 @@ void DrawLine(DocumentEngine& engine, std::span<const std::uint8_t> line) {
         break;
       case TextToken::BlankRun:
         screen.currentAttribute = machine.attribute;
-        for (int i = 0; i < item.value && screen.writeColumn <= LastTextColumn; ++i)
+        for (int i = 0; i < item.value && screen.writeColumn <= lastColumn; ++i)
           PutChar(engine, ' ');
         break;
       case TextToken::Attribute:
@@ -147,7 +146,8 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
   SetPen(engine, 1, firstRow);
   top = std::max(top, 0);
   const int last = std::min(top + rowsLessOne, n - 1);
-  if (n < rowsLessOne) ClearRect(engine, {1, firstRow, TextColumns, rowsLessOne + 1});
+  const int columns = TextColumns(engine);
+  if (n < rowsLessOne) ClearRect(engine, {1, firstRow, columns, rowsLessOne + 1});
   int line = top;
   while (line <= last) {
     const int first = line;
@@ -158,7 +158,7 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
     for (int i = first; i < line; ++i) {
       if (n > rowsLessOne) {
         screen.currentAttribute = screen.activeColors.normal;
-        RepeatHorizontal(engine, ' ', TextColumns);
+        RepeatHorizontal(engine, ' ', columns);
         screen.writeColumn = 1;
       }
       const auto rest =
@@ -176,21 +176,22 @@ void DrawLightBar(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   EntryWindow& window = engine.entryWindow;
   const int row = BarScreenRow(engine);
+  const int columns = TextColumns(engine);
   screen.currentAttribute = screen.activeColors.highlight;
   screen.writeRow = row;
   switch (engine.entry.viewMode) {
     case ViewMode::ShortMode:
       screen.writeColumn = 1;
-      GetBlock(engine, TextColumns, 1, window.barSave);
-      FillAttribute(engine, TextColumns);
+      GetBlock(engine, columns, 1, window.barSave);
+      FillAttribute(engine, columns);
       break;
     case ViewMode::LongMode:
       screen.writeColumn = 0;
       PutChar(engine, BarMarker);
       screen.writeColumn = 1;
-      GetBlock(engine, TextColumns, 1, window.barSave);
+      GetBlock(engine, columns, 1, window.barSave);
       if (window.searchHit) {
-        FillAttribute(engine, TextColumns);
+        FillAttribute(engine, columns);
         window.searchHit = false;
       }
       break;
@@ -206,17 +207,18 @@ void RemoveLightBar(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   EntryWindow& window = engine.entryWindow;
   screen.writeRow = BarScreenRow(engine);
+  const int columns = TextColumns(engine);
   switch (engine.entry.viewMode) {
     case ViewMode::ShortMode:
       screen.writeColumn = 1;
-      PutBlock(engine, TextColumns, 1, window.barSave);
+      PutBlock(engine, columns, 1, window.barSave);
       break;
     case ViewMode::LongMode:
       screen.currentAttribute = screen.activeColors.normal;
       screen.writeColumn = 0;
       PutChar(engine, FrameLine);
       screen.writeColumn = 1;
-      PutBlock(engine, TextColumns, 1, window.barSave);
+      PutBlock(engine, columns, 1, window.barSave);
       break;
     case ViewMode::FileListMode:
       screen.currentAttribute = screen.activeColors.menu;
@@ -232,10 +234,18 @@ void DrawPosition(DocumentEngine& engine) {
   if (ShowsFileList(engine)) {
     SetPen(engine, 50, screen.rows - 2);
   } else {
-    SetPen(engine, 70, engine.window.windowTop + RowsLessOne(engine) + 4);
+    SetPen(engine, PositionColumn(engine), engine.window.windowTop + RowsLessOne(engine) + 4);
   }
   PutString(engine, Format("%4d/%-4d", engine.entryWindow.currentLine + 1, LineCount(engine)));
   SetCursor(engine, 0, 0);
+}
+
+int PositionColumn(const DocumentEngine& engine) {
+  return engine.screen.layoutColumns - 10;
+}
+
+int TextColumns(const DocumentEngine& engine) {
+  return engine.screen.layoutColumns - 2;
 }
 
 void DrawRelatedMarker(DocumentEngine& engine) {

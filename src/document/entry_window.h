@@ -50,6 +50,10 @@ void DrawEntryLines(DocumentEngine& engine, int top);
 void DrawLightBar(DocumentEngine& engine);
 void RemoveLightBar(DocumentEngine& engine);
 void DrawPosition(DocumentEngine& engine);
+// The column of the window's position indicator (and of its messages), ten before the right edge.
+int PositionColumn(const DocumentEngine& engine);
+// The window's text columns: from column 1 to the last inside its right border.
+int TextColumns(const DocumentEngine& engine);
 void DrawRelatedMarker(DocumentEngine& engine);
 
 }  // namespace qx

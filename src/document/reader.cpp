@@ -9,7 +9,6 @@
 #include "document/help_format.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
-#include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
@@ -396,23 +395,28 @@ void DrawOpenError(DocumentEngine& engine) {
   TextScreen& screen = engine.screen;
   engine.hooks.drawWindow(engine);
   constexpr std::uint8_t Attribute = 0x0F;
-  DrawFrame(engine, {2, 2, 76, 7}, DoubleLine, Attribute, true);
+  const Rect box = FitFrame(screen, {2, 2, 76, 7});
+  const int shift = box.left - 2;  // a narrow screen moves the box left
+  DrawFrame(engine, box, DoubleLine, Attribute, true);
   screen.currentAttribute = Attribute;
-  SetPen(engine, 28, 3);
+  SetPen(engine, 28 + shift, 3);
   PutString(engine, "Error Opening File");
   const std::string_view stored = engine.helpFile.path.data();
   const std::string path = engine.platform.traits.utf8 ? Utf8ToCp437(stored) : std::string(stored);
-  const int column = 37 - static_cast<int>(path.size() / 2);
+  // Centred in the box; a path too long for it shows its end behind "...".
+  const int column = box.left + box.width / 2 - 3 - static_cast<int>(path.size() / 2);
+  const auto tail = static_cast<std::size_t>(box.width - 8);
   screen.writeRow = 5;
-  if (column < 4) {
-    screen.writeColumn = 4;
-    ConsolePrint(engine, "%.72s", "..." + path.substr(path.size() - 68));
+  if (column < box.left + 2) {
+    screen.writeColumn = box.left + 2;
+    PutStringUpTo(engine, "..." + path.substr(path.size() - std::min(tail, path.size())),
+                  InnerRight(box));
   } else {
     screen.writeColumn = column;
     PutString(engine, path);
   }
-  SetPen(engine, 15, 7);
-  PutString(engine, "Press any key to select a different Help File.");
+  SetPen(engine, 15 + shift, 7);
+  PutStringUpTo(engine, "Press any key to select a different Help File.", InnerRight(box));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace qx {
 namespace {
 
 constexpr int FirstTextRow = 3;
-constexpr int TextColumns = 78;
 
 bool Marking(const DialogEngine& engine) {
   return engine.viewer.saveMarkActive || engine.viewer.pasteMarkActive;
@@ -22,7 +21,7 @@ void RecolorRow(DialogEngine& engine, int row, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
   SetPen(engine, 1, engine.window.windowTop + FirstTextRow + row);
-  FillAttribute(engine, TextColumns);
+  FillAttribute(engine, TextColumns(engine));
 }
 
 // Every text row in normal, then the marked rows from the first text row down to the light

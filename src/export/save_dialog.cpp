@@ -26,8 +26,28 @@ int DialogTop(const DialogEngine& engine) {
   return engine.window.windowTop + 3;
 }
 
+Rect DialogBox(const DialogEngine& engine) {
+  return FitFrame(engine.screen, {2, DialogTop(engine), 76, 7});
+}
+
+// How far a narrow screen moved the box left.
+int Shift(const DialogEngine& engine) {
+  return DialogBox(engine).left - 2;
+}
+
+// Text at a column of the box as it stands on an 80-column screen, cut at its right border.
 void Text(DialogEngine& engine, int column, int row, std::string_view text) {
-  PutStringAt(engine, column, row, engine.screen.activeColors.menu, text);
+  engine.screen.currentAttribute = engine.screen.activeColors.menu;
+  SetPen(engine, column + Shift(engine), row);
+  PutStringUpTo(engine, text, InnerRight(DialogBox(engine)));
+}
+
+// The name's field, as many cells of it shown as the box holds.
+int FieldColumn(const DialogEngine& engine) {
+  return 11 + Shift(engine);
+}
+int FieldCells(const DialogEngine& engine) {
+  return std::min(DestinationWidth, InnerRight(DialogBox(engine)) - FieldColumn(engine) + 1);
 }
 
 KeyCode NextKey(DialogEngine& engine) {
@@ -41,8 +61,8 @@ char Letter(KeyCode key) {
 void ClearHints(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = screen.activeColors.menu;
-  SetPen(engine, 4, DialogTop(engine) + 5);
-  RepeatHorizontal(engine, ' ', 72);
+  const Rect box = DialogBox(engine);
+  ClearRect(engine, {box.left + 1, DialogTop(engine) + 5, box.width - 2, 1});
 }
 
 void ShowStatus(DialogEngine& engine, SaveStatus status) {
@@ -65,13 +85,12 @@ void ShowStatus(DialogEngine& engine, SaveStatus status) {
       Text(engine, 32, hints, "[ESC = Cancel]");
       break;
     case SaveStatus::FileExists: {
-      // Each hint is followed by four columns of space, which the cleared row already has.
-      int column = 7;
-      for (const std::string_view hint :
-           {"[A = Append]", "[O = Overwrite]", "[N = New File]", "[ESC = Cancel]"}) {
-        Text(engine, column, hints, hint);
-        column += static_cast<int>(hint.size()) + 4;
-      }
+      // Four columns of space between the hints, fewer on a narrow screen.
+      constexpr std::array<std::string_view, 4> Choices = {"[A = Append]", "[O = Overwrite]",
+                                                           "[N = New File]", "[ESC = Cancel]"};
+      const Rect box = DialogBox(engine);
+      engine.screen.currentAttribute = engine.screen.activeColors.menu;
+      PutHints(engine, hints, 7 + Shift(engine), box.left + 1, InnerRight(box), Choices, 4);
       break;
     }
     case SaveStatus::Finished:
@@ -97,14 +116,15 @@ bool Prompt(DialogEngine& engine) {
   const int top = DialogTop(engine);
   Text(engine, 4, top + 2, "Save to");
   ShowStatus(engine, SaveStatus::Prompt);
-  SetPen(engine, 11, top + 2);
+  SetPen(engine, FieldColumn(engine), top + 2);
   screen.currentAttribute = screen.activeColors.highlight;
   std::int16_t position = -1;
   const KeyReader reader{
       [](void*, ScreenEngine& e, std::int16_t&) { return NextKey(DialogPart(e)); }, nullptr};
   KeyCode key = 0;
   do {
-    key = EditLine(engine, dialog.destination, DestinationWidth, position, reader);
+    key = EditLine(engine, dialog.destination, DestinationWidth, position, reader,
+                   FieldCells(engine));
   } while (key != key::Esc && !IsEnterKey(key));
   HideCursor(engine);
   return key != key::Esc && !DestinationName(dialog).empty();
@@ -212,7 +232,7 @@ bool Save(DialogEngine& engine) {
 
 void DrawFrame(DialogEngine& engine) {
   const int top = DialogTop(engine);
-  qx::DrawFrame(engine, {2, top, 76, 7}, DoubleLine, engine.screen.activeColors.menu, true);
+  qx::DrawFrame(engine, DialogBox(engine), DoubleLine, engine.screen.activeColors.menu, true);
   Text(engine, 32, top, " Save Text To ");
 }
 
@@ -220,7 +240,8 @@ void DrawFrame(DialogEngine& engine) {
 void ClearStatusRows(DialogEngine& engine) {
   const int top = DialogTop(engine);
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
-  ClearRect(engine, {3, top + 3, 74, 3});
+  const Rect box = DialogBox(engine);
+  ClearRect(engine, {box.left + 1, top + 3, box.width - 2, 3});
 }
 
 // The hot key stops the output as Esc does.
@@ -349,11 +370,11 @@ void RedrawSaveDialog(DialogEngine& engine) {
   DrawFrame(engine);
   Text(engine, 4, top + 2, "Save to");
   screen.currentAttribute = screen.activeColors.highlight;
-  SetPen(engine, 11, top + 2);
-  DrawFieldText(engine, dialog.destination, DestinationWidth);
+  SetPen(engine, FieldColumn(engine), top + 2);
+  DrawFieldText(engine, dialog.destination, DestinationWidth, FieldCells(engine));
   ShowStatus(engine, dialog.shown);
   screen.currentAttribute = screen.activeColors.highlight;
-  SetPen(engine, 11, top + 2);  // ShowStatus moved the pen
+  SetPen(engine, FieldColumn(engine), top + 2);  // ShowStatus moved the pen
 }
 
 void SaveMarkedText(DialogEngine& engine) {

@@ -58,10 +58,15 @@ const ColorSet& StoredSet(const DialogEngine& engine) {
   return screen.colorDisplay ? screen.colorColors : screen.monoColors;
 }
 
+// How far a narrow screen moves the dialog left.
+int Shift(const DialogEngine& engine) {
+  return FitFrame(engine.screen, {FrameLeft, 0, FrameWidth, FrameRows}).left - FrameLeft;
+}
+
 void DrawMarker(DialogEngine& engine, std::uint8_t attribute, std::uint8_t character) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  SetPen(engine, MarkerColumn, engine.colorDialog.colorMarkerRow);
+  SetPen(engine, MarkerColumn + Shift(engine), engine.colorDialog.colorMarkerRow);
   PutChar(engine, character);
 }
 
@@ -107,17 +112,20 @@ void OpenColorDialog(DialogEngine& engine) {
   engine.viewer.colorDialogActive = true;
   ColorSet& colors = engine.screen.activeColors;
   const int top = FirstOptionRow(engine);
-  DrawFrame(engine, {FrameLeft, top, FrameWidth, FrameRows}, DoubleLine, colors.normal, false);
-  PutStringAt(engine, 36, top, colors.bold, " Color Selection ");
-  PutStringAt(engine, LabelColumn, top + 1, colors.normal,
+  const int shift = Shift(engine);
+  DrawFrame(engine, {FrameLeft + shift, top, FrameWidth, FrameRows}, DoubleLine, colors.normal,
+            false);
+  PutStringAt(engine, 36 + shift, top, colors.bold, " Color Selection ");
+  PutStringAt(engine, LabelColumn + shift, top + 1, colors.normal,
               "\x18 \x19 Background / \x1A \x1B Foreground.");
-  PutStringAt(engine, LabelColumn, top + 2, colors.normal,
+  PutStringAt(engine, LabelColumn + shift, top + 2, colors.normal,
               "\x11\xC4\xD9 moves to the next color set.");
   for (int group = 0; group < GroupCount; ++group) {
-    PutStringAt(engine, LabelColumn, top + FirstGroupOffset + group, Group(colors, group),
+    PutStringAt(engine, LabelColumn + shift, top + FirstGroupOffset + group, Group(colors, group),
                 Labels[static_cast<std::size_t>(group)]);
   }
-  PutStringAt(engine, LabelColumn, top + 10, colors.normal, " [F10 = OK]       [ESC = Cancel]");
+  PutStringAt(engine, LabelColumn + shift, top + 10, colors.normal,
+              " [F10 = OK]       [ESC = Cancel]");
   engine.colorDialog.colorMarkerRow = FirstGroupRow(engine);
   DrawMarker(engine, Blinking(engine, colors.normal), ColorMarker);
 }
@@ -147,7 +155,7 @@ void ChangeColor(DialogEngine& engine, ColorCommand command) {
   attribute = ChangedAttribute(attribute, command);
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  SetPen(engine, LabelColumn, engine.colorDialog.colorMarkerRow);
+  SetPen(engine, LabelColumn + Shift(engine), engine.colorDialog.colorMarkerRow);
   FillAttribute(engine, LabelWidth);
 }
 

@@ -62,7 +62,6 @@ constexpr int Divider = 32;
 constexpr int HelpColumn = 34;
 constexpr int HelpWidth = 40;  // columns 34 to 73
 constexpr int CreditColumn = 5;
-constexpr int CreditLastColumn = 74;  // the last column inside the box
 constexpr std::uint8_t CheckMark = 0xFB;
 constexpr std::uint8_t Tab = 0x09;
 constexpr int SavedRows = 21;  // the box and its shadow
@@ -71,10 +70,27 @@ std::uint8_t Menu(const DialogEngine& engine) {
   return engine.screen.activeColors.menu;
 }
 
+Rect OptionsBox(const DialogEngine& engine) {
+  return FitFrame(engine.screen, {BoxLeft, engine.optionsScreen.top, BoxWidth, OptionsBoxRows});
+}
+
+// How far a narrow screen moves the box left; what passes its right border then is cut.
+int Shift(const DialogEngine& engine) {
+  return OptionsBox(engine).left - BoxLeft;
+}
+
+void TextAt(DialogEngine& engine, int column, int row, std::uint8_t attribute,
+            std::string_view text) {
+  engine.screen.currentAttribute = attribute;
+  SetPen(engine, column + Shift(engine), row);
+  PutStringUpTo(engine, text, InnerRight(OptionsBox(engine)));
+}
+
 void RecolorOption(DialogEngine& engine, std::uint8_t attribute) {
   TextScreen& screen = engine.screen;
   screen.currentAttribute = attribute;
-  SetPen(engine, OptionLeft, FirstOptionRow(engine) + engine.optionsScreen.selectedOption);
+  SetPen(engine, OptionLeft + Shift(engine),
+         FirstOptionRow(engine) + engine.optionsScreen.selectedOption);
   FillAttribute(engine, OptionWidth);
 }
 
@@ -82,11 +98,11 @@ void DrawOptions(DialogEngine& engine) {
   const int first = FirstOptionRow(engine);
   for (int i = 0; i < OptionCount; ++i) {
     const OptionEntry& option = Options[static_cast<std::size_t>(i)];
-    PutStringAt(engine, 6, first + i, Menu(engine), option.name);
-    PutStringAt(engine, 22, first + i, Menu(engine), option.keys);
+    TextAt(engine, 6, first + i, Menu(engine), option.name);
+    TextAt(engine, 22, first + i, Menu(engine), option.keys);
   }
   const auto mark = [&](int option) {
-    SetPen(engine, OptionLeft, first + option);
+    SetPen(engine, OptionLeft + Shift(engine), first + option);
     PutChar(engine, CheckMark);
   };
   if (engine.settings.autoLookup) mark(AutoLookup);
@@ -96,16 +112,18 @@ void DrawOptions(DialogEngine& engine) {
 void DrawDividers(DialogEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.optionsScreen.top;
+  const Rect box = OptionsBox(engine);
+  const int divider = Divider + Shift(engine);
   screen.currentAttribute = Menu(engine);
-  SetPen(engine, Divider, top);
+  SetPen(engine, divider, top);
   PutChar(engine, 0xC2);
-  SetPen(engine, Divider, top + 1);
+  SetPen(engine, divider, top + 1);
   RepeatVertical(engine, 0xB3, 12);
-  SetPen(engine, BoxLeft, top + 13);
+  SetPen(engine, box.left, top + 13);
   PutChar(engine, 0xC3);
   RepeatHorizontal(engine, 0xC4, Divider - OptionLeft);
   PutChar(engine, 0xC1);
-  RepeatHorizontal(engine, 0xC4, BoxLeft + BoxWidth - 2 - Divider);
+  RepeatHorizontal(engine, 0xC4, box.left + box.width - 2 - divider);
   PutChar(engine, 0xB4);
 }
 
@@ -118,13 +136,15 @@ void DrawCredits(DialogEngine& engine) {
       std::span<const std::uint8_t>(engine.readBuffer.bytes).first(CreditSize * CreditCount);
   const std::size_t valid = engine.readBuffer.valid;
   screen.currentAttribute = Menu(engine);
+  const int lastColumn = InnerRight(OptionsBox(engine));
   for (std::size_t line = 0; line < CreditCount; ++line) {
-    SetPen(engine, CreditColumn, engine.optionsScreen.top + 14 + static_cast<int>(line));
+    SetPen(engine, CreditColumn + Shift(engine),
+           engine.optionsScreen.top + 14 + static_cast<int>(line));
     for (std::size_t i = 0; i < CreditSize; ++i) {
       const std::size_t at = line * CreditSize + i;
       const std::uint8_t byte = at < valid ? credits[at] : 0;
       const int width = byte == Tab ? 3 : 1;
-      if (screen.writeColumn + width - 1 > CreditLastColumn) break;
+      if (screen.writeColumn + width - 1 > lastColumn) break;
       if (byte == Tab) {
         RepeatHorizontal(engine, ' ', 3);
       } else {
@@ -143,7 +163,8 @@ void PlaceAndSave(DialogEngine& engine) {
   if (options.savedBottom) {
     options.top = rows - 21;
     SetPen(engine, 0, options.top);
-    GetBlock(engine, 80, std::min(SavedRows, rows - options.top), engine.viewer.blockBuffer);
+    GetBlock(engine, engine.screen.layoutColumns, std::min(SavedRows, rows - options.top),
+             engine.viewer.blockBuffer);
   } else {
     options.top = windowTop + 2;
     SaveTextArea(engine);
@@ -169,16 +190,16 @@ void OpenOptionsScreen(DialogEngine& engine) {
   PlaceAndSave(engine);
   const int top = engine.optionsScreen.top;
   const std::uint8_t bright = BrightForm(Menu(engine));
-  DrawFrame(engine, {BoxLeft, top, BoxWidth, OptionsBoxRows}, SingleLine, Menu(engine), true);
-  PutStringAt(engine, 8, top + OptionsBoxRows - 1, bright,
-              std::string(EngineTitle) + std::string(EngineVersion));
-  PutStringAt(engine, 14, top, bright, " Options ");
-  PutStringAt(engine, 48, top, bright, " Help ");
+  DrawFrame(engine, OptionsBox(engine), SingleLine, Menu(engine), true);
+  TextAt(engine, 8, top + OptionsBoxRows - 1, bright,
+         std::string(EngineTitle) + std::string(EngineVersion));
+  TextAt(engine, 14, top, bright, " Options ");
+  TextAt(engine, 48, top, bright, " Help ");
   DrawOptions(engine);
   HighlightOption(engine);
   DrawKeyHelp(engine);
   DrawDividers(engine);
-  PutStringAt(engine, 27, top + 13, bright, " File Credits ");
+  TextAt(engine, 27, top + 13, bright, " File Credits ");
   DrawCredits(engine);
 }
 
@@ -187,7 +208,8 @@ void CloseOptionsScreen(DialogEngine& engine) {
   if (options.savedBottom) {
     TextScreen& screen = engine.screen;
     SetPen(engine, 0, options.top);
-    PutBlock(engine, 80, std::min(SavedRows, screen.rows - options.top), engine.viewer.blockBuffer);
+    PutBlock(engine, screen.layoutColumns, std::min(SavedRows, screen.rows - options.top),
+             engine.viewer.blockBuffer);
     SaveTextArea(engine);  // the buffer held the bottom rows; it holds the text area again
   } else {
     RestoreTextArea(engine);
@@ -200,7 +222,9 @@ void DrawKeyHelp(DialogEngine& engine) {
   const int first = FirstOptionRow(engine);
   TextScreen& screen = engine.screen;
   screen.currentAttribute = Menu(engine);
-  ClearRect(engine, {HelpColumn, first, HelpWidth, 12});
+  const int helpColumn = HelpColumn + Shift(engine);
+  ClearRect(engine, {helpColumn, first,
+                     std::min(HelpWidth, InnerRight(OptionsBox(engine)) - helpColumn + 1), 12});
   const std::array<std::string_view, 6> lines = {
       "Esc        Move to the previous level.",
       "\x11\xC4\xC4\xD9       Selects the highlighted item.",
@@ -210,7 +234,7 @@ void DrawKeyHelp(DialogEngine& engine) {
       "GRAY -     Jump to previous long entry.",
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    PutStringAt(engine, HelpColumn, first + 2 * static_cast<int>(i), Menu(engine), lines[i]);
+    TextAt(engine, HelpColumn, first + 2 * static_cast<int>(i), Menu(engine), lines[i]);
   }
 }
 

@@ -128,6 +128,7 @@ void ReadGeometry(ScreenEngine& engine) {
   // 9 to 70 rows are taken as reported; anything else counts as 25.
   screen.rows = (g.rowsByte >= 8 && g.rowsByte <= 69) ? g.rowsByte + 1 : 25;
   screen.columns = std::max(g.columns, 1);
+  screen.layoutColumns = std::clamp(screen.columns, NarrowestLayout, WidestLayout);
   screen.cellCount = screen.rows * screen.columns;
   screen.pageBytes = 2 * screen.cellCount;
   screen.rowBytes = 2 * screen.columns;

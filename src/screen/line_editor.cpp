@@ -55,28 +55,42 @@ void MoveLeft(Field& field, std::int16_t& position) {
   }
 }
 
-void Redraw(ScreenEngine& engine, const Field& field, int startColumn, std::int16_t position) {
+int ShownCells(int width, int shown) {
+  return shown <= 0 ? width : std::min(shown, width);
+}
+
+// The first character shown: the field scrolls only as far as the position needs.
+int FirstShown(int width, int shown, int position) {
+  return std::max(position - (ShownCells(width, shown) - 1), 0);
+}
+
+void Redraw(ScreenEngine& engine, const Field& field, int startColumn, std::int16_t position,
+            int shown) {
   TextScreen& screen = engine.screen;
-  SetCursor(engine, startColumn + position, screen.writeRow);
+  const int first = FirstShown(field.width, shown, position);
+  SetCursor(engine, startColumn + position - first, screen.writeRow);
   SetCursorShape(
       engine, engine.keyboard.insertMode ? screen.insertCursorShape : screen.overwriteCursorShape);
-  for (const char c : field.text)
+  for (const char c : field.text.subspan(static_cast<std::size_t>(first),
+                                         static_cast<std::size_t>(ShownCells(field.width, shown))))
     PutChar(engine, static_cast<std::uint8_t>(c));
   screen.writeColumn = startColumn;
 }
 
 }  // namespace
 
-void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width) {
+void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width, int shown,
+                   int position) {
   const TextScreen& screen = engine.screen;
   const int column = screen.writeColumn;
   const int row = screen.writeRow;
+  const int first = FirstShown(width, shown, position);
   bool ended = false;
-  for (int i = 0; i < width; ++i) {
+  for (int i = 0; i < first + ShownCells(width, shown); ++i) {
     const char c =
         static_cast<std::size_t>(i) < text.size() ? text[static_cast<std::size_t>(i)] : '\0';
     ended = ended || c == '\0';
-    PutChar(engine, ended ? ' ' : static_cast<std::uint8_t>(c));
+    if (i >= first) PutChar(engine, ended ? ' ' : static_cast<std::uint8_t>(c));
   }
   SetPen(engine, column, row);
 }
@@ -89,7 +103,7 @@ bool EndsEdit(KeyCode key) {
 }
 
 KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::int16_t& position,
-                 KeyReader reader) {
+                 KeyReader reader, int shown) {
   if (width <= 0 || buffer.size() < static_cast<std::size_t>(width) + 1) return 0;
   // The text becomes exactly width characters: blanks from its NUL on.
   const auto nul = std::find(buffer.begin(), buffer.begin() + width, '\0');
@@ -103,7 +117,7 @@ KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::i
 
   KeyCode key = 0;
   for (;;) {
-    Redraw(engine, field, startColumn, position);
+    Redraw(engine, field, startColumn, position, shown);
     const int end = field.End();
     const int first = field.First();
     key = reader.read(reader.context, engine, position);

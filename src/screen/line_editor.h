@@ -23,11 +23,15 @@ struct KeyReader {
 // Ctrl-G (which enters the bell character).
 bool EndsEdit(KeyCode key);
 
+// A field on a screen too narrow for all of it is shown in `shown` cells (0: all of it),
+// scrolled just far enough to hold the position; the text keeps its whole width.
+//
 // A field's text at the pen as the editor shows it: width cells, blanks from its NUL on; the
 // pen is left where it was. For a dialog drawn again while its edit waits.
-void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width);
+void DrawFieldText(ScreenEngine& engine, std::span<const char> text, int width, int shown = 0,
+                   int position = 0);
 
 KeyCode EditLine(ScreenEngine& engine, std::span<char> buffer, int width, std::int16_t& position,
-                 KeyReader reader);
+                 KeyReader reader, int shown = 0);
 
 }  // namespace qx

@@ -95,6 +95,11 @@ long long CellIndex(const TextScreen& screen, int column, int row) {
   return static_cast<long long>(row) * screen.columns + column;
 }
 
+// The cells of a rectangle's row that are on the screen: the count cut at the last column.
+int CountWithinRow(const TextScreen& screen, int column, int count) {
+  return std::min(count, screen.columns - column);
+}
+
 long long PenIndex(const TextScreen& screen) {
   return CellIndex(screen, screen.writeColumn, screen.writeRow);
 }
@@ -111,8 +116,9 @@ void FillCellsAt(ScreenEngine& engine, long long index, int count, std::uint8_t 
 
 void FillRectAt(ScreenEngine& engine, Rect area, std::uint8_t character) {
   if (area.width <= 0 || area.height <= 0) return;
+  const int width = CountWithinRow(engine.screen, area.left, area.width);
   for (int r = 0; r < area.height; ++r) {
-    FillCellsAt(engine, CellIndex(engine.screen, area.left, area.top + r), area.width, character);
+    FillCellsAt(engine, CellIndex(engine.screen, area.left, area.top + r), width, character);
   }
 }
 
@@ -124,6 +130,7 @@ void WriteCellAt(ScreenEngine& engine, long long index, std::uint8_t character) 
 }
 
 void VerticalAt(ScreenEngine& engine, int column, int row, std::uint8_t character, int count) {
+  if (column >= engine.screen.columns) return;
   for (int i = 0; i < count; ++i) {
     WriteCellAt(engine, CellIndex(engine.screen, column, row + i), character);
   }
@@ -162,6 +169,29 @@ void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribu
   screen.currentAttribute = attribute;
   SetPen(engine, column, row);
   PutString(engine, text);
+}
+
+void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn) {
+  const int room = std::max(lastColumn - engine.screen.writeColumn + 1, 0);
+  PutString(engine, text.substr(0, std::min(text.size(), static_cast<std::size_t>(room))));
+}
+
+void PutHints(ScreenEngine& engine, int row, int column, int firstColumn, int lastColumn,
+              std::span<const std::string_view> hints, int gap) {
+  if (hints.empty()) return;
+  int text = 0;
+  for (const std::string_view hint : hints)
+    text += static_cast<int>(hint.size());
+  const int gaps = static_cast<int>(hints.size()) - 1;
+  const auto end = [&] { return column + text + gap * gaps - 1; };
+  while (gap > 1 && end() > lastColumn)
+    --gap;
+  if (end() > lastColumn) column = std::max(lastColumn - (text + gap * gaps) + 1, firstColumn);
+  SetPen(engine, column, row);
+  for (const std::string_view hint : hints) {
+    PutStringUpTo(engine, hint, lastColumn);
+    engine.screen.writeColumn += gap;
+  }
 }
 
 void PutChar(ScreenEngine& engine, std::uint8_t character) {
@@ -206,8 +236,8 @@ void GetBlock(ScreenEngine& engine, int width, int height, std::span<Cell> block
   for (int r = 0; r < height; ++r) {
     const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
     if (at >= block.size()) return;
-    const auto run =
-        RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r),
+                           CountWithinRow(screen, screen.writeColumn, width));
     screen.access->copyOut(VideoOf(engine), run, block.subspan(at));
   }
 }
@@ -218,8 +248,8 @@ void PutBlock(ScreenEngine& engine, int width, int height, std::span<const Cell>
   for (int r = 0; r < height; ++r) {
     const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
     if (at >= block.size()) return;
-    const auto run =
-        RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r), width);
+    const auto run = RunAt(engine, CellIndex(screen, screen.writeColumn, screen.writeRow + r),
+                           CountWithinRow(screen, screen.writeColumn, width));
     const auto from =
         block.subspan(at, std::min(block.size() - at, static_cast<std::size_t>(width)));
     screen.access->copyIn(VideoOf(engine), from, run);
@@ -241,19 +271,24 @@ void DrawBox(ScreenEngine& engine, int width, int height, std::uint16_t style,
   const int r = screen.writeRow;
   const int right = c + width - 1;
   const int bottom = r + height - 1;
-  WriteCellAt(engine, CellIndex(screen, c, r), box[0]);
-  FillCellsAt(engine, CellIndex(screen, c + 1, r), width - 2, box[4]);
-  WriteCellAt(engine, CellIndex(screen, right, r), box[1]);
+  const int edge = CountWithinRow(screen, c + 1, width - 2);
+  const auto corner = [&](int column, int row, std::uint8_t character) {
+    if (column < screen.columns) WriteCellAt(engine, CellIndex(screen, column, row), character);
+  };
+  corner(c, r, box[0]);
+  FillCellsAt(engine, CellIndex(screen, c + 1, r), edge, box[4]);
+  corner(right, r, box[1]);
   VerticalAt(engine, c, r + 1, box[6], height - 2);
-  WriteCellAt(engine, CellIndex(screen, c, bottom), box[3]);
-  FillCellsAt(engine, CellIndex(screen, c + 1, bottom), width - 2, box[5]);
+  corner(c, bottom, box[3]);
+  FillCellsAt(engine, CellIndex(screen, c + 1, bottom), edge, box[5]);
   VerticalAt(engine, right, r + 1, box[7], height - 2);
-  WriteCellAt(engine, CellIndex(screen, right, bottom), box[2]);
+  corner(right, bottom, box[2]);
 }
 
 void DrawShadow(ScreenEngine& engine, Rect area) {
   for (int row = area.top; row < area.top + area.height; ++row) {
-    for (auto& cell : RunAt(engine, CellIndex(engine.screen, area.left, row), area.width)) {
+    for (auto& cell : RunAt(engine, CellIndex(engine.screen, area.left, row),
+                            CountWithinRow(engine.screen, area.left, area.width))) {
       engine.screen.access->writeAttribute(VideoOf(engine), cell, ShadowAttribute);
     }
   }
@@ -270,6 +305,13 @@ void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8
   screen.currentAttribute = attribute;
   DrawBox(engine, frame.width, frame.height, style);
   ClearRect(engine, {frame.left + 1, frame.top + 1, frame.width - 2, frame.height - 2});
+}
+
+Rect FitFrame(const TextScreen& screen, Rect frame) {
+  const int columns = screen.layoutColumns;
+  frame.width = std::min(frame.width, columns);
+  frame.left = std::clamp(frame.left, 0, columns - frame.width);
+  return frame;
 }
 
 void SetPen(ScreenEngine& engine, int column, int row) {

@@ -52,6 +52,12 @@ constexpr std::uint8_t BrightForm(std::uint8_t attribute) {
 }
 
 inline constexpr std::uint16_t HiddenCursorShape = 0x2020;
+
+// Every screen of the engine is laid out 80 columns wide, or as wide as a narrower screen down
+// to 60 columns: the window's bottom border then still holds its key legend and position
+// indicator side by side. A narrower screen shows the left part of a 60-column layout.
+inline constexpr int WidestLayout = 80;
+inline constexpr int NarrowestLayout = 60;
 inline constexpr std::uint8_t ShadowAttribute = 0x07;
 
 // The primitives that touch video memory. DetectAdapter binds one set once: plain block
@@ -76,6 +82,7 @@ struct TextScreen {
   int cellCount = 25 * 80;
   int pageBytes = 2 * 25 * 80;
   int rowBytes = 160;
+  int layoutColumns = 80;  // the width every screen is laid out in
   std::uint8_t videoMode = 3;
   int activePage = 0;
   int pageStart = 0;
@@ -110,6 +117,14 @@ struct Rect {
   int height = 0;
 };
 
+// A frame of the 80-column layout made to fit the layout's width: narrowed to it when wider and
+// moved left until its right border is on the screen. A shadow may fall past the last column.
+Rect FitFrame(const TextScreen& screen, Rect frame);
+// The last column inside a frame's right border.
+constexpr int InnerRight(Rect frame) {
+  return frame.left + frame.width - 2;
+}
+
 // Start-up and pop-up.
 void DetectAdapter(ScreenEngine& engine);
 void ReadGeometry(ScreenEngine& engine);
@@ -119,11 +134,19 @@ bool SetBlink(ScreenEngine& engine, bool on);
 void RestoreBlink(ScreenEngine& engine);
 
 // Drawing at the pen in the current attribute. Runs that pass the last column go on at the
-// start of the next row; whatever passes the end of the page is not drawn.
+// start of the next row; whatever passes the end of the page is not drawn. Rectangles (fills,
+// blocks, boxes, shadows) are cut at the last column.
 void PutString(ScreenEngine& engine, std::string_view text);  // up to a NUL inside, if any
 // The pen moved to column and row with the attribute, then PutString.
 void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribute,
                  std::string_view text);
+// PutString cut after lastColumn (text cut at a frame).
+void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn);
+// Hints in a row from column, gap blanks apart; where they do not reach lastColumn the gaps
+// shrink to one blank, then the row starts further left, down to firstColumn; what still does
+// not fit is cut at lastColumn.
+void PutHints(ScreenEngine& engine, int row, int column, int firstColumn, int lastColumn,
+              std::span<const std::string_view> hints, int gap);
 void PutChar(ScreenEngine& engine, std::uint8_t character);
 void RepeatHorizontal(ScreenEngine& engine, std::uint8_t character, int count);
 void RepeatVertical(ScreenEngine& engine, std::uint8_t character, int count);

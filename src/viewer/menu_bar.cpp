@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "document/entry_window.h"
 #include "document/reader.h"
 #include "platform/key_codes.h"
 #include "screen/keyboard.h"
@@ -14,7 +15,25 @@
 namespace qx {
 namespace {
 
-constexpr int WindowWidth = 80;
+// The key legend's width, from its blank before the Auto-Lookup mark to the blank after Exit,
+// and the position indicator's.
+constexpr int LegendWidth = 48;
+constexpr int PositionWidth = 9;
+
+int WindowWidth(const ViewerEngine& engine) {
+  return engine.screen.layoutColumns;
+}
+
+// The last column inside the window's right border.
+int LastInside(const ViewerEngine& engine) {
+  return WindowWidth(engine) - 2;
+}
+
+// The legend starts at column 14, or further left where the window is too narrow for it, a
+// border cell before the position indicator.
+int LegendColumn(const ViewerEngine& engine) {
+  return std::min(14, PositionColumn(engine) - 1 - LegendWidth);
+}
 
 int BottomRow(const ViewerEngine& engine) {
   return engine.window.windowTop + engine.window.textRows + 3;
@@ -32,15 +51,24 @@ void PaintSlot(ViewerEngine& engine, int slot, std::uint8_t attribute) {
   const MenuTable& menus = engine.menus;
   if (slot < 0 || slot > menus.menuCount) return;
   const auto s = static_cast<std::size_t>(slot);
-  SetPen(engine, menus.menuColumns[s] - 1, engine.window.windowTop + 1);
+  const int column = menus.menuColumns[s] - 1;
+  SetPen(engine, column, engine.window.windowTop + 1);
   engine.screen.currentAttribute = attribute;
-  FillAttribute(engine, static_cast<int>(std::strlen(menus.menuTitles[s].data())) + 2);
+  const int width = static_cast<int>(std::strlen(menus.menuTitles[s].data())) + 2;
+  FillAttribute(engine, std::min(width, LastInside(engine) - column + 1));
 }
 
+// A pull-down is at most as wide as the window.
+int PullDownWidth(const ViewerEngine& engine) {
+  return std::min(static_cast<int>(engine.menuItems.pullDownWidth), WindowWidth(engine));
+}
+
+// Below its title, moved left to end three columns before the window's right edge.
 int PullDownLeft(const ViewerEngine& engine, int slot) {
-  const int width = engine.menuItems.pullDownWidth;
+  const int width = PullDownWidth(engine);
+  const int last = WindowWidth(engine) - 3;
   int x = engine.menus.menuColumns[static_cast<std::size_t>(slot)] - 2;
-  if (x + width > 77) x = 77 - width;
+  if (x + width > last) x = last - width;
   return std::max(x, 0);
 }
 
@@ -48,15 +76,16 @@ void PaintItem(ViewerEngine& engine, int item, std::uint8_t attribute) {
   const int slot = engine.menuBar.openSlot;
   SetPen(engine, PullDownLeft(engine, slot) + 1, engine.window.windowTop + 3 + item);
   engine.screen.currentAttribute = attribute;
-  FillAttribute(engine, engine.menuItems.pullDownWidth - 2);
+  FillAttribute(engine, PullDownWidth(engine) - 2);
 }
 
 void KeyLegend(ViewerEngine& engine) {
   const ColorSet& colors = engine.screen.activeColors;
   const int row = BottomRow(engine);
-  WriteAt(engine, 14, row, colors.normal, " ");
+  const int column = LegendColumn(engine);
+  WriteAt(engine, column, row, colors.normal, " ");
   DrawAutoLookupMark(engine);
-  WriteAt(engine, 16, row, colors.bold, ":Auto-Lookup");
+  WriteAt(engine, column + 2, row, colors.bold, ":Auto-Lookup");
   engine.screen.currentAttribute = colors.normal;
   PutString(engine, " \xCD\xCD ");
   engine.screen.currentAttribute = colors.highlight;
@@ -69,8 +98,8 @@ void KeyLegend(ViewerEngine& engine) {
   PutString(engine, "F10");
   engine.screen.currentAttribute = colors.bold;
   PutString(engine, " Exit ");
-  engine.screen.writeColumn = 70;
-  RepeatHorizontal(engine, ' ', 9);
+  engine.screen.writeColumn = PositionColumn(engine);
+  RepeatHorizontal(engine, ' ', PositionWidth);
 }
 
 }  // namespace
@@ -96,7 +125,7 @@ bool PullDownOpen(const ViewerEngine& engine) {
 }
 
 void DrawAutoLookupMark(ViewerEngine& engine) {
-  WriteAt(engine, 15, BottomRow(engine), engine.screen.activeColors.highlight,
+  WriteAt(engine, LegendColumn(engine) + 1, BottomRow(engine), engine.screen.activeColors.highlight,
           engine.settings.autoLookup ? "\xFB" : " ");
 }
 
@@ -107,12 +136,13 @@ void DrawWindow(ViewerEngine& engine, bool rereadTitle) {
   const int height = engine.window.textRows + 4;
   SetPen(engine, 0, top);
   screen.currentAttribute = colors.normal;
-  DrawBox(engine, WindowWidth, height, DoubleLine);
+  const int width = WindowWidth(engine);
+  DrawBox(engine, width, height, DoubleLine);
   KeyLegend(engine);
   screen.currentAttribute = colors.normal;
-  ClearRect(engine, {1, top + 1, 78, height - 2});
+  ClearRect(engine, {1, top + 1, width - 2, height - 2});
   WriteAt(engine, 0, top + 2, colors.normal, "\xC7");
-  RepeatHorizontal(engine, 0xC4, 78);
+  RepeatHorizontal(engine, 0xC4, width - 2);
   PutChar(engine, 0xB6);
   DrawTitleRow(engine, rereadTitle);
   if (engine.entry.viewMode == ViewMode::ShortMode) {
@@ -139,8 +169,10 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
   const bool hasMenu = menu >= 0 && menu < engine.menus.menuCount;
   screen.currentAttribute = screen.activeColors.normal;
   screen.writeRow = engine.window.windowTop;
+  const int width = WindowWidth(engine);
+  const int inside = width - 2;
   if (!hasMenu) {
-    screen.writeColumn = (80 - (T + 3)) / 2;
+    screen.writeColumn = (width - (T + 3)) / 2;
     PutString(engine, " ");
     PutString(engine, title);
     PutString(engine, " ");
@@ -153,12 +185,12 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
       item >= 0 && item <= engine.menus.lastItem[static_cast<std::size_t>(menu) + 1];
   if (!hasItem) {
     const int total = T + 3 + M + 3;
-    screen.writeColumn = total > 78 ? 2 : (80 - total) / 2;
+    screen.writeColumn = total > inside ? 2 : (width - total) / 2;
     PutString(engine, " ");
     PutString(engine, title);
     PutString(engine, " \xAF ");  // a blank, the », a blank
     for (const char c : menuTitle) {
-      if (total > 78 && screen.writeColumn >= 79) break;
+      if (total > inside && screen.writeColumn >= width - 1) break;
       PutChar(engine, static_cast<std::uint8_t>(c));
     }
     return;
@@ -168,17 +200,16 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
       engine.menuItems.itemTexts[static_cast<std::size_t>(item)].data();
   const int I = static_cast<int>(itemText.size());
   const int total = T + 3 + M + I + 6;
-  screen.writeColumn = total > 78 ? 2 : (80 - total) / 2;
+  screen.writeColumn = total > inside ? 2 : (width - total) / 2;
   PutString(engine, " ");
   PutString(engine, title);
   PutString(engine, " \xAF ");
-  PutString(engine,
-            T + M + 7 <= 78
-                ? menuTitle
-                : menuTitle.substr(0, static_cast<std::size_t>(std::max((78 - (T + 3)) / 2, 0))));
+  PutString(engine, T + M + 7 <= inside ? menuTitle
+                                        : menuTitle.substr(0, static_cast<std::size_t>(std::max(
+                                                                  (inside - (T + 3)) / 2, 0))));
   PutString(engine, " \xAF ");
   for (const char c : itemText) {
-    if (screen.writeColumn >= 77) break;
+    if (screen.writeColumn >= width - 3) break;
     PutChar(engine, static_cast<std::uint8_t>(c));
   }
   PutChar(engine, ' ');
@@ -188,9 +219,10 @@ void DrawMenuBar(ViewerEngine& engine) {
   if (engine.entry.viewMode == ViewMode::LongMode) return;
   const MenuTable& menus = engine.menus;
   for (int slot = 0; slot <= menus.menuCount; ++slot) {
-    WriteAt(engine, menus.menuColumns[static_cast<std::size_t>(slot)], engine.window.windowTop + 1,
-            engine.screen.activeColors.bold,
-            menus.menuTitles[static_cast<std::size_t>(slot)].data());
+    SetPen(engine, menus.menuColumns[static_cast<std::size_t>(slot)], engine.window.windowTop + 1);
+    engine.screen.currentAttribute = engine.screen.activeColors.bold;
+    PutStringUpTo(engine, menus.menuTitles[static_cast<std::size_t>(slot)].data(),
+                  LastInside(engine));
   }
   PaintSlot(engine, 0, engine.screen.activeColors.highlight);
 }
@@ -222,17 +254,19 @@ void OpenPullDown(ViewerEngine& engine) {
   bar.targetItem = 0;
   LoadMenuItems(engine, m - 1);
   const int x = PullDownLeft(engine, m);
+  const int width = PullDownWidth(engine);
   const int last = static_cast<int>(menus.lastItem[static_cast<std::size_t>(m)]);
   const std::uint8_t menuColor = engine.screen.activeColors.menu;
-  DrawFrame(engine, {x, engine.window.windowTop + 2, engine.menuItems.pullDownWidth, last + 3},
-            SingleLine, menuColor, true);
+  DrawFrame(engine, {x, engine.window.windowTop + 2, width, last + 3}, SingleLine, menuColor, true);
   for (int i = 0; i <= last; ++i) {
     const int row = engine.window.windowTop + 3 + i;
     if (menus.checkMarkMenu == m && menus.checkMarkItem == i) {
       WriteAt(engine, x + 1, row, menuColor, "\xFB");  // the check mark
     }
-    WriteAt(engine, x + 3, row, menuColor,
-            engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data());
+    SetPen(engine, x + 3, row);
+    engine.screen.currentAttribute = menuColor;
+    PutStringUpTo(engine, engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data(),
+                  x + width - 2);
   }
   PaintItem(engine, 0, engine.screen.activeColors.highlight);
 }

@@ -32,6 +32,7 @@ struct Box {
   bool atBottom;
   int frameTop;
   int firstRow;
+  int left;  // moved left on a narrow screen
   int width;
 };
 
@@ -41,27 +42,35 @@ Box Geometry(const ViewerEngine& engine) {
   const int rows = engine.screen.rows;
   const bool atBottom = top + count + 4 >= rows;
   const int frameTop = atBottom ? rows - count - 3 : top + 2;
-  return {atBottom, frameTop, frameTop + 1, std::min(engine.related.relatedWidth, MaximumWidth)};
+  const Rect frame =
+      FitFrame(engine.screen,
+               {BoxLeft, frameTop, std::min(engine.related.relatedWidth, MaximumWidth), count + 2});
+  return {atBottom, frameTop, frameTop + 1, frame.left, frame.width};
+}
+
+Rect FrameOf(const Box& box, const RelatedTopics& related) {
+  return {box.left, box.frameTop, box.width, related.relatedCount + 2};
 }
 
 void PaintRow(ViewerEngine& engine, int row, std::uint8_t attribute) {
   const Box box = Geometry(engine);
-  SetPen(engine, BoxLeft + 1, box.firstRow + row);
+  SetPen(engine, box.left + 1, box.firstRow + row);
   engine.screen.currentAttribute = attribute;
   FillAttribute(engine, box.width - 2);
 }
 
 void WriteRow(ViewerEngine& engine, int row, std::string_view text) {
   const Box box = Geometry(engine);
-  SetPen(engine, BoxLeft + 2, box.firstRow + row);
+  SetPen(engine, box.left + 2, box.firstRow + row);
   engine.screen.currentAttribute = engine.screen.activeColors.menu;
-  PutString(engine, text);
+  PutStringUpTo(engine, text, box.left + box.width - 2);
 }
 
 // The rows a box at the bottom of the screen covers, with its shadow.
 void SaveBottomRows(ViewerEngine& engine, const Box& box) {
   SetPen(engine, 0, box.frameTop);
-  GetBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
+  GetBlock(engine, engine.screen.layoutColumns, engine.screen.rows - box.frameTop,
+           engine.viewer.blockBuffer);
 }
 
 void PutScreenBack(ViewerEngine& engine) {
@@ -71,7 +80,8 @@ void PutScreenBack(ViewerEngine& engine) {
     return;
   }
   SetPen(engine, 0, box.frameTop);
-  PutBlock(engine, 80, engine.screen.rows - box.frameTop, engine.viewer.blockBuffer);
+  PutBlock(engine, engine.screen.layoutColumns, engine.screen.rows - box.frameTop,
+           engine.viewer.blockBuffer);
 }
 
 }  // namespace
@@ -95,11 +105,9 @@ void OpenRelatedList(ViewerEngine& engine) {
   const Box box = Geometry(engine);
   const std::uint8_t menu = engine.screen.activeColors.menu;
   if (box.atBottom) SaveBottomRows(engine, box);
-  DrawFrame(engine, {BoxLeft, box.frameTop, box.width, related.relatedCount + 2}, SingleLine, menu,
-            true);
+  DrawFrame(engine, FrameOf(box, related), SingleLine, menu, true);
   if (box.atBottom) {
-    SetPen(engine, (related.relatedWidth - static_cast<int>(BoxTitle.size())) / 2 + 2,
-           box.frameTop);
+    SetPen(engine, (box.width - static_cast<int>(BoxTitle.size())) / 2 + box.left, box.frameTop);
     engine.screen.currentAttribute = menu;
     PutString(engine, BoxTitle);
   }

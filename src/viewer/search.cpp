@@ -464,7 +464,7 @@ void Message(ViewerEngine& engine, std::string_view text) {
   std::uint8_t attribute = screen.activeColors.highlight;
   if (engine.settings.blinkEnabled) attribute = static_cast<std::uint8_t>(attribute + 0x80);
   screen.currentAttribute = attribute;
-  SetPen(engine, 70, engine.window.windowTop + engine.window.textRows + 3);
+  SetPen(engine, PositionColumn(engine), engine.window.windowTop + engine.window.textRows + 3);
   PutString(engine, text);
 }
 
@@ -486,23 +486,39 @@ bool IsQ(std::uint8_t c) {
 
 namespace {
 
+Rect SearchBox(const ViewerEngine& engine) {
+  return FitFrame(engine.screen, {8, engine.window.windowTop + 3, 64, 6});
+}
+
+// The field two columns inside the box, as many cells of it shown as the box holds.
+int FieldColumn(Rect box) {
+  return box.left + 2;
+}
+int FieldCells(Rect box) {
+  return std::min(static_cast<int>(SearchFieldWidth), InnerRight(box) - FieldColumn(box) + 1);
+}
+
 // The dialog with the text as it stands, the pen at the field.
 void DrawSearchDialog(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const int top = engine.window.windowTop;
   const std::uint8_t menu = screen.activeColors.menu;
-  DrawFrame(engine, {8, top + 3, 64, 6}, SingleLine, menu, true);
+  const Rect box = SearchBox(engine);
+  const int shift = box.left - 8;  // a narrow screen moves the box left
+  DrawFrame(engine, box, SingleLine, menu, true);
   const auto write = [&](int column, int row, std::string_view text) {
-    SetPen(engine, column, row);
+    SetPen(engine, column + shift, row);
     screen.currentAttribute = menu;
-    PutString(engine, text);
+    PutStringUpTo(engine, text, InnerRight(box));
   };
   write(33, top + 3, " Text Search ");
   write(10, top + 4, "Enter text to find:");
-  write(10, top + 7, "[F2 = All Text]    [ENTER = Current Entry]    [ESC = Cancel]");
+  constexpr std::array<std::string_view, 3> Hints = {"[F2 = All Text]", "[ENTER = Current Entry]",
+                                                     "[ESC = Cancel]"};
+  PutHints(engine, top + 7, 10 + shift, box.left + 1, InnerRight(box), Hints, 4);
   screen.currentAttribute = screen.activeColors.highlight;
-  SetPen(engine, 10, top + 5);
-  DrawFieldText(engine, engine.search.searchText, SearchFieldWidth);
+  SetPen(engine, FieldColumn(box), top + 5);
+  DrawFieldText(engine, engine.search.searchText, SearchFieldWidth, FieldCells(box));
 }
 
 }  // namespace
@@ -516,9 +532,10 @@ KeyCode SearchDialog(ViewerEngine& engine) {
   KeyCode k = 0;
   auto field = std::span<char>(engine.search.searchText).first(SearchFieldWidth + 1);
   for (;;) {
-    k = EditLine(engine, field, SearchFieldWidth, position, {ReadDialogKey, &reader});
+    k = EditLine(engine, field, SearchFieldWidth, position, {ReadDialogKey, &reader},
+                 FieldCells(SearchBox(engine)));
     if (k != DialogRedraw) break;
-    screen.writeColumn = 10;
+    screen.writeColumn = FieldColumn(SearchBox(engine));
   }
   for (char& c : engine.search.searchText)
     c = LowerAscii(c);

@@ -12,6 +12,11 @@ namespace {
 
 constexpr int Columns = 80;
 
+// The columns of a row that both the screen and the swap file hold.
+int SharedColumns(const ViewerEngine& engine) {
+  return std::min(Columns, engine.screen.columns);
+}
+
 constexpr std::size_t TransferBytes = std::size_t{TransferRows} * SwapRowBytes;
 
 int ImageRows(const ViewerEngine& engine) {
@@ -37,7 +42,8 @@ void PackRows(ViewerEngine& engine, int firstRow, int rows, std::span<std::uint8
       const std::size_t index =
           static_cast<std::size_t>(firstRow + r) * static_cast<std::size_t>(columns) +
           static_cast<std::size_t>(c);
-      const Cell cell = index < page.size() ? page[index] : Cell{0x0720};
+      const Cell cell =
+          c < SharedColumns(engine) && index < page.size() ? page[index] : Cell{0x0720};
       const std::size_t at =
           static_cast<std::size_t>(r) * SwapRowBytes + 2 * static_cast<std::size_t>(c);
       out[at] = static_cast<std::uint8_t>(cell & 0xFF);
@@ -50,7 +56,7 @@ void UnpackRows(ViewerEngine& engine, int firstRow, int rows, std::span<const st
   std::span<Cell> page = engine.platform.video->Page();
   const int columns = engine.screen.columns;
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < Columns; ++c) {
+    for (int c = 0; c < SharedColumns(engine); ++c) {
       const std::size_t index =
           static_cast<std::size_t>(firstRow + r) * static_cast<std::size_t>(columns) +
           static_cast<std::size_t>(c);

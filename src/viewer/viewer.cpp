@@ -495,17 +495,19 @@ void DrawExitPrompt(ViewerEngine& engine) {
   TextScreen& screen = engine.screen;
   const std::uint8_t menu = screen.activeColors.menu;
   const int top = engine.window.windowTop + 3;
-  DrawFrame(engine, {15, top, 50, 6}, DoubleLine, menu, true);
+  const Rect box = FitFrame(screen, {15, top, 50, 6});
+  const int shift = box.left - 15;  // a narrow screen moves the box left
+  DrawFrame(engine, box, DoubleLine, menu, true);
   screen.currentAttribute = menu;
   const auto centred = [&](std::string_view text, int row) {
-    SetPen(engine, 15 + 25 - static_cast<int>(text.size() / 2), row);
+    SetPen(engine, box.left + 25 - static_cast<int>(text.size() / 2), row);
     PutString(engine, text);
   };
   centred(" Exit Quexa ", top);
   centred("This will end your Quexa session.", engine.window.windowTop + 5);
-  SetPen(engine, 24, engine.window.windowTop + 7);
+  SetPen(engine, 24 + shift, engine.window.windowTop + 7);
   PutString(engine, "[ENTER = OK]");
-  screen.writeColumn = 42;
+  screen.writeColumn = 42 + shift;
   PutString(engine, "[ESC = Cancel]");
 }
 

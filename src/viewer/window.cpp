@@ -12,11 +12,12 @@
 namespace qx {
 namespace {
 
-constexpr int WindowWidth = 80;
-
 // The rows of the text area that the screen holds.
 int TextAreaTop(const ViewerEngine& engine) {
   return engine.window.windowTop + 2;
+}
+int WindowWidth(const ViewerEngine& engine) {
+  return engine.screen.layoutColumns;
 }
 int TextAreaHeight(const ViewerEngine& engine) {
   return std::min(TextAreaRows, engine.screen.rows - TextAreaTop(engine));
@@ -26,12 +27,12 @@ int TextAreaHeight(const ViewerEngine& engine) {
 
 void SaveTextArea(ViewerEngine& engine) {
   SetPen(engine, 0, TextAreaTop(engine));
-  GetBlock(engine, WindowWidth, TextAreaHeight(engine), engine.viewer.blockBuffer);
+  GetBlock(engine, WindowWidth(engine), TextAreaHeight(engine), engine.viewer.blockBuffer);
 }
 
 void RestoreTextArea(ViewerEngine& engine) {
   SetPen(engine, 0, TextAreaTop(engine));
-  PutBlock(engine, WindowWidth, TextAreaHeight(engine), engine.viewer.blockBuffer);
+  PutBlock(engine, WindowWidth(engine), TextAreaHeight(engine), engine.viewer.blockBuffer);
 }
 
 int TextRowsFor(const ViewerEngine& engine, bool fullScreen) {
@@ -46,12 +47,12 @@ bool MoveWindowBy(ViewerEngine& engine, int direction) {
   if (direction > 0 && window.windowTop + height >= engine.screen.rows) return false;
   auto& block = engine.viewer.blockBuffer;
   SetPen(engine, 0, window.windowTop);
-  GetBlock(engine, WindowWidth, height, block);
+  GetBlock(engine, WindowWidth(engine), height, block);
   const int uncovered = direction < 0 ? window.windowTop + height - 1 : window.windowTop;
   window.windowTop += direction;
   RestoreScreenRow(engine, uncovered);
   SetPen(engine, 0, window.windowTop);
-  PutBlock(engine, WindowWidth, height, block);
+  PutBlock(engine, WindowWidth(engine), height, block);
   return true;
 }
 

@@ -55,6 +55,36 @@ TEST(QxInATerminal, ShowsTheUsageScreen) {
   EXPECT_NE(screen.find("EXIT=0"), std::string::npos);
 }
 
+// What tmux shows of a row with its colours, less the sequences that go back to the terminal's
+// own colours.
+std::string WithoutDefaults(std::string row) {
+  for (const std::string reset : {"\x1b[39m", "\x1b[49m", "\x1b[0m", "\x1b[m"}) {
+    for (std::size_t at = row.find(reset); at != std::string::npos; at = row.find(reset))
+      row.erase(at, reset.size());
+  }
+  return row;
+}
+
+TEST(QxInATerminal, TheSignOnLeavesTheTerminalsOwnColoursAroundItsBox) {
+  test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh"}});
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used:")) << run.terminal.Capture();
+  const auto rows = test::ScreenLines(run.terminal.Capture(true));
+  ASSERT_GE(rows.size(), 18U);
+  // The box: columns 1 to 34 of rows 2 to 15.
+  for (const std::size_t row : {0U, 1U, 16U, 17U})
+    EXPECT_EQ(rows[row].find('\x1b'), std::string::npos) << "row " << row << ": " << rows[row];
+  for (std::size_t row = 2; row <= 15; ++row) {
+    const std::string& text = rows[row];
+    EXPECT_EQ(text.substr(0, text.find('\x1b')), " ") << "column 0, row " << row << ": " << text;
+    const std::size_t border = text.rfind(row == 2 ? "\u2557" : row == 15 ? "\u255D" : "\u2551");
+    ASSERT_NE(border, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, border).find("\x1b[44m"), std::string::npos)
+        << "the box keeps its colours: " << text;
+    EXPECT_EQ(WithoutDefaults(text.substr(border + 3)), "") << "after the box: " << text;
+  }
+}
+
 TEST(Ngbuild, BuildsAHelpFileAndRejectsBadSources) {
   const std::string base = testing::TempDir() + "ngbuild-" + std::to_string(::getpid());
   const std::string source = base + ".ngs";

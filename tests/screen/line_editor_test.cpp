@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -224,6 +225,53 @@ TEST(EditLine, ARefusedBufferIsLeftAlone) {
   EXPECT_EQ(EditLine(s.engine, buffer, 10, position, {ReadScripted, &script}), 0)
       << "a buffer smaller than the field is not edited";
   EXPECT_TRUE(script.positions.empty());
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// A field shown in fewer cells than its width (a narrow screen) scrolls so that the position is
+// in them, and draws nothing past them; the text keeps its whole width.
+TEST(EditLine, AFieldShownInFewerCellsScrollsWithThePosition) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;  // before the Esc that ends the edit
+    std::string shown;          // the six cells at the read of the Esc
+    int cursor;                 // the cursor's column then
+  };
+  for (const Case& c : {
+           Case{"at the start", {}, "abcdef", 10},
+           Case{"at the end of the text", {key::End}, "fghij ", 15},
+           Case{"at the last cell", {key::End, key::End}, "     ", 15},
+       }) {
+    ScreenMachine s;
+    std::fill(s.machine.video.page.begin(), s.machine.video.page.end(), Cell{0x072E});
+    std::vector<char> buffer(21, '\0');
+    const std::string text = "abcdefghij";
+    std::copy(text.begin(), text.end(), buffer.begin());
+    Script script;
+    script.keys = c.keys;
+    script.keys.push_back(key::Esc);
+    std::int16_t position = 0;
+    SetPen(s.engine, 10, 5);
+    EditLine(s.engine, buffer, 20, position, {ReadScripted, &script}, 6);
+    EXPECT_EQ(RowText(s.machine, 5, 10, 6).substr(0, c.shown.size()), c.shown) << c.name;
+    EXPECT_EQ(RowText(s.machine, 5, 16, 1), ".") << c.name << ": nothing past the six cells";
+    EXPECT_EQ(s.machine.video.cursorColumn, c.cursor) << c.name;
+    EXPECT_EQ(std::string(buffer.data()), text) << c.name;
+  }
+}
+
+TEST(DrawFieldText, ShowsAsManyCellsAsAsked) {
+  ScreenMachine s;
+  std::fill(s.machine.video.page.begin(), s.machine.video.page.end(), Cell{0x072E});
+  const std::string text = "abcdefghij";
+  SetPen(s.engine, 10, 5);
+  DrawFieldText(s.engine, std::span<const char>(text.data(), text.size() + 1), 20, 4);
+  EXPECT_EQ(RowText(s.machine, 5, 10, 5), "abcd.");
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/screen_text.h"
@@ -335,6 +340,116 @@ TEST(ApplyColorSets, ChoosesTheSetAndHandlesBlink) {
     EXPECT_FALSE(SetBlink(s.engine, s.engine.screen.savedBlinkState));
     EXPECT_TRUE(s.machine.video.blink);
   }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// A screen narrower than the layout's 80 columns lays out in its own width, down to 60.
+TEST(ReadGeometry, LaysOutInTheScreensWidthFromSixtyToEightyColumns) {
+  struct Case {
+    int columns;
+    int layout;
+  };
+  for (const Case c : {Case{40, 60}, Case{60, 60}, Case{70, 70}, Case{80, 80}, Case{132, 80}}) {
+    ScreenMachine s(25, c.columns);
+    EXPECT_EQ(s.engine.screen.columns, c.columns);
+    EXPECT_EQ(s.engine.screen.layoutColumns, c.layout) << c.columns << " columns";
+  }
+}
+
+TEST(FitFrame, NarrowsAndMovesAFrameLeftUntilItsRightBorderIsOnTheScreen) {
+  struct Case {
+    int columns;
+    Rect frame;
+    int left;
+    int width;
+  };
+  for (const Case c : {
+           Case{80, {2, 3, 76, 7}, 2, 76},  // 80 columns keep every frame as it is
+           Case{80, {34, 3, 40, 7}, 34, 40},
+           Case{70, {34, 3, 40, 7}, 30, 40},  // moved left
+           Case{70, {15, 3, 50, 7}, 15, 50},  // fits: stays
+           Case{60, {2, 3, 76, 7}, 0, 60},    // narrowed to the width
+           Case{60, {8, 3, 64, 6}, 0, 60},
+       }) {
+    ScreenMachine s(25, c.columns);
+    const Rect fitted = FitFrame(s.engine.screen, c.frame);
+    EXPECT_EQ(fitted.left, c.left) << c.columns << " columns, frame at " << c.frame.left;
+    EXPECT_EQ(fitted.width, c.width) << c.columns << " columns, frame at " << c.frame.left;
+    EXPECT_EQ(fitted.top, c.frame.top);
+    EXPECT_EQ(fitted.height, c.frame.height);
+  }
+}
+
+// A rectangle that passes the last column is cut there: nothing of it lands in the next row.
+TEST(Drawing, RectanglesStopAtTheLastColumn) {
+  const std::vector<Cell> block(20, Cell{0x1E41});
+  struct Case {
+    const char* name;
+    std::function<void(ScreenEngine&)> draw;
+  };
+  const Case cases[] = {
+      {"FillRect", [](ScreenEngine& e) { FillRect(e, 10, 2, 'x'); }},
+      {"ClearRect",
+       [](ScreenEngine& e) {
+         ClearRect(e, {55, 3, 10, 2});
+       }},
+      {"DrawBox", [](ScreenEngine& e) { DrawBox(e, 10, 2, DoubleLine); }},
+      {"DrawFrame",
+       [](ScreenEngine& e) {
+         DrawFrame(e, {55, 3, 10, 2}, SingleLine, 0x1E, true);
+       }},
+      {"DrawShadow",
+       [](ScreenEngine& e) {
+         DrawShadow(e, {55, 3, 10, 2});
+       }},
+      {"PutBlock", [&](ScreenEngine& e) { PutBlock(e, 10, 2, block); }},
+  };
+  for (const Case& c : cases) {
+    ScreenMachine s(25, 60);
+    constexpr Cell Before = 0x1F2E;
+    std::fill(s.machine.video.page.begin(), s.machine.video.page.end(), Before);
+    SetPen(s.engine, 55, 3);
+    s.engine.screen.currentAttribute = 0x1E;
+    c.draw(s.engine);
+    for (int row = 3; row <= 5; ++row) {
+      for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(CellAt(s.machine, column, row), Before) << c.name << ", row " << row;
+    }
+    EXPECT_NE(CellAt(s.machine, 59, 3), Before) << c.name << ": drawn up to the last column";
+  }
+}
+
+TEST(PutHints, CloseTheirGapsThenMoveLeftWhereTheRowIsShort) {
+  const std::array<std::string_view, 3> hints = {"[A = One]", "[B = Two]", "[ESC = Cancel]"};
+  struct Case {
+    int lastColumn;
+    std::string row;  // from column 0
+  };
+  for (const Case& c : {
+           Case{60, "          [A = One]    [B = Two]    [ESC = Cancel]"},  // room: as given
+           Case{45, "          [A = One]  [B = Two]  [ESC = Cancel]"},      // the gaps close
+           Case{43, "          [A = One] [B = Two] [ESC = Cancel]"},
+           Case{40, "       [A = One] [B = Two] [ESC = Cancel]"},  // then the row moves left
+           Case{36, "    [A = One] [B = Two] [ESC = Cancel"},      // from the first column, cut
+       }) {
+    ScreenMachine s(25, 80);
+    PutHints(s.engine, 2, 10, 4, c.lastColumn, hints, 4);
+    EXPECT_EQ(RowText(s.machine, 2, 0, 60), c.row + std::string(60 - c.row.size(), ' '))
+        << "up to column " << c.lastColumn;
+  }
+}
+
+TEST(PutStringUpTo, CutsTheTextAfterTheLastColumn) {
+  ScreenMachine s(25, 60);
+  SetPen(s.engine, 50, 1);
+  PutStringUpTo(s.engine, "a text cut here", 57);
+  EXPECT_EQ(RowText(s.machine, 1, 50, 10), "a text c  ");
+  EXPECT_EQ(RowText(s.machine, 2, 0, 5), "     ");
 }
 
 }  // namespace

@@ -11,14 +11,15 @@
 namespace qx::test {
 
 struct Viewer : test::DocumentMachine {
-  explicit Viewer(const build::GuideBuilder& guide, int rows = 25) : DocumentMachine(guide) {
-    Start(rows);
+  explicit Viewer(const build::GuideBuilder& guide, int rows = 25, int columns = 80)
+      : DocumentMachine(guide) {
+    Start(rows, columns);
   }
   explicit Viewer(const std::vector<std::uint8_t>& bytes, int rows = 25) : DocumentMachine(bytes) {
-    Start(rows);
+    Start(rows, 80);
   }
-  void Start(int rows) {
-    machine.video.Resize(rows, 80);
+  void Start(int rows, int columns) {
+    machine.video.Resize(rows, columns);
     ReadGeometry(engine);
     LoadMenus(engine);
     LayoutMenuBar(engine);

@@ -10,11 +10,12 @@
 namespace qx {
 namespace {
 
-constexpr int MinimumColumns = 80;
+constexpr int MinimumColumns = 60;  // the narrowest screen the engine lays out
 constexpr int MinimumRows = 25;
 constexpr int MaximumColumns = 255;
 constexpr int MaximumRows = 255;
 constexpr int TallestScreen = 70;
+constexpr std::uint8_t PlainAttribute = 0x07;
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -133,16 +134,21 @@ void PosixVideo::Release(bool keepImage) {
                 static_cast<std::size_t>(column)];
       if ((cell >> 8) != attribute) {
         attribute = cell >> 8;
-        out += "\x1b[" +
-               Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(attribute),
-                                            blink_) +
-               "m";
+        out += "\x1b[" + KeptAttributeSequence(static_cast<std::uint8_t>(attribute)) + "m";
       }
       AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xFF)));
     }
     out += "\x1b[0m\r\n";
   }
   terminal_.Write(out);
+}
+
+// What stays in the user's terminal is drawn in its own colours wherever the engine drew in
+// the plain attribute (the cleared screen around a box, plain text): grey on black would stay
+// there as a dark band in a light terminal's scroll-back.
+std::string PosixVideo::KeptAttributeSequence(std::uint8_t attribute) const {
+  if (attribute == PlainAttribute) return "0";
+  return Presenter::AttributeSequence(presenter_.mode(), attribute, blink_);
 }
 
 void PosixVideo::Acquire() {

@@ -51,10 +51,11 @@ class PosixVideo final : public Video {
   std::string OverlayCells() const;
 
  private:
-  // The page holds at least 80 columns and 25 rows, and all of the terminal.
+  // The page holds at least 60 columns and 25 rows, and all of the terminal.
   void FitPage(TerminalSize size);
   std::size_t PageIndex(int column, int row) const;
   Cell ImageCell(int column, int row) const;  // of the underlay
+  std::string KeptAttributeSequence(std::uint8_t attribute) const;
 
   Terminal& terminal_;
   PosixConsole* console_;
