@@ -2,10 +2,12 @@
 // stops and continues it, runs it without colours, asks it for help.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/terminal_run.h"
@@ -245,15 +247,20 @@ TEST(SearchInALargeGuide, ShowsSearchingWhileItRuns) {
   run.Keys({"Space"});
   ASSERT_TRUE(run.terminal.WaitFor(" Text Search "));
   run.terminal.SendKeys({"zzzmissing"}, true);
+  // The walk may end before any capture catches its message: read what was drawn instead.
+  const std::filesystem::path drawn = dir / "drawn";
+  run.terminal.RecordOutput(drawn.string());
   run.Keys({"F2"});
-  bool searching = false;
-  const bool ended = run.terminal.WaitUntil(
-      [&](const std::string& screen) {
-        searching = searching || screen.find("Searching") != std::string::npos;
-        return screen.find("Not Found") != std::string::npos;
-      },
-      10000);
-  EXPECT_TRUE(searching) << "the screen was shown during the walk";
+  const bool ended = run.terminal.WaitFor("Not Found", 10000);
+  // The recording reaches its file a little after the pane: give it a moment.
+  bool shown = false;
+  for (int tries = 0; tries < 100 && !shown; ++tries) {
+    std::ifstream output(drawn, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(output)), {});
+    shown = written.find("Searching") != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << "the screen was shown during the walk";
   EXPECT_TRUE(ended) << run.terminal.Capture();
   run.Keys({"F10"});
   EXPECT_TRUE(run.Exited(0));

@@ -133,6 +133,10 @@ std::string TmuxSession::PaneTty() {
   return tty;
 }
 
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-O", "-t", "0", "cat >> '" + path + "'"});
+}
+
 int TmuxSession::PanePid() {
   const std::string out = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
   return std::atoi(out.c_str());

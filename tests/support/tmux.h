@@ -39,6 +39,9 @@ class TmuxSession {
   std::string PaneTty();
   // The pid of the program in the pane.
   int PanePid();
+  // Appends everything the pane's program writes from now on to a file: what was drawn, however
+  // briefly, where a capture sees only the screens it happens to catch.
+  void RecordOutput(const std::string& path);
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments);
