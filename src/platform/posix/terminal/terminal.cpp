@@ -201,6 +201,7 @@ void Terminal::AskForCursor() {
     cursorAtEnter_ = TakeCursorReport(earlyInput_);
     if (cursorAtEnter_) return;
   }
+  cursorQuestionOpen_ = true;
 }
 
 void Terminal::Enter() {

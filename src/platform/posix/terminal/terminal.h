@@ -65,6 +65,9 @@ class Terminal {
   void Enter();
   // Where the cursor was when the terminal was taken; nothing when it did not say in time.
   std::optional<TerminalPosition> CursorAtEnter() const { return cursorAtEnter_; }
+  // True once after the terminal was asked and did not answer in time: its answer may still
+  // come, and whoever reads the input next must not take it for a key.
+  bool TakeUnansweredCursorQuestion() { return std::exchange(cursorQuestionOpen_, false); }
   // Input that came with the cursor's report, for the keyboard to take first.
   std::string TakeEarlyInput() { return std::exchange(earlyInput_, {}); }
   bool HasEarlyInput() const { return !earlyInput_.empty(); }
@@ -104,6 +107,7 @@ class Terminal {
   int outputFd_ = 1;
   TerminalState state_ = TerminalState::Outside;
   std::optional<TerminalPosition> cursorAtEnter_;
+  bool cursorQuestionOpen_ = false;
   std::string earlyInput_;
   bool hosted_ = false;
   bool suspendedOwned_ = false;
