@@ -600,7 +600,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
         if (csi.final == '~' && csi.paramCount == 1 && csi.params[0] == 200) {
           inPaste_ = true;
         } else if (IsCursorReport(csi, reportAwaited_)) {
-          // Never a key; the awaited one is answered, and a later one is the application's.
+          // Never a key. The awaited one answers the terminal's own question; any other is
+          // some other program's.
           answered_ = reportAwaited_;
           reportAwaited_ = false;
         } else {
