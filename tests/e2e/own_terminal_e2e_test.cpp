@@ -126,6 +126,7 @@ class OwnTerminalRun {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   const std::string& Output() const { return output_; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
 
  private:
   void Start(const Options& options, const fs::path& shell) {
@@ -194,13 +195,28 @@ TEST(NonBlockingTerminal, EverythingTheApplicationPrintsArrivesWhenTheTerminalDr
   EXPECT_EQ(FirstDifference(shown, expected), std::string::npos) << "is where they first differ";
 }
 
+// A terminal that does not drain at all: qx waits for it, and a terminate or hang-up signal
+// still ends it (the application hears of it first).
+TEST(NonBlockingTerminal, ASignalEndsQxWhileItWaitsForTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    OwnTerminalRun run(
+        {"printf 'BEGIN\\n'\ncat text\n", {}, true, KnownText(std::size_t{1} << 20)});
+    ASSERT_TRUE(run.Read(Seconds(10), "BEGIN\r\n")) << run.Output();
+    // Nothing is read meanwhile: the terminal fills and stays full.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    run.Signal(signal);
+    EXPECT_EQ(run.ExitCode(), 128 + signal) << "ended while the terminal is still full";
+  }
+}
+
 // The terminal answers the cursor question of the start only after qx stopped waiting for it,
 // as kitty does: the answer is no key (read as F3 it opened the search dialog, where F10 did
 // not end qx).
 TEST(LateCursorReport, IsNoKeyOfTheViewer) {
   OwnTerminalRun run({"", {"-N"}, false});
   ASSERT_TRUE(run.Read(Seconds(10), "\x1b[6n")) << run.Output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The alternate screen is taken once the wait for the answer is over.
+  ASSERT_TRUE(run.Read(Seconds(10), "\x1b[?1049h")) << run.Output();
   run.Send("\x1b[1;1R");
   run.Send("\x1b[21~");
   EXPECT_TRUE(run.Read(Seconds(5))) << "qx ended";
