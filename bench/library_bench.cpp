@@ -123,7 +123,8 @@ void BM_RebuildListOnATerminal(benchmark::State& state) {
   });
   Machine machine;
   qx::PosixClock clock;
-  qx::PosixConsole console(clock, terminal);
+  qx::EventWaiter waiter{clock};
+  qx::PosixConsole console(clock, waiter, terminal);
   qx::Platform withConsole{machine.dos,
                            machine.sim.environment,
                            machine.sim.clock,

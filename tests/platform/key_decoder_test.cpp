@@ -219,6 +219,19 @@ const DecodeCase TextCases[] = {
     {"clicks are no keys", "\x1b[<0;10;5M\x1b[<0;10;5m", {}},
 };
 
+// Cursor position reports share their form with F3 and its modifiers; none is ever a key.
+const DecodeCase CursorReportCases[] = {
+    {"a late report at the first column, as kitty answers",
+     "\x1b[1;1Rab",
+     {{0x1E61, 0x1E, 0}, {0x3062, 0x30, 0}}},
+    {"a report of another row", "\x1b[24;1R\x1b[5;10R\x1b[1;0R", {}},
+    {"shift f3", "\x1b[1;2R", {{0x5600, 0x3D, S}}},
+    {"ctrl f3 alt f3", "\x1b[1;5R\x1b[1;3R", {{0x6000, 0x3D, C}, {0x6A00, 0x3D, A}}},
+    {"a report among keys", "\x1b[A\x1b[12;40R\x1bOR", {{0x48E0, 0x48, 0}, {key::F3, 0x3D, 0}}},
+    {"f3 without parameters", "\x1b[R", {{key::F3, 0x3D, 0}}},
+    {"xterm's report with the page is no key either", "\x1b[?1;2;1R", {}},
+};
+
 auto Name = [](const auto& test) {
   std::string name = test.param.name;
   for (char& ch : name) {
@@ -232,6 +245,38 @@ INSTANTIATE_TEST_SUITE_P(Escape, Decode, testing::ValuesIn(EscapeCases), Name);
 INSTANTIATE_TEST_SUITE_P(Xterm, Decode, testing::ValuesIn(XtermCases), Name);
 INSTANTIATE_TEST_SUITE_P(OtherTerminals, Decode, testing::ValuesIn(OtherTerminalCases), Name);
 INSTANTIATE_TEST_SUITE_P(Keypads, Decode, testing::ValuesIn(KeypadCases), Name);
+INSTANTIATE_TEST_SUITE_P(CursorReports, Decode, testing::ValuesIn(CursorReportCases), Name);
+
+// The answer to the terminal's own question, awaited from time 1000: whatever its numbers it
+// is no key, only one report is the answer, and after the wait the form is a key again.
+TEST(KeyDecoder, TheAwaitedCursorReportIsNoKey) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t at;
+    std::vector<KeyEvent> expected;
+  };
+  const Case cases[] = {
+      {"the answer at row 1, column 2", "\x1b[1;2R", 1100, {}},
+      {"the answer, then shift f3", "\x1b[1;2R\x1b[1;2R", 1100, {{0x5600, 0x3D, S}}},
+      {"keys before the answer stay", "x\x1b[1;5R", 1200, {{0x2D78, 0x2D, 0}}},
+      {"the answer after the wait is over",
+       "\x1b[1;2R",
+       1000 + KeyDecoder::CursorReportWait + 1,
+       {{0x5600, 0x3D, S}}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.ExpectCursorReport(1000);
+    std::vector<InputEvent> events;
+    decoder.Feed(c.bytes, c.at, events);
+    decoder.Expire(c.at + KeyDecoder::DefaultEscapeTimeout, events);
+    std::vector<KeyEvent> keys;
+    for (const auto& e : events)
+      keys.push_back(e.key);
+    EXPECT_EQ(Show(keys), Show(c.expected)) << c.name;
+  }
+}
 
 TEST(KeypadFamily, FollowsTerm) {
   for (const auto& [term, family] :

@@ -28,7 +28,8 @@ TEST(PosixConsole, ACounterReachesThePipeEveryFiftyMillisecondsAndLinesAtOnce) {
   SimClock clock;
   std::string expected;
   {
-    PosixConsole console(clock, pipe[1]);
+    EventWaiter waiter{clock};
+    PosixConsole console(clock, waiter, pipe[1]);
     console.Write("Locating Help Files:");
     expected += "Locating Help Files:";
     for (int file = 1; file <= 1024; ++file) {

@@ -62,5 +62,41 @@ TEST(TypedKeyWatch, HoldsACutSequenceOnlyUntilItsTime) {
   EXPECT_EQ(after.forward, "2P");
 }
 
+// The terminal's late answer to qx's own cursor question is taken out of what goes to the
+// application, once; any other report is the application's own answer and goes on.
+TEST(TypedKeyWatch, TakesOutOnlyTheAnswerToItsOwnCursorQuestion) {
+  struct Case {
+    const char* name;
+    bool asked;
+    std::vector<std::string> reads;  // one a millisecond from time 100
+    std::string forward;
+  };
+  const Case cases[] = {
+      {"the answer, then typing", true, {"\x1b[1;1Rls\r"}, "ls\r"},
+      {"the answer in two reads", true, {"\x1b[1;", "1Rls"}, "ls"},
+      {"typing, then the answer", true, {"ab", "\x1b[3;7R"}, "ab"},
+      {"only one answer", true, {"\x1b[1;1R\x1b[5;1R"}, "\x1b[5;1R"},
+      {"not asked: the application's answer", false, {"\x1b[1;1R"}, "\x1b[1;1R"},
+  };
+  for (const Case& c : cases) {
+    TypedKeyWatch watch;
+    if (c.asked) watch.ExpectCursorReport(100);
+    std::string forward;
+    std::uint64_t now = 100;
+    for (const std::string& read : c.reads) {
+      const TypedKeyWatch::Result result = watch.Feed(read, now++, TakesShiftF1);
+      EXPECT_FALSE(result.taken) << c.name;
+      forward += result.forward;
+    }
+    forward += watch.Expire(now + KeyDecoder::DefaultEscapeTimeout);
+    EXPECT_EQ(forward, c.forward) << c.name;
+  }
+  TypedKeyWatch late;
+  late.ExpectCursorReport(100);
+  const std::uint64_t after = 100 + KeyDecoder::CursorReportWait + 1;
+  EXPECT_EQ(late.Feed("\x1b[1;1R", after, TakesShiftF1).forward, "\x1b[1;1R")
+      << "after the wait a report is the application's";
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,10 +1,13 @@
 #include "platform/posix/event_waiter.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <utility>
 
 namespace qx {
 
@@ -77,9 +80,12 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
   }
   for (;;) {
     const std::uint64_t now = clock_.Milliseconds();
-    const int ready = ::poll(fds.data(), count, TimeoutUntil(deadline, now));
+    // Signals a write's wait took are reported without waiting.
+    const int timeout = kept_.Empty() ? TimeoutUntil(deadline, now) : 0;
+    const int ready = ::poll(fds.data(), count, timeout);
     if (ready < 0 && errno != EINTR) break;  // nothing to wait on that works: do not spin
     result.signals = TakeSignals();
+    result.signals.Merge(std::exchange(kept_, {}));
     if (terminal_ >= 0) {
       const short events = fds[terminalSlot].revents;
       result.terminalReadable = (events & POLLIN) != 0;
@@ -99,6 +105,46 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
     }
   }
   return result;
+}
+
+RoomResult EventWaiter::WaitForRoom(int fd) {
+  std::array<pollfd, 2> fds{{{SignalWakeFd(), POLLIN, 0}, {fd, POLLOUT, 0}}};
+  RoomResult result;
+  for (;;) {
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+      result.gone = true;  // nothing to wait on that works: do not spin
+      return result;
+    }
+    const SignalSet signals = TakeSignals();
+    result.signals.Merge(signals);
+    kept_.Merge(signals);
+    const short events = fds[1].revents;
+    result.room = (events & POLLOUT) != 0;
+    result.gone = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (result.room || result.gone || !result.signals.Empty()) return result;
+  }
+}
+
+bool WriteAll(EventWaiter& waiter, int fd, std::string_view bytes) {
+  bool gone = false;
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    // Full: wait for the reader. Once it has gone a full descriptor stays full.
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !gone) {
+      const RoomResult room = waiter.WaitForRoom(fd);
+      if (room.signals.Has(SignalEvent::Terminate)) EndProcess(SIGTERM);
+      if (room.signals.Has(SignalEvent::HangUp)) EndProcess(SIGHUP);
+      gone = room.gone;
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qx

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/posix/signals.h"
@@ -25,6 +26,13 @@ struct WaitResult {
 
   bool Ready(int fd) const;
   bool TimerExpired(int timer) const { return (expiredTimers & (1U << timer)) != 0; }
+};
+
+// How a wait for room to write ended.
+struct RoomResult {
+  bool room = false;  // the descriptor takes bytes again
+  bool gone = false;  // it hung up or failed: nothing it is given arrives
+  SignalSet signals;  // came meanwhile; the next Wait reports them too
 };
 
 class EventWaiter {
@@ -51,6 +59,11 @@ class EventWaiter {
   // deadline and with no timer armed it waits as long as it takes. Signals that came before
   // the call are reported at once.
   WaitResult Wait(std::optional<std::uint64_t> deadline);
+  // For a writer that cannot go on (a descriptor that another program left non-blocking is
+  // full): waits until fd has room, is gone or a signal comes. Nothing is read meanwhile and no
+  // timer is reported; the signals are kept for the next Wait, so whoever waits there still
+  // acts on them.
+  RoomResult WaitForRoom(int fd);
 
  private:
   int TimeoutUntil(std::optional<std::uint64_t> deadline, std::uint64_t now) const;
@@ -61,6 +74,13 @@ class EventWaiter {
   int writeWatch_ = -1;
   std::array<int, WaitResult::MaxSources> sources_;
   std::array<std::optional<std::uint64_t>, MaxTimers> timers_{};
+  SignalSet kept_;  // taken by WaitForRoom, not yet reported by Wait
 };
+
+// Writes all of bytes to fd, waiting in the waiter whenever fd is non-blocking and full, so
+// nothing is dropped however slowly the reader takes it. A terminate or hang-up signal during
+// such a wait ends the process, as it would a program blocked in write. False when fd can take
+// no more (closed, hung up, failed): the rest is lost with it.
+bool WriteAll(EventWaiter& waiter, int fd, std::string_view bytes);
 
 }  // namespace qx

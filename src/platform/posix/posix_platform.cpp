@@ -110,8 +110,8 @@ void PosixClock::Sleep(std::uint32_t milliseconds) {
   }
 }
 
-PosixConsole::PosixConsole(Clock& clock, int fd)
-    : clock_(clock), fd_(fd), terminal_(::isatty(fd) != 0) {}
+PosixConsole::PosixConsole(Clock& clock, EventWaiter& waiter, int fd)
+    : clock_(clock), waiter_(waiter), fd_(fd), terminal_(::isatty(fd) != 0) {}
 
 PosixConsole::~PosixConsole() {
   Flush();
@@ -131,12 +131,8 @@ void PosixConsole::FlushIfDue() {
 void PosixConsole::Send(std::string_view bytes) {
   ++writeCalls_;
   if (transcript_ != nullptr) transcript_->Add(bytes);
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // nowhere to show it; messages are not worth a failure
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  // Nowhere to show it when it fails; messages are not worth a failure.
+  WriteAll(waiter_, fd_, bytes);
 }
 
 void PosixConsole::Clear() {

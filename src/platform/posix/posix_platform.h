@@ -37,12 +37,13 @@ class PosixClock final : public Clock {
 
 // Writes to the terminal on standard output. Text is code page 437, shown as UTF-8 glyphs.
 // Output is kept until a line ends, the screen is cleared or the terminal is taken, and a
-// counter that rewrites its line reaches the terminal at most every FlushInterval.
+// counter that rewrites its line reaches the terminal at most every FlushInterval. A full
+// descriptor that another program left non-blocking is waited for in the waiter.
 class PosixConsole final : public Console {
  public:
   static constexpr std::uint64_t FlushInterval = 50;  // milliseconds
 
-  PosixConsole(Clock& clock, int fd = 1);
+  PosixConsole(Clock& clock, EventWaiter& waiter, int fd = 1);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -61,6 +62,7 @@ class PosixConsole final : public Console {
   void FlushIfDue();
   void Send(std::string_view bytes);
   Clock& clock_;
+  EventWaiter& waiter_;
   int fd_;
   bool terminal_;
   std::string kept_;
@@ -94,11 +96,11 @@ class PosixPlatform {
   Dos dos_{disk_};
   PosixEnvironment environment_;
   PosixClock clock_;
-  PosixConsole console_{clock_};
-  PosixSpeaker speaker_{console_};
-  Terminal terminal_;
-  PosixVideo video_{terminal_, ChooseColorMode(), &console_};
   EventWaiter waiter_{clock_};
+  PosixConsole console_{clock_, waiter_};
+  PosixSpeaker speaker_{console_};
+  Terminal terminal_{waiter_};
+  PosixVideo video_{terminal_, ChooseColorMode(), &console_};
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   Transcript transcript_;
   PtyHost host_{terminal_, video_, keyboard_, clock_, waiter_, transcript_};

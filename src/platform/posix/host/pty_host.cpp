@@ -331,6 +331,8 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
   transcript_.bytes.clear();
   ForwardTerminatingSignals(shell_);
   terminal_.Host();
+  // The terminal's late answer to the start's cursor question is not the application's.
+  if (terminal_.TakeUnansweredCursorQuestion()) watch_.ExpectCursorReport(clock_.Milliseconds());
   return true;
 }
 

@@ -14,14 +14,18 @@ TypedKeyWatch::Result TypedKeyWatch::Feed(std::string_view bytes, std::uint64_t 
   while (at < held_.size()) {
     const std::string_view rest = std::string_view(held_).substr(at);
     events_.clear();
-    bool pasted = false;
-    std::size_t used = decoder_.DecodeOne(rest, false, events_, pasted);
+    Decoded what;
+    std::size_t used = decoder_.DecodeOne(rest, now, false, events_, what);
     // A terminal sends a key's sequence in one write: a lone Esc at the end of a read is the
     // Esc key, not the start of a sequence, and is not held.
-    if (used == 0 && rest == "\x1b") used = decoder_.DecodeOne(rest, true, events_, pasted);
+    if (used == 0 && rest == "\x1b") used = decoder_.DecodeOne(rest, now, true, events_, what);
     if (used == 0) break;
+    if (what.answer) {
+      held_.erase(at, used);
+      continue;
+    }
     for (const InputEvent& event : events_) {
-      if (pasted || event.kind != InputEvent::Kind::Key) continue;
+      if (what.pasted || event.kind != InputEvent::Kind::Key) continue;
       if (!takes(event.key.makeCode, event.key.shifts)) continue;
       result.forward = held_.substr(0, at);
       result.taken = true;
@@ -42,10 +46,10 @@ std::string TypedKeyWatch::Expire(std::uint64_t now) {
   if (held_.empty() || now < Deadline()) return {};
   // What was held goes on as typed; the decoder starts afresh after it.
   events_.clear();
-  bool pasted = false;
+  Decoded what;
   std::string_view rest = held_;
   while (!rest.empty()) {
-    const std::size_t used = decoder_.DecodeOne(rest, true, events_, pasted);
+    const std::size_t used = decoder_.DecodeOne(rest, now, true, events_, what);
     rest.remove_prefix(std::max<std::size_t>(used, 1));
   }
   return std::exchange(held_, {});

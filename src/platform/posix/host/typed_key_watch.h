@@ -1,6 +1,8 @@
 // Watches the bytes typed to a hosted application for the keys the kernel takes (the hot key).
 // Bytes go on at once unless they may still be the start of a key; those are held until the
-// rest comes or their time is up. Pasted text is never taken for a key.
+// rest comes or their time is up. Pasted text is never taken for a key. The terminal's late
+// answer to qx's own cursor question is no typing: it is taken out; every other cursor report
+// is the application's answer and goes on.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,8 @@ class TypedKeyWatch {
   std::string Expire(std::uint64_t now);
   // When held bytes are due; 0 when none are held.
   std::uint64_t Deadline() const;
+  // qx asked the terminal for its cursor and had no answer: it may still come, at the start.
+  void ExpectCursorReport(std::uint64_t now) { decoder_.ExpectCursorReport(now); }
 
  private:
   KeyDecoder decoder_;

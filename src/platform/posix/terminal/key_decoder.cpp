@@ -379,6 +379,16 @@ void MouseEvent(const Csi& csi, std::vector<InputEvent>& out) {
   out.push_back(event);
 }
 
+// The rule of the header: function keys with modifiers carry a first parameter of 1 and a
+// modifier of at least 2; anything else of the form is a report, and so is any awaited one.
+bool IsCursorReport(const Csi& csi, bool awaited) {
+  if (csi.prefix != 0 || csi.final != 'R' || csi.intermediate != 0 || csi.paramCount != 2) {
+    return false;
+  }
+  const bool keyForm = csi.params[0] == 1 && csi.params[1] >= 2;
+  return awaited || !keyForm;
+}
+
 void CsiEvent(const Csi& csi, std::vector<InputEvent>& out) {
   if (csi.prefix == '<') {
     if (csi.final == 'M' || csi.final == 'm') MouseEvent(csi, out);
@@ -589,6 +599,11 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
         used = *length;
         if (csi.final == '~' && csi.paramCount == 1 && csi.params[0] == 200) {
           inPaste_ = true;
+        } else if (IsCursorReport(csi, reportAwaited_)) {
+          // Never a key. The awaited one answers the terminal's own question; any other is
+          // some other program's.
+          answered_ = reportAwaited_;
+          reportAwaited_ = false;
         } else {
           CsiEvent(csi, out);
         }
@@ -653,13 +668,25 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
   return Parse::Done;
 }
 
-std::size_t KeyDecoder::DecodeOne(std::string_view bytes, bool final, std::vector<InputEvent>& out,
-                                  bool& pasted) {
+void KeyDecoder::ExpectCursorReport(std::uint64_t now) {
+  reportAwaited_ = true;
+  reportAwaitedUntil_ = now + CursorReportWait;
+}
+
+void KeyDecoder::ForgetLateQuestion(std::uint64_t now) {
+  if (reportAwaited_ && now > reportAwaitedUntil_) reportAwaited_ = false;
+}
+
+std::size_t KeyDecoder::DecodeOne(std::string_view bytes, std::uint64_t now, bool final,
+                                  std::vector<InputEvent>& out, Decoded& what) {
   if (bytes.empty()) return 0;
+  ForgetLateQuestion(now);
   const bool wasPasting = inPaste_;
   std::size_t used = 0;
+  answered_ = false;
   if (ParseOne(bytes, used, out, final) == Parse::NeedMore) return 0;
-  pasted = wasPasting || inPaste_;
+  what.pasted = wasPasting || inPaste_;
+  what.answer = answered_;
   return std::max<std::size_t>(used, 1);
 }
 
@@ -676,6 +703,7 @@ void KeyDecoder::Drain(std::vector<InputEvent>& out, bool final) {
 
 void KeyDecoder::Feed(std::string_view bytes, std::uint64_t now, std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
+  ForgetLateQuestion(now);
   if (pending_.empty()) pendingSince_ = now;
   pending_.append(bytes);
   Drain(out, false);
@@ -683,6 +711,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::uint64_t now, std::vector<Inp
 
 void KeyDecoder::Expire(std::uint64_t now, std::vector<InputEvent>& out) {
   if (pending_.empty() || now < pendingSince_ + escapeTimeout_) return;
+  ForgetLateQuestion(now);
   Drain(out, true);
 }
 

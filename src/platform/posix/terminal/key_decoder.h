@@ -3,6 +3,12 @@
 // state), with the set-1 make code of the key and the shift flags held with it. Table-driven;
 // knows the xterm, VT220, rxvt, Linux console and Konsole variants. Time is given by the
 // caller, so an Esc is told from an Alt prefix without real waiting in tests.
+//
+// A cursor position report (CSI row ; column R) is never a key, though it has the form of F3
+// with modifiers (CSI 1 ; modifier R, the modifier 2 or more). One is recognised, and dropped,
+// when its row is not 1 or its column is 1 (no key has those), or when it is the awaited
+// answer to the terminal's own question: then even CSI 1 ; 2 R is the cursor at row 1,
+// column 2, not Shift+F3. Otherwise CSI 1 ; 2 R and the like are the keys.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +49,18 @@ enum class KeypadFamily : std::uint8_t { Xterm, Linux };
 // The family of a TERM value; xterm's for every terminal but the Linux console.
 KeypadFamily KeypadFamilyOf(std::string_view term);
 
+// What DecodeOne found besides its events.
+struct Decoded {
+  bool pasted = false;  // pasted text or its brackets, which are no typed keys
+  bool answer = false;  // the awaited cursor report: the terminal's, not typed
+};
+
 class KeyDecoder {
  public:
   static constexpr std::uint32_t DefaultEscapeTimeout = 25;  // milliseconds
+  // How long an answer to the cursor question is awaited after it was asked; a terminal that
+  // answers none must not lose the user's Shift+F3 for longer.
+  static constexpr std::uint32_t CursorReportWait = 3000;  // milliseconds
 
   explicit KeyDecoder(std::uint32_t escapeTimeout = DefaultEscapeTimeout,
                       KeypadFamily family = KeypadFamily::Xterm)
@@ -59,11 +74,13 @@ class KeyDecoder {
   // When Expire has something to settle; 0 when nothing waits.
   std::uint64_t Deadline() const;
   bool Pending() const { return !pending_.empty(); }
-  // One key at the start of bytes, for a watcher of bytes that pass on unchanged: the bytes it
-  // takes, 0 when more may still come; its events are appended. pasted tells that the bytes
-  // were pasted text or its brackets, which are no typed keys.
-  std::size_t DecodeOne(std::string_view bytes, bool final, std::vector<InputEvent>& out,
-                        bool& pasted);
+  // The terminal was asked at now where its cursor is and has not answered yet: the next
+  // cursor report within CursorReportWait is that answer.
+  void ExpectCursorReport(std::uint64_t now);
+  // One key at the start of bytes that arrived at now, for a watcher of bytes that pass on
+  // unchanged: the bytes it takes, 0 when more may still come; its events are appended.
+  std::size_t DecodeOne(std::string_view bytes, std::uint64_t now, bool final,
+                        std::vector<InputEvent>& out, Decoded& what);
 
   enum class Parse : std::uint8_t { Done, NeedMore };
 
@@ -73,12 +90,16 @@ class KeyDecoder {
   Parse ParsePaste(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out,
                    bool final);
   void Drain(std::vector<InputEvent>& out, bool final);
+  void ForgetLateQuestion(std::uint64_t now);
 
   std::uint32_t escapeTimeout_;
   KeypadFamily family_;
   std::string pending_;
   std::uint64_t pendingSince_ = 0;
   bool inPaste_ = false;
+  bool reportAwaited_ = false;
+  std::uint64_t reportAwaitedUntil_ = 0;
+  bool answered_ = false;  // the last sequence parsed was the awaited report
 };
 
 // The key for one ASCII character as typed (letters, digits, punctuation, control codes),

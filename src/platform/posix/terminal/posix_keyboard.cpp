@@ -91,6 +91,10 @@ void PosixKeyboard::OnSignals(SignalSet signals) {
 void PosixKeyboard::WaitOnce(std::optional<std::uint64_t> deadline) {
   // Input is read only while the terminal is in raw mode; before, it belongs to the shell.
   waiter_.SetTerminal(terminal_.Entered() ? terminal_.InputFd() : -1);
+  // A late answer to the cursor question may still come: it is no key.
+  if (terminal_.Entered() && terminal_.TakeUnansweredCursorQuestion()) {
+    decoder_.ExpectCursorReport(clock_.Milliseconds());
+  }
   if (decoder_.Pending()) {
     const std::uint64_t due = decoder_.Deadline();
     deadline = deadline ? std::min(*deadline, due) : due;

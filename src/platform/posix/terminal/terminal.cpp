@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/posix/event_waiter.h"
 #include "platform/posix/signals.h"
 
 namespace qx {
@@ -36,18 +37,36 @@ struct SavedTerminal {
 SavedTerminal saved;
 std::atomic<bool> taken{false};
 
-// Only async-signal-safe calls: write and tcsetattr.
-void RestoreNow() {
-  if (!taken.exchange(false)) return;
+// How long a way out waits for a full terminal to take the restore sequence: it cannot wait
+// in the event waiter from a signal handler, and must not hang there.
+constexpr int RestoreRoomMilliseconds = 500;
+
+// Only async-signal-safe calls: write, poll and tcsetattr.
+void WriteRestoreSequence() {
   std::size_t done = 0;
   while (done < TerminalRestoreSequence.size()) {
     const ssize_t put = ::write(saved.outputFd, TerminalRestoreSequence.data() + done,
                                 TerminalRestoreSequence.size() - done);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Left non-blocking by another program, and full.
+      pollfd room{saved.outputFd, POLLOUT, 0};
+      if (::poll(&room, 1, RestoreRoomMilliseconds) > 0 && (room.revents & POLLOUT) != 0) continue;
+      break;
+    }
     if (put <= 0) break;
     done += static_cast<std::size_t>(put);
   }
+}
+
+void RestoreModes() {
   ::tcsetattr(saved.inputFd, TCSAFLUSH, &saved.modes);
+}
+
+void RestoreNow() {
+  if (!taken.exchange(false)) return;
+  WriteRestoreSequence();
+  RestoreModes();
 }
 
 void RestoreAtExit() {
@@ -74,11 +93,23 @@ void InstallRestore() {
 
 }  // namespace
 
-Terminal::Terminal() {
+Terminal::Terminal(EventWaiter& waiter) : waiter_(waiter) {
   if (::isatty(0) != 0 && ::isatty(1) != 0) {
     inputFd_ = 0;
     outputFd_ = 1;
   }
+}
+
+Terminal::Terminal(EventWaiter& waiter, int inputFd, int outputFd)
+    : waiter_(waiter), inputFd_(inputFd), outputFd_(outputFd) {}
+
+// The way out of a running program: the sequence waits for the terminal in the waiter like any
+// other write (a signal that ends the process meanwhile gives the terminal back from its
+// handler), then the user's modes.
+void Terminal::WriteRestore() const {
+  if (!taken.load()) return;
+  WriteAll(waiter_, outputFd_, TerminalRestoreSequence);
+  if (taken.exchange(false)) RestoreModes();
 }
 
 Terminal::~Terminal() {
@@ -170,6 +201,7 @@ void Terminal::AskForCursor() {
     cursorAtEnter_ = TakeCursorReport(earlyInput_);
     if (cursorAtEnter_) return;
   }
+  cursorQuestionOpen_ = true;
 }
 
 void Terminal::Enter() {
@@ -195,7 +227,7 @@ void Terminal::Suspend() {
     return;
   }
   if (state_ != TerminalState::Owned) return;
-  RestoreNow();
+  WriteRestore();
   state_ = TerminalState::Suspended;
 }
 
@@ -220,17 +252,13 @@ void Terminal::Leave() {
   if (state_ == TerminalState::Outside && !hosted_) return;
   state_ = TerminalState::Outside;
   hosted_ = false;
-  RestoreNow();
+  WriteRestore();
 }
 
 void Terminal::Write(std::string_view bytes) const {
   if (transcript_ != nullptr) transcript_->Add(bytes);
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(outputFd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  // A terminal that has gone takes nothing more; its hang-up ends the program where it waits.
+  WriteAll(waiter_, outputFd_, bytes);
 }
 
 TerminalSize Terminal::Size() const {

@@ -10,6 +10,8 @@
 
 namespace qx {
 
+class EventWaiter;
+
 struct TerminalSize {
   int columns = 80;
   int rows = 25;
@@ -46,8 +48,11 @@ struct Transcript {
 
 class Terminal {
  public:
-  // Uses the controlling terminal on standard input and output when there is one.
-  Terminal();
+  // Uses the controlling terminal on standard input and output when there is one. A write
+  // that does not fit waits for the terminal in the waiter.
+  explicit Terminal(EventWaiter& waiter);
+  // The terminal on the given descriptors (-1 for no input).
+  Terminal(EventWaiter& waiter, int inputFd, int outputFd);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -60,6 +65,9 @@ class Terminal {
   void Enter();
   // Where the cursor was when the terminal was taken; nothing when it did not say in time.
   std::optional<TerminalPosition> CursorAtEnter() const { return cursorAtEnter_; }
+  // True once after the terminal was asked and did not answer in time: its answer may still
+  // come, and whoever reads the input next must not take it for a key.
+  bool TakeUnansweredCursorQuestion() { return std::exchange(cursorQuestionOpen_, false); }
   // Input that came with the cursor's report, for the keyboard to take first.
   std::string TakeEarlyInput() { return std::exchange(earlyInput_, {}); }
   bool HasEarlyInput() const { return !earlyInput_.empty(); }
@@ -82,7 +90,8 @@ class Terminal {
   // Input read by the host that belongs to the pop-up: the keyboard takes it first.
   void KeepInput(std::string_view bytes) { earlyInput_.append(bytes); }
 
-  // Writes all of the bytes, retrying after interruptions.
+  // Writes all of the bytes. A terminal that another program left non-blocking is waited for
+  // when it is full, however slowly it drains; nothing is dropped unless it has gone.
   void Write(std::string_view bytes) const;
   void SetTranscript(Transcript* transcript) { transcript_ = transcript; }
   TerminalSize Size() const;
@@ -91,11 +100,14 @@ class Terminal {
   bool TakeRaw();
   void TakeModes();
   void AskForCursor();
+  void WriteRestore() const;
 
+  EventWaiter& waiter_;
   int inputFd_ = -1;
   int outputFd_ = 1;
   TerminalState state_ = TerminalState::Outside;
   std::optional<TerminalPosition> cursorAtEnter_;
+  bool cursorQuestionOpen_ = false;
   std::string earlyInput_;
   bool hosted_ = false;
   bool suspendedOwned_ = false;
