@@ -3,6 +3,7 @@
 // screen back exactly, cell for cell with colours, and its modes with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,31 @@ TEST(Resident, EndsWithTheShellsStatusAndASecondStartFindsIt) {
   qx.Type("exit 3");
   EXPECT_TRUE(qx.Exited(3)) << qx.terminal.Capture();
   qx.ExpectUsable();
+}
+
+// A viewer run inside the host switches to the other screen and back; the host's end leaves
+// the cursor where the shell left it, below the last line, not where that viewer found it.
+TEST(Resident, EndingAfterAViewerInsideLeavesTheCursorBelowTheLastLine) {
+  Resident qx;
+  qx.Type("clear; echo marker");
+  ASSERT_TRUE(qx.terminal.WaitUntil([](const std::string& screen) {
+    return screen.starts_with("marker\n$");
+  })) << qx.terminal.Capture();
+  qx.Type(std::string(QX_BINARY) + " -N printf");
+  ASSERT_TRUE(qx.terminal.WaitFor("F10 Exit")) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  ASSERT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+  for (const char* line : {"echo one", "echo two", "echo three"})
+    qx.Type(line);
+  ASSERT_TRUE(qx.terminal.WaitFor("\nthree\n")) << qx.terminal.Capture();
+  qx.Type("exit 5");
+  ASSERT_TRUE(qx.Exited(5)) << qx.terminal.Capture();
+  const auto rows = test::ScreenLines(qx.terminal.Capture());
+  const auto exitRow = std::find(rows.begin(), rows.end(), "exit");
+  ASSERT_NE(exitRow, rows.end()) << qx.terminal.Capture();
+  ASSERT_NE(exitRow + 1, rows.end()) << qx.terminal.Capture();
+  EXPECT_EQ(exitRow[1], "EXIT=5") << qx.terminal.Capture();
+  EXPECT_EQ(rows[2], "$ echo one") << qx.terminal.Capture();
 }
 
 TEST(Resident, TheShellHearsOfANewSize) {
