@@ -210,6 +210,33 @@ TEST(Resident, LooksUpTheWordAtTheProgramsCursor) {
   qx.Keys({"F10"});
 }
 
+// Every attribute a program writes comes back after the pop-up, under the window and beside it:
+// hidden text stays hidden, the underline keeps its colour and does not blink, a joined emoji
+// stays one character.
+TEST(Resident, EveryAttributeUnderTheWindowComesBack) {
+  Resident qx;
+  qx.WriteFile("attributes.sh",
+               "printf '\\033[2J\\033[H'\n"
+               "printf 'dim \\033[2mdim\\033[0m and \\033[1;2mbold dim\\033[0m\\n'\n"
+               "printf 'hidden \\033[8msecret\\033[0m shown\\n'\n"
+               "printf 'over \\033[53mline\\033[0m\\n'\n"
+               "printf 'under \\033[4;58;5;196mindexed\\033[0m \\033[4;58;2;10;200;30mrgb\\033[0m "
+               "\\033[4:3;58:5:33mcurly\\033[59m plain colour\\033[0m\\n'\n"
+               "printf 'family \\360\\237\\221\\250\\342\\200\\215\\360\\237\\221\\251\\342\\200"
+               "\\215\\360\\237\\221\\247\\342\\200\\215\\360\\237\\221\\246 after\\n'\n"
+               "printf '%s\\033[2;8;53;4;58;5;9mall at once\\033[0m\\n' "
+               "\"$(printf '%050d' 0)\"\n"
+               "read -r line\n");
+  qx.Type("bash attributes.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("all at once")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+}
+
 TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
   Resident qx;
   qx.Type("ls /");
