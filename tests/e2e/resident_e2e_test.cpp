@@ -237,6 +237,36 @@ TEST(Resident, EveryAttributeUnderTheWindowComesBack) {
                                       << qx.terminal.Capture(true);
 }
 
+// The word at the program's cursor is marked for the lookup wherever it is, also past the 80
+// columns the window keeps to: every cell of it comes back, pop-up after pop-up.
+TEST(Resident, TheMarkedWordComesBackPastColumnEighty) {
+  Resident qx(120, 40);
+  qx.WriteFile("word.sh",
+               "clear; for i in $(seq 1 39); do echo \"line $i\"; done\n"
+               "printf '%070d lookupwordpastcolumneighty' 0; read -r line\n");
+  qx.Type("bash word.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("pastcolumneighty")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+  qx.Keys({"Enter"});
+  // top redraws only after 100 s: its screen stays as it is while nothing else changes it.
+  qx.Type("clear; top -d 100");
+  ASSERT_TRUE(qx.terminal.WaitFor("load average")) << qx.terminal.Capture();
+  for (int time = 1; time <= 10; ++time) {
+    const std::string shown = qx.Settled();
+    ASSERT_TRUE(qx.PopUp()) << time << "\n" << qx.terminal.Capture();
+    qx.Keys({"F10"});
+    ASSERT_TRUE(qx.ComesBackTo(shown)) << time << "\nbefore:\n"
+                                       << shown << "\nafter:\n"
+                                       << qx.terminal.Capture(true);
+  }
+  qx.Keys({"q"});
+}
+
 TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
   Resident qx;
   qx.Type("ls /");
