@@ -167,9 +167,6 @@ class ExtrasTracker {
 
  private:
   enum class State : std::uint8_t { Ground, Escape, Designate, Csi, String, StringEscape };
-  enum class Text : std::uint8_t { Emulator, Joined, Unfinished };
-  // What becomes of the character at the start of bytes, and its length.
-  Text Classify(std::string_view bytes, std::size_t& length);
   void EndCluster() { clusterCharacters_ = 0, afterJoiner_ = false, joining_ = false; }
   // One byte outside text; true when it changed the extras.
   bool Step(char byte, char& respelled);
