@@ -1,5 +1,5 @@
-// The screen swap file: up to two images of the screen, rows of 80 cells, the application's
-// screen first and a screen the viewer saves second.
+// The screen swap file: up to two images of the screen, rows of 80 cells (as many as the screen
+// has on a wider one), the application's screen first and a screen the viewer saves second.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@ namespace qx {
 
 struct ViewerEngine;
 
-inline constexpr int SwapRowBytes = 160;
+inline constexpr int SwapRowBytes = 160;  // of an 80-column screen
 inline constexpr int SwapMaxRows = 60;
 inline constexpr int TransferRows = 30;
 
@@ -20,8 +20,9 @@ struct SwapFile {
   FileHandle handle = NoHandle;
   bool swapFileMissing = true;
   std::uint32_t secondImage = 0;
-  std::array<int, 2> imageRows{};  // the rows each image holds
-  int number = 0;                  // 0: QX.SCR, n: QXn.SCR, for a copy that found it held
+  std::array<int, 2> imageRows{};     // the rows each image holds
+  std::array<int, 2> imageColumns{};  // and its width
+  int number = 0;                     // 0: QX.SCR, n: QXn.SCR, for a copy that found it held
 };
 
 inline constexpr int SwapFileNames = 10;

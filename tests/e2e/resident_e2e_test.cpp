@@ -3,6 +3,7 @@
 // screen back exactly, cell for cell with colours, and its modes with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,63 @@ TEST(Resident, LooksUpTheWordAtTheProgramsCursor) {
   qx.Keys({"F10"});
 }
 
+// Every attribute a program writes comes back after the pop-up, under the window and beside it:
+// hidden text stays hidden, the underline keeps its colour and does not blink, a joined emoji
+// stays one character.
+TEST(Resident, EveryAttributeUnderTheWindowComesBack) {
+  Resident qx;
+  qx.WriteFile("attributes.sh",
+               "printf '\\033[2J\\033[H'\n"
+               "printf 'dim \\033[2mdim\\033[0m and \\033[1;2mbold dim\\033[0m\\n'\n"
+               "printf 'hidden \\033[8msecret\\033[0m shown\\n'\n"
+               "printf 'over \\033[53mline\\033[0m\\n'\n"
+               "printf 'under \\033[4;58;5;196mindexed\\033[0m \\033[4;58;2;10;200;30mrgb\\033[0m "
+               "\\033[4:3;58:5:33mcurly\\033[59m plain colour\\033[0m\\n'\n"
+               "printf 'family \\360\\237\\221\\250\\342\\200\\215\\360\\237\\221\\251\\342\\200"
+               "\\215\\360\\237\\221\\247\\342\\200\\215\\360\\237\\221\\246 after\\n'\n"
+               "printf '%s\\033[2;8;53;4;58;5;9mall at once\\033[0m\\n' "
+               "\"$(printf '%050d' 0)\"\n"
+               "read -r line\n");
+  qx.Type("bash attributes.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("all at once")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+}
+
+// The word at the program's cursor is marked for the lookup wherever it is, also past the 80
+// columns the window keeps to: every cell of it comes back, pop-up after pop-up.
+TEST(Resident, TheMarkedWordComesBackPastColumnEighty) {
+  Resident qx(120, 40);
+  qx.WriteFile("word.sh",
+               "clear; for i in $(seq 1 39); do echo \"line $i\"; done\n"
+               "printf '%070d lookupwordpastcolumneighty' 0; read -r line\n");
+  qx.Type("bash word.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("pastcolumneighty")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+  qx.Keys({"Enter"});
+  // top redraws only after 100 s: its screen stays as it is while nothing else changes it.
+  qx.Type("clear; top -d 100");
+  ASSERT_TRUE(qx.terminal.WaitFor("load average")) << qx.terminal.Capture();
+  for (int time = 1; time <= 10; ++time) {
+    const std::string shown = qx.Settled();
+    ASSERT_TRUE(qx.PopUp()) << time << "\n" << qx.terminal.Capture();
+    qx.Keys({"F10"});
+    ASSERT_TRUE(qx.ComesBackTo(shown)) << time << "\nbefore:\n"
+                                       << shown << "\nafter:\n"
+                                       << qx.terminal.Capture(true);
+  }
+  qx.Keys({"q"});
+}
+
 TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
   Resident qx;
   qx.Type("ls /");
@@ -240,6 +298,31 @@ TEST(Resident, EndsWithTheShellsStatusAndASecondStartFindsIt) {
   qx.Type("exit 3");
   EXPECT_TRUE(qx.Exited(3)) << qx.terminal.Capture();
   qx.ExpectUsable();
+}
+
+// A viewer run inside the host switches to the other screen and back; the host's end leaves
+// the cursor where the shell left it, below the last line, not where that viewer found it.
+TEST(Resident, EndingAfterAViewerInsideLeavesTheCursorBelowTheLastLine) {
+  Resident qx;
+  qx.Type("clear; echo marker");
+  ASSERT_TRUE(qx.terminal.WaitUntil([](const std::string& screen) {
+    return screen.starts_with("marker\n$");
+  })) << qx.terminal.Capture();
+  qx.Type(std::string(QX_BINARY) + " -N printf");
+  ASSERT_TRUE(qx.terminal.WaitFor("F10 Exit")) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  ASSERT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+  for (const char* line : {"echo one", "echo two", "echo three"})
+    qx.Type(line);
+  ASSERT_TRUE(qx.terminal.WaitFor("\nthree\n")) << qx.terminal.Capture();
+  qx.Type("exit 5");
+  ASSERT_TRUE(qx.Exited(5)) << qx.terminal.Capture();
+  const auto rows = test::ScreenLines(qx.terminal.Capture());
+  const auto exitRow = std::find(rows.begin(), rows.end(), "exit");
+  ASSERT_NE(exitRow, rows.end()) << qx.terminal.Capture();
+  ASSERT_NE(exitRow + 1, rows.end()) << qx.terminal.Capture();
+  EXPECT_EQ(exitRow[1], "EXIT=5") << qx.terminal.Capture();
+  EXPECT_EQ(rows[2], "$ echo one") << qx.terminal.Capture();
 }
 
 TEST(Resident, TheShellHearsOfANewSize) {

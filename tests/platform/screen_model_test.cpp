@@ -71,6 +71,7 @@ TEST(ScreenModel, PutsTheApplicationsModesPenAndCursorBack) {
       "\x1b)0\x0e\x1b[4h\x1b=\x1b[?1h\x1b[12;40H\x1b[38;5;200m",
       "\x1b[?1049h\x1b[?1002;1006h\x1b[?7l\x1b[3 q\x1b[?25l\x1b[25;80H\x1b[7;4m",
       "\x1b[2;24r\x1b[24;1H\x1b[48;2;10;20;30m\x1b(0",
+      "\x1b[10;10H\x1b[1;2;8;53;4;58;5;196m",
   };
   for (const char* setup : setups) {
     ScreenModel model(25, 80);
@@ -115,6 +116,146 @@ TEST(ScreenModel, DrawsCellsAsTheApplicationDid) {
   EXPECT_FALSE(model.CellAt(0, 0).lineDrawing);
   model.Feed("\x1b[?1049l");
   EXPECT_TRUE(model.CellAt(0, 0).lineDrawing);
+}
+
+ModelPen PenWith(void (*change)(ModelPen&)) {
+  ModelPen pen;
+  change(pen);
+  return pen;
+}
+
+ModelColor Indexed(std::uint8_t index) {
+  return {ModelColor::Kind::Indexed, index, 0};
+}
+
+ModelColor Rgb(std::uint32_t rgb) {
+  return {ModelColor::Kind::Rgb, 0, rgb};
+}
+
+struct PenCase {
+  const char* name;
+  const char* bytes;  // then the cell's character, A
+  ModelPen pen;
+  const char* drawn;  // what AppendCell writes for the cell
+};
+
+const PenCase PenCases[] = {
+    {"dim", "\x1b[2m", PenWith([](ModelPen& p) { p.dim = true; }), "\x1b[0;2mA"},
+    {"dim and bold", "\x1b[1;2m", PenWith([](ModelPen& p) { p.bold = p.dim = true; }),
+     "\x1b[0;1;2mA"},
+    {"conceal", "\x1b[8m", PenWith([](ModelPen& p) { p.conceal = true; }), "\x1b[0;8mA"},
+    {"overline", "\x1b[53m", PenWith([](ModelPen& p) { p.overline = true; }), "\x1b[0;53mA"},
+    {"underline colour indexed", "\x1b[4;58;5;196m",
+     PenWith([](ModelPen& p) { p.underline = 1, p.underlineColor = Indexed(196); }),
+     "\x1b[0;4;58:5:196mA"},
+    {"underline colour with colons", "\x1b[4:3;58:5:9m",
+     PenWith([](ModelPen& p) { p.underline = 3, p.underlineColor = Indexed(9); }),
+     "\x1b[0;4:3;58:5:9mA"},
+    {"underline colour rgb", "\x1b[58;2;1;2;3;4m",
+     PenWith([](ModelPen& p) { p.underline = 1, p.underlineColor = Rgb(0x010203); }),
+     "\x1b[0;4;58:2::1:2:3mA"},
+    {"underline colour rgb with a colour space", "\x1b[58:2::10:20:30m",
+     PenWith([](ModelPen& p) { p.underlineColor = Rgb(0x0A141E); }), "\x1b[0;58:2::10:20:30mA"},
+    {"underline colour reset", "\x1b[4;58;5;196m\x1b[59m",
+     PenWith([](ModelPen& p) { p.underline = 1; }), "\x1b[0;4mA"},
+    {"normal intensity ends dim and bold", "\x1b[1;2m\x1b[22m", ModelPen{}, "\x1b[0mA"},
+    {"reveal, no overline", "\x1b[8;53m\x1b[28;55m", ModelPen{}, "\x1b[0mA"},
+    {"reset", "\x1b[2;8;53;58;5;1m\x1b[m", ModelPen{}, "\x1b[0mA"},
+    {"colour numbers are no attributes", "\x1b[38;5;2;48;2;8;53;2m",
+     PenWith([](ModelPen& p) { p.foreground = Indexed(2), p.background = Rgb(0x083502); }),
+     "\x1b[0;32;48;2;8;53;2mA"},
+    {"colour numbers with colons", "\x1b[38:5:8;48:2:2:8:53m",
+     PenWith([](ModelPen& p) { p.foreground = Indexed(8), p.background = Rgb(0x020835); }),
+     "\x1b[0;90;48;2;2;8;53mA"},
+    {"restored with the cursor",
+     "\x1b[2;53m\x1b"
+     "7\x1b[0m\x1b"
+     "8",
+     PenWith([](ModelPen& p) { p.dim = p.overline = true; }), "\x1b[0;2;53mA"},
+    {"private sequences set no pen", "\x1b[?2;8;53m", ModelPen{}, "\x1b[0mA"},
+};
+
+// Every attribute the application set comes back with its cells, and none it did not set.
+TEST(ScreenModel, KeepsEveryAttributeOfTheCells) {
+  for (const PenCase& c : PenCases) {
+    for (const bool split : {false, true}) {
+      ScreenModel model(5, 20);
+      const std::string bytes = std::string(c.bytes) + "A";
+      if (split) {
+        for (const char byte : bytes)
+          model.Feed(std::string_view(&byte, 1));
+      } else {
+        model.Feed(bytes);
+      }
+      const ModelCell cell = model.CellAt(0, 0);
+      EXPECT_EQ(cell.pen, c.pen) << c.name << (split ? ", byte by byte" : "");
+      std::string drawn;
+      AppendCell(drawn, cell);
+      EXPECT_EQ(drawn, c.drawn) << c.name << (split ? ", byte by byte" : "");
+      EXPECT_EQ(model.Pen(), c.pen) << c.name << ": the pen in use";
+    }
+  }
+}
+
+TEST(ScreenModel, CellsKeepTheirAttributesAsTheyMove) {
+  ScreenModel model(3, 10);
+  model.Feed("\x1b[2mdim\x1b[0m\x1b[H\x1b[2@");
+  EXPECT_FALSE(model.CellAt(0, 1).pen.dim) << "moved right by an insert";
+  EXPECT_TRUE(model.CellAt(0, 2).pen.dim);
+  model.Feed("\x1b[3;1H\n\n");
+  EXPECT_TRUE(model.CellAt(0, 0).erased) << "scrolled away";
+  model.Feed("\x1b[H\x1b[53mo\x1b[0m\x1b[3;1H\n");
+  EXPECT_TRUE(model.CellAt(0, 0).erased);
+  model.Feed("\x1b[Hp\x1b[2;1H\x1b[8mhid\x1b[0m\x1b[H\x1b[L");
+  EXPECT_TRUE(model.CellAt(2, 0).pen.conceal) << "moved down by an inserted line";
+  EXPECT_FALSE(model.CellAt(1, 0).pen.conceal);
+  model.Feed("\x1b[?1049h\x1b[3;1Hx");
+  EXPECT_FALSE(model.CellAt(2, 0).pen.conceal) << "the other screen has its own";
+  model.Feed("\x1b[?1049l");
+  EXPECT_TRUE(model.CellAt(2, 0).pen.conceal);
+  model.Feed("\x1b[3;1H\x1b[K");
+  EXPECT_FALSE(model.CellAt(2, 0).pen.conceal) << "cleared";
+}
+
+// A cell holds all of its text: the parts of a sequence joined by ZWJ and any number of marks,
+// beyond the few characters the emulator keeps.
+TEST(ScreenModel, GivesBackACellsWholeText) {
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7\xe2\x80\x8d\xf0\x9f"
+      "\x91\xa6";
+  std::string marked = "e";
+  for (int i = 0; i < 9; ++i)
+    marked += "\xcc\x81";
+  for (const bool split : {false, true}) {
+    ScreenModel model(3, 20);
+    const std::string bytes = family + "x" + marked + "y\r\n\xc3\xa9\xe2\x80\x8d!";
+    if (split) {
+      for (const char byte : bytes)
+        model.Feed(std::string_view(&byte, 1));
+    } else {
+      model.Feed(bytes);
+    }
+    EXPECT_EQ(model.CellAt(0, 0).text, family) << split;
+    EXPECT_EQ(model.CellAt(0, 0).width, 2) << split;
+    EXPECT_EQ(model.CellAt(0, 2).text, "x") << split;
+    EXPECT_EQ(model.CellAt(0, 3).text, marked) << split;
+    EXPECT_EQ(model.CellAt(0, 4).text, "y") << split;
+    EXPECT_EQ(model.CellAt(1, 1).text, "!") << "ASCII joins nothing";
+    std::string drawn;
+    AppendCell(drawn, model.CellAt(0, 0));
+    EXPECT_EQ(drawn, "\x1b[0m" + family);
+  }
+  ScreenModel model(3, 20);
+  model.Feed(family + "\x1b[1;1Hab");
+  EXPECT_EQ(model.CellAt(0, 0).text, "a") << "written over, with none of the old text";
+  model.Feed("\x1b[2;1H\x1b[1;2m" + family + "\x1b[0m\n\n");
+  EXPECT_EQ(model.CellAt(0, 0).text, family) << "scrolled up with its row";
+  EXPECT_TRUE(model.CellAt(0, 0).pen.dim);
+  std::string endless = "o";
+  for (int i = 0; i < 10000; ++i)
+    endless += "\xcc\x81";
+  model.Feed("\x1b[3;1H" + endless);
+  EXPECT_LT(model.CellAt(2, 0).text.size(), 100U) << "endless marks are not all kept";
 }
 
 // A long run of output given at once and through the shortcut ends on the same screen.

@@ -34,20 +34,22 @@ SimHost::Event Press(std::uint8_t makeCode, std::uint8_t shifts) {
 struct ResidentMachine : test::DocumentMachine {
   std::vector<Cell> application;
 
-  explicit ResidentMachine(const build::GuideBuilder& guide = Guide()) : DocumentMachine(guide) {
+  // The word is at column, the cursor on its third letter.
+  explicit ResidentMachine(const build::GuideBuilder& guide = Guide(), int columns = 80,
+                           int column = 5)
+      : DocumentMachine(guide) {
+    machine.video.Resize(25, columns);
     LoadMenus(engine);
     LayoutMenuBar(engine);
     CloseHelpFile(engine);
     engine.directories.settingsDirectory = "C:\\QX\\";
     application.assign(machine.video.page.size(), 0x1E2E);  // the application's own colours
     const std::string line = "type lookup here";
+    const auto rowStart = static_cast<std::size_t>(24 * columns + column - 5);
     for (std::size_t i = 0; i < line.size(); ++i)
-      application[24 * 80 + i] = static_cast<Cell>(0x1E00 | static_cast<std::uint8_t>(line[i]));
+      application[rowStart + i] = static_cast<Cell>(0x1E00 | static_cast<std::uint8_t>(line[i]));
     machine.video.page = application;
-    machine.video.cursorColumn = 7;  // on "lookup"
-    machine.video.cursorRow = 24;
-    machine.video.geometry.cursorColumn = 7;
-    machine.video.geometry.cursorRow = 24;
+    machine.video.SetCursorPosition(column + 2, 24);  // on "lookup"
     PrepareSessions(engine);
     InstallEvents(engine);
     engine.kernel.stackTop = EventStackSize;
@@ -80,6 +82,16 @@ TEST(PopUp, TheHotKeyShowsTheViewerOverTheApplicationAndGivesItsScreenBack) {
   EXPECT_TRUE(pc.machine.video.page == pc.application) << "the application's screen is back";
   EXPECT_FALSE(pc.machine.disk.Exists("C:\\QX\\QX.SCR")) << "the swap file is gone";
   EXPECT_EQ(pc.engine.kernel.depth, 0);
+}
+
+// On a screen wider than 80 columns the word may reach past them: it is marked for the lookup
+// there too, and given back.
+TEST(PopUp, TheMarkedWordPastColumnEightyIsGivenBack) {
+  ResidentMachine pc(ResidentMachine::Guide(), 120, 76);
+  pc.Run({Press(F1, LeftShift)});
+  EXPECT_EQ(pc.SearchText(), "lookup");
+  for (std::size_t i = 0; i < pc.application.size(); ++i)
+    ASSERT_EQ(pc.machine.video.page[i], pc.application[i]) << "cell " << i % 120 << "," << i / 120;
 }
 
 TEST(PopUp, OtherKeysGoOnToTheApplication) {

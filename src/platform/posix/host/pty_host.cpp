@@ -76,7 +76,8 @@ std::uint8_t PcColor(const ModelColor& color, std::uint8_t fallback) {
 // nearest PC attribute.
 Cell ApproximateCell(const ModelCell& cell) {
   std::uint8_t character = ' ';
-  if (!cell.text.empty()) {
+  // Hidden text is no word to look up.
+  if (!cell.text.empty() && !cell.pen.conceal) {
     std::size_t used = 0;
     const char32_t first = DecodeUtf8(cell.text, used);
     character = first == U' ' ? ' ' : UnicodeToCp437(first).value_or('?');
@@ -162,7 +163,10 @@ Underlay UnderlayOf(const ScreenModel& model) {
       std::string drawn;
       AppendCell(drawn, cell);
       underlay.cells.push_back(std::move(drawn));
-      underlay.texts.push_back(cell.text);
+      // A shadow over hidden text shows its cells blank.
+      const bool hidden = cell.pen.conceal && !cell.text.empty();
+      underlay.texts.push_back(
+          hidden ? std::string(static_cast<std::size_t>(std::max(cell.width, 1)), ' ') : cell.text);
     }
     // The cleared end of the row, from its last written cell.
     for (int x = underlay.columns - 1; x >= 0; --x) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <span>
 
 #include "platform/cp437.h"
 
@@ -438,6 +440,399 @@ std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out)
   return changed ? std::string_view(out) : bytes;
 }
 
+namespace {
+
+constexpr char32_t Joiner = 0x200D;
+
+void AddExtras(ModelPen& pen, const PenExtras& extras) {
+  pen.dim = extras.dim;
+  pen.conceal = extras.conceal;
+  pen.overline = extras.overline;
+  pen.underlineColor = extras.underlineColor;
+}
+
+// Characters that are drawn into the cell before them: combining marks, joiners, variation
+// selectors, tags.
+bool ZeroWidth(char32_t c) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr std::array<Range, 9> Ranges = {{{0x0300, 0x036F},
+                                                   {0x1AB0, 0x1AFF},
+                                                   {0x1DC0, 0x1DFF},
+                                                   {0x200B, 0x200F},
+                                                   {0x20D0, 0x20FF},
+                                                   {0xFE00, 0xFE0F},
+                                                   {0xFE20, 0xFE2F},
+                                                   {0xE0020, 0xE007F},
+                                                   {0xE0100, 0xE01EF}}};
+  return std::any_of(Ranges.begin(), Ranges.end(),
+                     [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
+enum class Decoded : std::uint8_t { Character, Unfinished };
+
+// The character at the start of bytes and its length; a byte that starts no well-formed
+// character is one of its own (the emulator shows a replacement for it).
+Decoded DecodeCharacter(std::string_view bytes, char32_t& character, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  length = 1;
+  character = lead < 0x80 ? lead : 0xFFFD;
+  const std::size_t needed = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 1;
+  if (needed == 1) return Decoded::Character;
+  for (std::size_t i = 1; i < needed; ++i) {
+    if (i == bytes.size()) return Decoded::Unfinished;
+    if (!IsContinuation(bytes[i])) return Decoded::Character;
+  }
+  std::size_t used = 0;
+  character = DecodeUtf8(bytes.substr(0, needed), used);
+  length = needed;
+  return Decoded::Character;
+}
+
+// One SGR parameter with its sub-parameters (after colons); -1 for an empty one.
+struct SgrField {
+  std::array<int, 6> parts;
+  std::size_t count;
+};
+
+// The fields of an SGR's parameters; how many (at most fields.size()).
+std::size_t ParseSgr(std::string_view parameters, std::span<SgrField> fields) {
+  std::size_t count = 0;
+  SgrField field{{-1, -1, -1, -1, -1, -1}, 1};
+  for (const char c : parameters) {
+    int& part = field.parts[field.count - 1];
+    if (c >= '0' && c <= '9') {
+      part = std::min(std::max(part, 0) * 10 + (c - '0'), 99999);
+    } else if (c == ':') {
+      if (field.count < field.parts.size()) field.parts[field.count++] = -1;
+    } else if (c == ';') {
+      if (count == fields.size()) return count;
+      fields[count++] = field;
+      field = SgrField{{-1, -1, -1, -1, -1, -1}, 1};
+    }
+  }
+  if (count < fields.size()) fields[count++] = field;
+  return count;
+}
+
+// A colour from its kind and numbers (5 and an index, or 2 and red, green, blue); nothing
+// when they are out of range.
+std::optional<ModelColor> ColourOf(int kind, std::span<const int> numbers) {
+  const auto in = [](int v) { return v >= 0 && v <= 255; };
+  ModelColor colour;
+  if (kind == 5 && !numbers.empty() && in(numbers[0])) {
+    colour.kind = ModelColor::Kind::Indexed;
+    colour.index = static_cast<std::uint8_t>(numbers[0]);
+    return colour;
+  }
+  if (kind == 2 && numbers.size() >= 3 && in(numbers[0]) && in(numbers[1]) && in(numbers[2])) {
+    colour.kind = ModelColor::Kind::Rgb;
+    colour.rgb = (static_cast<std::uint32_t>(numbers[0]) << 16) |
+                 (static_cast<std::uint32_t>(numbers[1]) << 8) |
+                 static_cast<std::uint32_t>(numbers[2]);
+    return colour;
+  }
+  return std::nullopt;
+}
+
+// A colour spelled with semicolons, 38;5;n or 38;2;r;g;b, from fields on (after the 38): the
+// colour, and how many fields it took.
+std::optional<ModelColor> SeparatedColour(std::span<const SgrField> fields, std::size_t& taken) {
+  taken = 0;
+  if (fields.empty()) return std::nullopt;
+  const int kind = fields[0].parts[0];
+  const std::size_t numbers = std::min<std::size_t>(kind == 5   ? 1
+                                                    : kind == 2 ? 3
+                                                                : 0,
+                                                    fields.size() - 1);
+  std::array<int, 3> values{};
+  for (std::size_t i = 0; i < numbers; ++i)
+    values[i] = fields[1 + i].parts[0];
+  taken = 1 + numbers;
+  return ColourOf(kind, std::span<const int>(values).first(numbers));
+}
+
+// What an SGR's parameters do to the extras. The colours' numbers are passed over, in either
+// spelling (38;5;2 is no dim).
+void ApplySgr(std::string_view parameters, PenExtras& pen) {
+  std::array<SgrField, 32> fields;  // NOLINT: filled by ParseSgr
+  const std::size_t count = ParseSgr(parameters, fields);
+  for (std::size_t i = 0; i < count; ++i) {
+    const SgrField& field = fields[i];
+    const int code = std::max(field.parts[0], 0);  // an empty one is 0
+    if (code == 38 || code == 48 || code == 58) {
+      std::optional<ModelColor> colour;
+      if (field.count > 1) {
+        // 58:5:n, 58:2:r:g:b, or with the colour space first, 58:2::r:g:b.
+        const int kind = field.parts[1];
+        const std::size_t first = kind == 2 && field.count >= 6 ? 3 : 2;
+        colour = ColourOf(kind, std::span<const int>(field.parts)
+                                    .subspan(first, field.count - std::min(first, field.count)));
+      } else {
+        std::size_t taken = 0;
+        colour =
+            SeparatedColour(std::span<const SgrField>(fields).subspan(i + 1, count - i - 1), taken);
+        i += taken;
+      }
+      if (code == 58 && colour) pen.underlineColor = *colour;
+      continue;
+    }
+    switch (code) {
+      case 0:
+        pen = PenExtras{};
+        break;
+      case 2:
+        pen.dim = true;
+        break;
+      case 22:
+        pen.dim = false;
+        break;
+      case 8:
+        pen.conceal = true;
+        break;
+      case 28:
+        pen.conceal = false;
+        break;
+      case 53:
+        pen.overline = true;
+        break;
+      case 55:
+        pen.overline = false;
+        break;
+      case 59:
+        pen.underlineColor = ModelColor{};
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+ExtrasTracker::Piece ExtrasTracker::Next(std::string_view bytes, std::string& respelled) {
+  bool changed = false;  // respelled holds what the emulator takes
+  respelled.clear();
+  std::size_t at = 0;
+  std::size_t joinedStart = std::string_view::npos;
+  while (at < bytes.size()) {
+    const auto u = static_cast<unsigned char>(bytes[at]);
+    if (state_ == State::Ground && u >= 0x20 && u < 0x7F) {
+      // A run of ASCII: each character a cell of its own, joining nothing.
+      if (joinedStart != std::string_view::npos) break;
+      std::size_t end = at + 1;
+      while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F)
+        ++end;
+      clusterCharacters_ = 1;
+      clusterAscii_ = true;
+      afterJoiner_ = false;
+      joining_ = false;
+      if (changed) respelled.append(bytes.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    if (state_ == State::Ground && u >= 0x80) {
+      char32_t character = 0;
+      std::size_t length = 1;
+      if (DecodeCharacter(bytes.substr(at), character, length) == Decoded::Unfinished) break;
+      const bool zeroWidth = ZeroWidth(character);
+      const bool joins =
+          zeroWidth ? joining_ || clusterCharacters_ >= EmulatorCellCharacters
+                    : afterJoiner_ && clusterCharacters_ > 0 && !clusterAscii_ && character >= 0xA0;
+      if (joinedStart != std::string_view::npos && !joins) break;
+      if (joins) {
+        if (joinedStart == std::string_view::npos) joinedStart = at;
+        joining_ = true;
+        afterJoiner_ = character == Joiner;
+      } else if (zeroWidth) {
+        if (clusterCharacters_ > 0) ++clusterCharacters_;
+        afterJoiner_ = character == Joiner;
+        if (changed) respelled.append(bytes.substr(at, length));
+      } else {
+        clusterCharacters_ = 1;
+        clusterAscii_ = character < 0x80;
+        afterJoiner_ = false;
+        joining_ = false;
+        if (changed) respelled.append(bytes.substr(at, length));
+      }
+      at += length;
+      continue;
+    }
+    if (joinedStart != std::string_view::npos) break;
+    char out = bytes[at];
+    const bool penChanged = Step(bytes[at], out);
+    if (out != bytes[at] && !changed) {
+      respelled.assign(bytes.substr(0, at));
+      changed = true;
+    }
+    if (changed) respelled += out;
+    ++at;
+    if (penChanged) break;
+  }
+  Piece piece;
+  piece.used = at;
+  const std::size_t emulatorEnd = joinedStart == std::string_view::npos ? at : joinedStart;
+  piece.emulator = changed ? std::string_view(respelled) : bytes.substr(0, emulatorEnd);
+  if (joinedStart != std::string_view::npos)
+    piece.joined = bytes.substr(joinedStart, at - joinedStart);
+  return piece;
+}
+
+bool ExtrasTracker::Step(char byte, char& respelled) {
+  const auto u = static_cast<unsigned char>(byte);
+  switch (state_) {
+    case State::Ground:
+      // A control or an Esc: whatever comes next is no part of the cell drawn last.
+      EndCluster();
+      if (byte == Esc) state_ = State::Escape;
+      return false;
+    case State::Escape:
+      return Escape(byte);
+    case State::Designate:
+      state_ = State::Ground;
+      return false;
+    case State::Csi:
+      if (u >= 0x40 && u <= 0x7E) {
+        state_ = State::Ground;
+        return Dispatch(byte);
+      }
+      if (u >= 0x30 && u <= 0x3F) {
+        if (u <= '9') {
+          field_ = std::min(field_ * 10 + (byte - '0'), 99999);
+        } else if (byte == ':') {
+          fieldSubParameters_ = true;
+        } else if (byte == ';') {
+          Separator(respelled);
+        }
+        if (parameters_.size() < ParameterLimit) parameters_ += byte;
+      } else if (u >= 0x20 && u <= 0x2F) {
+        intermediate_ = byte;
+      } else if (byte == Esc) {
+        state_ = State::Escape;
+      } else if (u == 0x18 || u == 0x1A) {
+        state_ = State::Ground;
+      }
+      return false;
+    case State::String:
+      if (u == 0x07) {
+        state_ = State::Ground;
+      } else if (byte == Esc) {
+        state_ = State::StringEscape;
+      }
+      return false;
+    case State::StringEscape:
+      if (byte == '\\') {
+        state_ = State::Ground;
+        return false;
+      }
+      return Escape(byte);
+  }
+  return false;
+}
+
+// The underline colour's separators (58;5;n, 58;2;r;g;b) become colons, so that the emulator
+// takes the colour as one parameter it does not know.
+void ExtrasTracker::Separator(char& respelled) {
+  const bool privateSequence = !parameters_.empty() && parameters_[0] >= '<';
+  if (colourSeparators_ > 0) {
+    respelled = ':';
+    --colourSeparators_;
+  } else if (colourKind_) {
+    colourKind_ = false;
+    if (field_ == 5 || field_ == 2) respelled = ':';
+    if (field_ == 2) colourSeparators_ = 2;
+  } else if (field_ == 58 && !fieldSubParameters_ && !privateSequence) {
+    respelled = ':';
+    colourKind_ = true;
+  }
+  field_ = 0;
+  fieldSubParameters_ = false;
+}
+
+bool ExtrasTracker::Escape(char byte) {
+  const PenExtras before = pen_;
+  state_ = State::Ground;
+  switch (byte) {
+    case '[':
+      parameters_.clear();
+      intermediate_ = 0;
+      field_ = 0;
+      fieldSubParameters_ = false;
+      colourSeparators_ = 0;
+      colourKind_ = false;
+      state_ = State::Csi;
+      break;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      state_ = State::String;
+      break;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case '#':
+    case ' ':
+    case '%':
+      state_ = State::Designate;
+      break;
+    case '7':
+      saved_ = pen_;
+      break;
+    case '8':
+      pen_ = saved_;
+      break;
+    case 'c':
+      pen_ = PenExtras{};
+      saved_ = PenExtras{};
+      break;
+    case Esc:
+      state_ = State::Escape;
+      break;
+    default:
+      break;
+  }
+  return !(pen_ == before);
+}
+
+bool ExtrasTracker::Dispatch(char final) {
+  const PenExtras before = pen_;
+  const bool privateSequence = !parameters_.empty() && parameters_[0] >= '<';
+  if (intermediate_ == '!' && final == 'p') {
+    pen_ = PenExtras{};  // a soft reset
+  } else if (intermediate_ != 0) {
+  } else if (final == 'm' && !privateSequence) {
+    ApplySgr(parameters_, pen_);
+  } else if (privateSequence && (final == 'h' || final == 'l')) {
+    // The cursor saved and restored with the other screen, and its pen with it.
+    ForEachNumber(std::string_view(parameters_).substr(1), [&](int mode) {
+      if (mode != 1048 && mode != 1049) return;
+      if (final == 'h') {
+        saved_ = pen_;
+      } else {
+        pen_ = saved_;
+      }
+    });
+  } else if (parameters_.empty() && (final == 's' || final == 'u')) {
+    if (final == 's') {
+      saved_ = pen_;
+    } else {
+      pen_ = saved_;
+    }
+  }
+  return !(pen_ == before);
+}
+
 ScreenModel::ScreenModel(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vterm_, 1);
@@ -449,43 +844,59 @@ ScreenModel::ScreenModel(int rows, int columns)
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
-  for (auto& cells : lineCells_.screens)
-    cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0);
+  ClearCellStates();
   // The emulator repeats (CSI b) the last character it drew, and loops for ever when it has
   // drawn none: it draws one, which the clear takes away again.
   Take(" \x1b[H\x1b[2J");
 }
 
+void ScreenModel::ClearCellStates() {
+  for (auto& cells : cellStates_.screens) {
+    cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), CellState{});
+  }
+  cellStates_.any = false;
+}
+
+// Each change of a cell is reported at once (the emulator's damage is not merged): the cells
+// changed take the state the bytes given now draw with.
 int EmulatorEvents::Damage(VTermRect rect, void* user) {
   auto& model = *static_cast<ScreenModel*>(user);
-  auto& line = model.lineCells_;
-  const bool drawing = line.drawing;
-  if (!drawing && !line.any) return 1;
+  auto& states = model.cellStates_;
+  states.lastRow = rect.start_row;
+  states.lastColumn = rect.start_col;
+  const bool plain = states.drawingPlain;
+  if (plain && !states.any) return 1;
   // The whole screen reported after a switch of screens: nothing was drawn.
-  if (std::exchange(line.skipSwitchDamage, false) && rect.start_row == 0 && rect.start_col == 0 &&
+  if (std::exchange(states.skipSwitchDamage, false) && rect.start_row == 0 && rect.start_col == 0 &&
       rect.end_row == model.rows_ && rect.end_col == model.columns_) {
     return 1;
   }
-  line.any = line.any || drawing;
-  auto& cells = model.ActiveLineCells();
+  states.any = states.any || !plain;
+  auto& cells = model.ActiveCells();
   for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, model.rows_); ++row) {
     for (int column = std::max(rect.start_col, 0); column < std::min(rect.end_col, model.columns_);
          ++column) {
       cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(model.columns_) +
-            static_cast<std::size_t>(column)] = drawing ? 1 : 0;
+            static_cast<std::size_t>(column)] = states.drawing;
     }
   }
   return 1;
 }
 
+// The cells move in place, in the order that reads each before it is written over.
 int EmulatorEvents::MoveRect(VTermRect dest, VTermRect src, void* user) {
   auto& model = *static_cast<ScreenModel*>(user);
-  if (!model.lineCells_.any) return 1;
-  auto& cells = model.ActiveLineCells();
+  if (!model.cellStates_.any) return 1;
+  auto& cells = model.ActiveCells();
   const auto columns = static_cast<std::size_t>(model.columns_);
-  const std::vector<std::uint8_t> before = cells;
-  for (int row = 0; row < src.end_row - src.start_row; ++row) {
-    for (int column = 0; column < src.end_col - src.start_col; ++column) {
+  const int height = src.end_row - src.start_row;
+  const int width = src.end_col - src.start_col;
+  const bool backwards = dest.start_row > src.start_row ||
+                         (dest.start_row == src.start_row && dest.start_col > src.start_col);
+  for (int i = 0; i < height; ++i) {
+    const int row = backwards ? height - 1 - i : i;
+    for (int j = 0; j < width; ++j) {
+      const int column = backwards ? width - 1 - j : j;
       const int fromRow = src.start_row + row;
       const int fromColumn = src.start_col + column;
       const int toRow = dest.start_row + row;
@@ -496,8 +907,7 @@ int EmulatorEvents::MoveRect(VTermRect dest, VTermRect src, void* user) {
         continue;
       }
       cells[static_cast<std::size_t>(toRow) * columns + static_cast<std::size_t>(toColumn)] =
-          before[static_cast<std::size_t>(fromRow) * columns +
-                 static_cast<std::size_t>(fromColumn)];
+          cells[static_cast<std::size_t>(fromRow) * columns + static_cast<std::size_t>(fromColumn)];
     }
   }
   return 1;
@@ -506,10 +916,10 @@ int EmulatorEvents::MoveRect(VTermRect dest, VTermRect src, void* user) {
 int EmulatorEvents::Property(VTermProp property, VTermValue* value, void* user) {
   auto& model = *static_cast<ScreenModel*>(user);
   if (property == VTERM_PROP_ALTSCREEN) {
-    model.lineCells_.active = value->boolean != 0 ? 1 : 0;
+    model.cellStates_.active = value->boolean != 0 ? 1 : 0;
     if (value->boolean != 0)
-      std::fill(model.ActiveLineCells().begin(), model.ActiveLineCells().end(), 0);
-    model.lineCells_.skipSwitchDamage = true;
+      std::fill(model.ActiveCells().begin(), model.ActiveCells().end(), ScreenModel::CellState{});
+    model.cellStates_.skipSwitchDamage = true;
   }
   return 1;
 }
@@ -522,23 +932,62 @@ void ScreenModel::Resize(int rows, int columns) {
   CatchUp();
   rows_ = std::max(rows, 1);
   columns_ = std::max(columns, 1);
-  // Which cells were line drawing is not followed through a new size.
-  for (auto& cells : lineCells_.screens)
-    cells.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), 0);
+  // What the emulator does not keep of the cells is not followed through a new size.
+  ClearCellStates();
   vterm_set_size(vterm_, rows_, columns_);
+}
+
+void ScreenModel::Take(std::string_view bytes) {
+  std::string withStart;
+  if (!unfinished_.empty()) {
+    withStart = std::exchange(unfinished_, {});
+    withStart.append(bytes);
+    bytes = withStart;
+  }
+  while (!bytes.empty()) {
+    // What the piece draws, it draws with the extras before its last byte.
+    cellStates_.drawing.extras = extras_.Pen();
+    cellStates_.drawingPlain = cellStates_.drawing.Plain();
+    const ExtrasTracker::Piece piece = extras_.Next(bytes, respelled_);
+    if (piece.used == 0) {
+      unfinished_.assign(bytes);
+      return;
+    }
+    TakeInCharsets(piece.emulator);
+    if (!piece.joined.empty()) Join(piece.joined);
+    bytes.remove_prefix(piece.used);
+  }
 }
 
 // The emulator gets the bytes in pieces that end where the charset in use changes, so that
 // each cell it draws is known to be line drawing or not.
-void ScreenModel::Take(std::string_view bytes) {
+void ScreenModel::TakeInCharsets(std::string_view bytes) {
   while (!bytes.empty()) {
     // What the piece draws, it draws in the charset in use before its last byte.
-    lineCells_.drawing = tracker_.LineDrawing();
+    cellStates_.drawing.lineDrawing = tracker_.LineDrawing();
+    cellStates_.drawingPlain = cellStates_.drawing.Plain();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
     const std::string_view safe = guard_.Filter(bytes.substr(0, piece), guarded_);
     vterm_input_write(vterm_, safe.data(), safe.size());
     bytes.remove_prefix(piece);
   }
+}
+
+// Text that joins the cell drawn last. A terminal keeps a few dozen bytes in a cell; endless
+// marks must not grow the model.
+void ScreenModel::Join(std::string_view text) {
+  constexpr std::size_t MostJoined = 64;
+  const int row = cellStates_.lastRow;
+  const int column = cellStates_.lastColumn;
+  if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return;
+  CellState& cell =
+      ActiveCells()[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                    static_cast<std::size_t>(column)];
+  std::size_t fits = std::min(text.size(), MostJoined - std::min(MostJoined, cell.joined.size()));
+  while (fits > 0 && fits < text.size() && IsContinuation(text[fits]))
+    --fits;
+  cell.joined.append(text.substr(0, fits));
+  cellStates_.any = true;
 }
 
 void ScreenModel::Defer(std::string_view bytes) {
@@ -646,10 +1095,11 @@ ModelCell ScreenModel::CellAt(int row, int column) const {
   VTermScreenCell source{};
   if (vterm_screen_get_cell(screen_, VTermPos{row, column}, &source) == 0) return cell;
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return cell;
-  cell.lineDrawing =
-      lineCells_.screens[static_cast<std::size_t>(lineCells_.active)]
-                        [static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                         static_cast<std::size_t>(column)] != 0;
+  const CellState& state =
+      cellStates_.screens[static_cast<std::size_t>(cellStates_.active)]
+                         [static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                          static_cast<std::size_t>(column)];
+  cell.lineDrawing = state.lineDrawing;
   if (source.chars[0] == static_cast<std::uint32_t>(-1)) {
     cell.text.clear();
     cell.width = 0;
@@ -660,6 +1110,7 @@ ModelCell ScreenModel::CellAt(int row, int column) const {
       if (character == 0) break;
       AppendUtf8(cell.text, static_cast<char32_t>(character));
     }
+    cell.text += state.joined;
     cell.width = source.width;
   }
   ModelPen& pen = cell.pen;
@@ -671,6 +1122,8 @@ ModelCell ScreenModel::CellAt(int row, int column) const {
   pen.underline = static_cast<std::uint8_t>(source.attrs.underline);
   pen.foreground = ColorOf(source.fg, true);
   pen.background = ColorOf(source.bg, false);
+  // A cleared cell has the background it was cleared with, nothing else of the pen.
+  if (!cell.erased) AddExtras(pen, state.extras);
   return cell;
 }
 
@@ -699,20 +1152,32 @@ ModelPen ScreenModel::Pen() const {
   pen.foreground = ColorOf(value.color, true);
   vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
   pen.background = ColorOf(value.color, false);
+  AddExtras(pen, extras_.Pen());
   return pen;
 }
 
 void ScreenModel::AppendPen(std::string& out, const ModelPen& pen) {
   out += "\x1b[0";
   if (pen.bold) out += ";1";
+  if (pen.dim) out += ";2";
   if (pen.italic) out += ";3";
   if (pen.underline == 1) out += ";4";
   if (pen.underline > 1) out += ";4:" + std::to_string(pen.underline);
   if (pen.blink) out += ";5";
   if (pen.reverse) out += ";7";
+  if (pen.conceal) out += ";8";
   if (pen.strike) out += ";9";
+  if (pen.overline) out += ";53";
   AppendColor(out, pen.foreground, true);
   AppendColor(out, pen.background, false);
+  // With colons: a terminal that does not know the underline colour skips all of it.
+  const ModelColor& underline = pen.underlineColor;
+  if (underline.kind == ModelColor::Kind::Indexed) {
+    out += ";58:5:" + std::to_string(underline.index);
+  } else if (underline.kind == ModelColor::Kind::Rgb) {
+    out += ";58:2::" + std::to_string((underline.rgb >> 16) & 0xFF) + ':' +
+           std::to_string((underline.rgb >> 8) & 0xFF) + ':' + std::to_string(underline.rgb & 0xFF);
+  }
   out += 'm';
 }
 

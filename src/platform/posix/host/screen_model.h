@@ -30,18 +30,22 @@ struct ModelColor {
 
 struct ModelPen {
   bool bold = false;
+  bool dim = false;
   bool italic = false;
   bool blink = false;
   bool reverse = false;
+  bool conceal = false;
   bool strike = false;
+  bool overline = false;
   std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
+  ModelColor underlineColor;
   ModelColor foreground;
   ModelColor background;
   friend bool operator==(const ModelPen&, const ModelPen&) = default;
 };
 
 struct ModelCell {
-  std::string text = " ";  // UTF-8; empty for the right half of a wide character
+  std::string text = " ";  // UTF-8, all of it; empty for the right half of a wide character
   int width = 1;
   bool erased = true;        // never written since it was cleared: no character of its own
   bool lineDrawing = false;  // written through the DEC line-drawing charset
@@ -130,6 +134,63 @@ class SequenceGuard {
   std::array<char, 4> recent_{};  // the last bytes of the piece before
 };
 
+// What the emulator does not keep of the pen: dim, conceal, overline and the underline colour.
+struct PenExtras {
+  bool dim = false;
+  bool conceal = false;
+  bool overline = false;
+  ModelColor underlineColor;
+  friend bool operator==(const PenExtras&, const PenExtras&) = default;
+};
+
+// Follows in the application's output what the emulator does not keep: the pen's extras, set by
+// SGR, and the characters that join a cell already drawn beyond the few the emulator holds (the
+// parts of a sequence joined by ZWJ, combining marks past its limit). It cuts the output into
+// pieces so that each cell the emulator draws is known to carry the extras before a piece's last
+// byte, and spells the underline colour's parameters with colons, which the emulator skips (it
+// does not know 58, and takes the 5 of 58;5;n for blink).
+class ExtrasTracker {
+ public:
+  // The characters kept in one cell by the emulator.
+  static constexpr int EmulatorCellCharacters = 6;
+
+  struct Piece {
+    std::string_view emulator;  // what the emulator takes
+    std::string_view joined;    // then: text of the cell the emulator drew last
+    std::size_t used = 0;       // bytes of the output the piece covers; 0 for the unfinished
+                                // start of a character, which waits for the rest
+  };
+  // The next piece of bytes: up to and with a sequence that changes the extras, or up to text
+  // that joins the last cell, with that text.
+  Piece Next(std::string_view bytes, std::string& respelled);
+  const PenExtras& Pen() const { return pen_; }
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Designate, Csi, String, StringEscape };
+  void EndCluster() { clusterCharacters_ = 0, afterJoiner_ = false, joining_ = false; }
+  // One byte outside text; true when it changed the extras.
+  bool Step(char byte, char& respelled);
+  bool Escape(char byte);
+  bool Dispatch(char final);
+  void Separator(char& respelled);
+
+  State state_ = State::Ground;
+  PenExtras pen_;
+  PenExtras saved_;  // with the cursor (DECSC)
+  std::string parameters_;
+  char intermediate_ = 0;
+  int field_ = 0;  // the number of the parameter being read
+  bool fieldSubParameters_ = false;
+  int colourSeparators_ = 0;  // separators of the underline colour still to spell as colons
+  bool colourKind_ = false;   // the next field is the underline colour's kind
+  // The cell being drawn: how many characters the emulator holds of it, whether its first is
+  // ASCII, whether the last was a joiner, whether its further text is kept here.
+  int clusterCharacters_ = 0;
+  bool clusterAscii_ = false;
+  bool afterJoiner_ = false;
+  bool joining_ = false;
+};
+
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
@@ -173,25 +234,44 @@ class ScreenModel {
   // The run is then everything from cut on, after shortened.
   bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const;
 
-  // Which cells were drawn through the line-drawing charset, for the normal and the alternate
-  // screen, kept from the emulator's reports of changed and moved cells.
-  struct LineCells {
-    std::array<std::vector<std::uint8_t>, 2> screens;
+  // The emulator's pieces, each cut where the charset in use changes.
+  void TakeInCharsets(std::string_view bytes);
+  void Join(std::string_view text);
+
+  // What a cell has that the emulator does not keep.
+  struct CellState {
+    bool lineDrawing = false;  // drawn through the line-drawing charset
+    PenExtras extras;
+    std::string joined;  // its text after the emulator's characters
+    bool Plain() const { return !lineDrawing && extras == PenExtras{} && joined.empty(); }
+    friend bool operator==(const CellState&, const CellState&) = default;
+  };
+  // The cells' states for the normal and the alternate screen, kept from the emulator's reports
+  // of changed and moved cells.
+  struct CellStates {
+    std::array<std::vector<CellState>, 2> screens;
     int active = 0;
-    bool any = false;
+    bool any = false;  // some cell has a state that is not the plain one
     bool skipSwitchDamage = false;
-    bool drawing = false;  // the bytes now given to the emulator draw lines
+    CellState drawing;  // what the bytes now given to the emulator draw with
+    bool drawingPlain = true;
+    int lastRow = 0;  // the cell the emulator changed last
+    int lastColumn = 0;
   };
   friend struct EmulatorEvents;  // what the emulator reports of the cells it changed
-  std::vector<std::uint8_t>& ActiveLineCells() {
-    return lineCells_.screens[static_cast<std::size_t>(lineCells_.active)];
+  std::vector<CellState>& ActiveCells() {
+    return cellStates_.screens[static_cast<std::size_t>(cellStates_.active)];
   }
+  void ClearCellStates();
 
   VTerm* vterm_;
   VTermScreen* screen_;
   int rows_;
   int columns_;
-  LineCells lineCells_;
+  CellStates cellStates_;
+  ExtrasTracker extras_;
+  std::string respelled_;
+  std::string unfinished_;  // the start of a character whose rest has not come yet
   ModeTracker tracker_;
   SequenceGuard guard_;
   std::string guarded_;

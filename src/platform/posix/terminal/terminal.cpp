@@ -21,6 +21,10 @@ namespace qx {
 const std::string_view TerminalRestoreSequence =
     "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>\x1b[?1036r"
     "\x1b[?1049l";
+// A host never took the other screen nor saved a mode: leaving a screen it is not on would put
+// the cursor back where some program of the application saved it when it took that screen.
+constexpr std::string_view HostRestoreSequence =
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>";
 
 namespace {
 
@@ -31,6 +35,7 @@ constexpr std::string_view EnterSequence =
 // The state the signal handlers need; set while the terminal is taken over.
 struct SavedTerminal {
   termios modes{};
+  bool hosted = false;
   int inputFd = -1;
   int outputFd = 1;
 };
@@ -41,12 +46,17 @@ std::atomic<bool> taken{false};
 // in the event waiter from a signal handler, and must not hang there.
 constexpr int RestoreRoomMilliseconds = 500;
 
+// The way out of the session the terminal was taken for.
+std::string_view RestoreSequence() {
+  return saved.hosted ? HostRestoreSequence : TerminalRestoreSequence;
+}
+
 // Only async-signal-safe calls: write, poll and tcsetattr.
 void WriteRestoreSequence() {
+  const std::string_view sequence = RestoreSequence();
   std::size_t done = 0;
-  while (done < TerminalRestoreSequence.size()) {
-    const ssize_t put = ::write(saved.outputFd, TerminalRestoreSequence.data() + done,
-                                TerminalRestoreSequence.size() - done);
+  while (done < sequence.size()) {
+    const ssize_t put = ::write(saved.outputFd, sequence.data() + done, sequence.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Left non-blocking by another program, and full.
@@ -108,7 +118,7 @@ Terminal::Terminal(EventWaiter& waiter, int inputFd, int outputFd)
 // handler), then the user's modes.
 void Terminal::WriteRestore() const {
   if (!taken.load()) return;
-  WriteAll(waiter_, outputFd_, TerminalRestoreSequence);
+  WriteAll(waiter_, outputFd_, RestoreSequence());
   if (taken.exchange(false)) RestoreModes();
 }
 
@@ -133,6 +143,7 @@ bool Terminal::TakeRaw() {
   saved.modes = modes;
   saved.inputFd = inputFd_;
   saved.outputFd = outputFd_;
+  saved.hosted = false;
   InstallRestore();
   const termios raw = RawModes();
   ::tcsetattr(inputFd_, TCSANOW, &raw);
@@ -143,6 +154,7 @@ bool Terminal::TakeRaw() {
 void Terminal::Host() {
   if (inputFd_ < 0 || hosted_) return;
   hosted_ = TakeRaw();
+  saved.hosted = hosted_;
 }
 
 void Terminal::SetPopUpSequences(std::string enter, std::string leave) {
