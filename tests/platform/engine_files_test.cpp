@@ -74,7 +74,7 @@ class EngineFiles : public testing::Test {
 };
 
 TEST_F(EngineFiles, ALinkPlantedUnderAnyNameIsNeverFollowed) {
-  for (const char* name : {"QX.SCR", "QXINI.TMP", "QX.HF"}) {
+  for (const char* name : {"QX.SCR", "QXINI.TMP", "QX.HF", "QXHF.TMP"}) {
     const fs::path settings = root_ / (std::string(name) + ".d");
     fs::create_directory(settings);
     fs::create_symlink(Victim(), settings / name);
