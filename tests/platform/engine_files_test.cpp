@@ -2,6 +2,7 @@
 // under their names, never truncated while another copy holds them, and what is not a plain
 // file is never read as a help file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,7 @@
 #include "platform/sim/sim_platform.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "tests/support/unprivileged.h"
 #include "tools/guide_builder.h"
 #include "viewer/menu_bar.h"
 #include "viewer/swap_file.h"
@@ -163,6 +166,43 @@ TEST_F(EngineFiles, QxIniMakesItsDirectoryAndRefusesAFile) {
   EXPECT_EQ(info.st_mode & 0777, 0700U);
   engine.directories.qxIniValue = Victim().string();
   EXPECT_FALSE(ReadSettingsEnvironment(engine)) << "a file is no settings directory";
+}
+
+// Save Options that cannot write QX.INI reports why, and leaves no temporary file behind.
+TEST_F(EngineFiles, SaveOptionsThatCannotWriteReportsWhy) {
+  {
+    const fs::path settings = root_ / "directory";
+    fs::create_directories(settings / "QX.INI");
+    FileMachine m(settings);
+    EXPECT_EQ(SaveSettings(m.engine), DosError::AccessDenied) << "QX.INI is a directory";
+    EXPECT_TRUE(fs::is_directory(settings / "QX.INI"));
+    EXPECT_FALSE(fs::exists(settings / "QXINI.TMP"));
+  }
+  {
+    const fs::path settings = root_ / "closed";
+    fs::create_directory(settings);
+    FileMachine m(settings);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_exec | fs::perms::others_exec);
+    EXPECT_TRUE(test::Unprivileged([&] {
+      return SaveSettings(m.engine) == DosError::AccessDenied;
+    })) << "a directory that may not be written";
+    EXPECT_TRUE(fs::is_empty(settings));
+  }
+  {
+    // A full disk: files may not grow beyond 100 bytes, and going beyond is an error, not an
+    // end by signal (as in qx).
+    const fs::path settings = root_ / "full";
+    fs::create_directory(settings);
+    FileMachine m(settings);
+    EXPECT_TRUE(test::InChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{100, 100};
+      return ::setrlimit(RLIMIT_FSIZE, &small) == 0 && SaveSettings(m.engine) == DosError::DiskFull;
+    }));
+    EXPECT_TRUE(fs::is_empty(settings));
+  }
 }
 
 // The viewer on a guide of two lines kept in the settings directory, for Mark & Save to a
