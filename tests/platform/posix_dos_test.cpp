@@ -411,6 +411,54 @@ TEST(PosixEnvironment, FollowsTheXdgRules) {
   EXPECT_TRUE(fs::is_directory(program));
 }
 
+// A resident copy's socket goes only where no other user may remove or replace it: a directory
+// of the user's own that neither its group nor others may write to.
+TEST_F(PosixDosTest, APrivateDirectoryIsTheUsersOwnAndWritableByNoOneElse) {
+  struct Case {
+    const char* name;
+    fs::perms mode;  // of a directory made by the test; none: nothing is made
+    bool otherOwner;
+    bool expected;
+  };
+  constexpr fs::perms None = fs::perms::none;
+  const Case cases[] = {
+      {"own, 0700", fs::perms::owner_all, false, true},
+      {"own, 0755",
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       false, true},
+      {"like /tmp: sticky, anyone writes", fs::perms::all | fs::perms::sticky_bit, false, false},
+      {"group may write", fs::perms::owner_all | fs::perms::group_all, false, false},
+      {"others may write", fs::perms::owner_all | fs::perms::others_write, false, false},
+      {"another user's", fs::perms::owner_all, true, false},
+      {"missing", None, false, false},
+  };
+  const unsigned me = ::geteuid();
+  for (const Case& c : cases) {
+    const std::string directory = Path(std::string("d-") + std::to_string(&c - cases));
+    if (c.mode != None) {
+      fs::create_directory(directory);
+      fs::permissions(directory, c.mode, fs::perm_options::replace);
+    }
+    // Another owner is the same directory judged for someone else.
+    const unsigned owner = c.otherOwner ? me + 1 : me;
+    EXPECT_EQ(DirectoryIsPrivateTo(directory, owner), c.expected) << c.name;
+    EXPECT_EQ(DirectoryIsPrivateTo(directory + "/", owner), c.expected) << c.name << ", with /";
+  }
+  // What is not a directory itself: a link to a private one (it could be pointed elsewhere),
+  // a file.
+  fs::create_directory(Path("private"));
+  fs::permissions(Path("private"), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(Path("private"), Path("link"));
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("link"), me));
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("link") + "/", me));
+  Write("file", "x");
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("file"), me));
+  PosixEnvironment environment;
+  EXPECT_TRUE(environment.IsPrivateDirectory(Path("private")));
+  EXPECT_FALSE(environment.IsPrivateDirectory("/tmp/"));
+}
+
 TEST(PosixEnvironment, MakesPrivateDirectories) {
   PosixEnvironment environment;
   std::string pattern = (fs::temp_directory_path() / "qx-env-XXXXXX").string();
