@@ -22,8 +22,8 @@ inline constexpr std::string_view SaveErrorTitle = "Options Not Saved";
 
 struct OptionsScreen {
   int selectedOption = 0;
-  int top = 0;               // the box's top row; its first option row is top + 1
-  bool savedBottom = false;  // the rows from top down were saved, not the text area
+  int top = 0;                          // the box's top row; its first option row is top + 1
+  bool savedBottom = false;             // the rows from top down were saved, not the text area
   DosError saveError = DosError::None;  // what the box of a failed Save Options tells
 };
 
