@@ -71,7 +71,7 @@ struct Machine : qx::bench::FileMachine {
 void BM_RebuildList(benchmark::State& state) {
   Machine machine;
   for (auto _ : state) {
-    qx::DeleteFileList(machine.engine);
+    qx::ForgetFileList(machine.engine);
     qx::OpenOrBuildFileList(machine.engine, false);
     qx::CloseFileList(machine.engine);
     machine.sim.console.text.clear();
@@ -143,7 +143,7 @@ void BM_RebuildListOnATerminal(benchmark::State& state) {
   double floor = 0;
   std::array<std::uint8_t, 512> probe{};
   for (auto _ : state) {
-    qx::DeleteFileList(engine);
+    qx::ForgetFileList(engine);
     auto start = Clock::now();
     qx::OpenOrBuildFileList(engine, false);
     qx::CloseFileList(engine);

@@ -184,9 +184,10 @@ Opened OpenDestination(DialogEngine& engine) {
           dos.Seek(handle, 0, SeekOrigin::End);
           return Opened::Done;
         case 'O':
-          CloseDestination(engine);
-          dos.Delete(name);
-          continue;
+          // Written from its start, in place: a plain file keeps its links and rights and is
+          // cut where the text ends; a device or a FIFO just takes the text.
+          dos.Seek(handle, 0, SeekOrigin::Start);
+          return Opened::Done;
         case 'N':
           CloseDestination(engine);
           return Opened::NewName;
@@ -212,6 +213,11 @@ bool Save(DialogEngine& engine) {
   const bool device = IsDeviceName(name);
   const std::uint32_t start = device ? 0 : dos.Seek(dialog.handle, 0, SeekOrigin::Current);
   bool written = WriteMarkedLines(engine, dialog.handle);
+  if (written && !device) {
+    // What an overwritten file held beyond the new text goes; elsewhere this changes nothing.
+    dos.Write(dialog.handle, {});
+    written = dos.lastError() == DosError::None;
+  }
   if (written) {
     dialog.open = false;
     written = dos.Close(dialog.handle);  // a device or a disk may fail only now

@@ -276,7 +276,7 @@ void RescanFileList(DialogEngine& engine) {
   FileList& list = engine.fileList;
   list.locateCurrentFile = true;
   list.currentFileLocated = false;
-  DeleteFileList(engine);
+  ForgetFileList(engine);
   ShowList(engine);
 }
 
@@ -317,7 +317,7 @@ void CancelFileSelection(DialogEngine& engine) {
 void InstallFileSelectionHooks(DialogEngine& engine) {
   engine.hooks.fileCount = [](DocumentEngine& e) { return FileCountHook(DialogPart(e)); };
   engine.hooks.drawFileRows = [](DocumentEngine& e, int top) { DrawFileRows(DialogPart(e), top); };
-  engine.hooks.forgetFileList = [](DocumentEngine& e) { DeleteFileList(DialogPart(e)); };
+  engine.hooks.forgetFileList = [](DocumentEngine& e) { ForgetFileList(DialogPart(e)); };
   ViewerHooks& hooks = engine.viewerHooks;
   hooks.openFileSelection = [](ViewerEngine& e) { OpenFileSelection(DialogPart(e)); };
   hooks.chooseFile = [](ViewerEngine& e) { ChooseFile(DialogPart(e)); };

@@ -284,14 +284,53 @@ int ScanDirectory(DialogEngine& engine, const std::string& directory, std::uint8
   return examined;
 }
 
-// A list whose writing failed cannot be trusted: it is deleted, and the list is unavailable
-// until it can be built again.
-void GiveUpOnFailedWrite(DialogEngine& engine) {
+std::string BuildPath(const DialogEngine& engine) {
+  return SettingsPath(engine, FileListBuildName);
+}
+
+// Lets go of QX.HF as it was; one this build made empty goes again.
+void ReleaseReplaced(DialogEngine& engine) {
   FileList& list = engine.fileList;
-  if (!list.writeFailed) return;
-  DeleteFileList(engine);
+  if (list.replaced == NoHandle) return;
+  Dos& dos = DosOf(engine);
+  dos.Close(list.replaced);
+  list.replaced = NoHandle;
+  if (list.replacedIsNew) dos.Delete(FileListPath(engine));
+  list.replacedIsNew = false;
+}
+
+void Unavailable(FileList& list) {
   list.listUnavailable = true;
   list.header = FileListHeader{};
+}
+
+// The end of a build. A whole list takes QX.HF's place in one rename (files are renamed only
+// while closed) and is opened again as the list; one whose writing failed goes, and QX.HF
+// stays as it was, the list unavailable until it can be built again.
+void FinishBuild(DialogEngine& engine) {
+  FileList& list = engine.fileList;
+  Dos& dos = DosOf(engine);
+  CloseFileList(engine);
+  if (list.writeFailed) {
+    dos.Delete(BuildPath(engine));
+    ReleaseReplaced(engine);
+    Unavailable(list);
+    return;
+  }
+  const std::string path = FileListPath(engine);
+  dos.Close(list.replaced);
+  list.replaced = NoHandle;
+  list.replacedIsNew = false;
+  if (!dos.Rename(BuildPath(engine), path)) {
+    dos.Delete(BuildPath(engine));
+    Unavailable(list);
+    return;
+  }
+  list.handle = dos.Open(path, open_mode::OwnFileExclusive);
+  if (dos.lastError() != DosError::None) {
+    list.handle = NoHandle;
+    Unavailable(list);
+  }
 }
 
 bool SameFile(const FileRecord& a, const FileRecord& b) {
@@ -452,35 +491,51 @@ bool OpenFileList(DialogEngine& engine) {
   FileList& list = engine.fileList;
   Dos& dos = DosOf(engine);
   CloseFileList(engine);
+  ReleaseReplaced(engine);
   list.writeFailed = false;
   const std::string path = FileListPath(engine);
+  // QX.HF held first, made (empty) when there is none: whoever holds it is the one copy that
+  // uses the list or builds its successor.
   FileHandle handle = dos.Open(path, open_mode::OwnFileExclusive);
-  DosError error = dos.lastError();
-  if (error == DosError::None) {
-    if (ListFileIsSound(engine, handle)) {
-      list.handle = handle;
-      list.listUnavailable = false;
-      return false;
-    }
-    // A list that does not fit its own file is built again, as a missing one is.
-    dos.Close(handle);
-    dos.Delete(path);
-    error = DosError::FileNotFound;
-  }
-  if (error == DosError::FileNotFound) {
+  bool made = false;
+  if (dos.lastError() == DosError::FileNotFound) {
     const FileHandle created = dos.Create(path, CreateKind::Private);
     if (dos.lastError() == DosError::None) {
       dos.Close(created);
+      made = true;
       handle = dos.Open(path, open_mode::OwnFileExclusive);
-      if (dos.lastError() == DosError::None) {
-        list.handle = handle;
-        list.listUnavailable = false;
-        return true;
-      }
     }
   }
-  list.listUnavailable = true;
-  list.header = FileListHeader{};
+  if (dos.lastError() != DosError::None) {
+    if (made) dos.Delete(path);
+    Unavailable(list);
+    return false;
+  }
+  if (!list.rebuildWanted && ListFileIsSound(engine, handle)) {
+    list.handle = handle;
+    list.listUnavailable = false;
+    return false;
+  }
+  // A list that does not fit its own file is built again, as a missing one is; the old one
+  // stays until the new one is whole.
+  list.rebuildWanted = false;
+  list.replaced = handle;
+  list.replacedIsNew = made;
+  const std::string build = BuildPath(engine);
+  dos.Delete(build);  // one left by a build that was cut short
+  const FileHandle created = dos.Create(build, CreateKind::Private);
+  if (dos.lastError() == DosError::None) {
+    dos.Close(created);
+    handle = dos.Open(build, open_mode::OwnFileExclusive);
+    if (dos.lastError() == DosError::None) {
+      list.handle = handle;
+      list.listUnavailable = false;
+      return true;
+    }
+    dos.Delete(build);
+  }
+  ReleaseReplaced(engine);
+  Unavailable(list);
   return false;
 }
 
@@ -491,9 +546,9 @@ void CloseFileList(DialogEngine& engine) {
   list.handle = NoHandle;
 }
 
-void DeleteFileList(DialogEngine& engine) {
+void ForgetFileList(DialogEngine& engine) {
   CloseFileList(engine);
-  DosOf(engine).Delete(FileListPath(engine));
+  engine.fileList.rebuildWanted = true;
 }
 
 void WriteDirectoryTable(DialogEngine& engine) {
@@ -562,7 +617,7 @@ void SortFileIndex(DialogEngine& engine) {
   // The index, then the header: a list file is sound only once its header is written.
   WriteIndex(engine);
   WriteAt(engine, 0, EncodeHeader(header));
-  GiveUpOnFailedWrite(engine);
+  FinishBuild(engine);
 }
 
 void ReadFileListHeader(DialogEngine& engine) {

@@ -17,6 +17,8 @@ namespace qx {
 struct DialogEngine;
 
 inline constexpr std::string_view FileListName = "QX.HF";
+// Where a list is built before it takes QX.HF's place.
+inline constexpr std::string_view FileListBuildName = "QXHF.TMP";
 inline constexpr std::size_t FileListHeaderSize = 16;
 inline constexpr std::size_t DirectoryRecordSize = 66;
 inline constexpr std::size_t FileRecordSize = 59;
@@ -72,6 +74,12 @@ struct FileList {
 
   FileListHeader header;
   FileHandle handle = NoHandle;
+  // While a list is built: QX.HF as it was, held so that no other copy builds at the same
+  // time, and whether this build made it (empty) because there was none.
+  FileHandle replaced = NoHandle;
+  bool replacedIsNew = false;
+  // The next OpenFileList builds the list again, whatever QX.HF holds.
+  bool rebuildWanted = false;
   bool listUnavailable = false;
   bool locateCurrentFile = false;
   bool currentFileLocated = false;
@@ -94,10 +102,14 @@ struct FileList {
 void ReadSearchDirectories(DialogEngine& engine);
 std::string FileListPath(const DialogEngine& engine);
 
+// Opens QX.HF when it is sound; else (and when a rebuild was asked for) opens a new list
+// under FileListBuildName for the build, QX.HF held as it is until the build is whole.
+// True when a list is to be built.
 bool OpenFileList(DialogEngine& engine);
 void CloseFileList(DialogEngine& engine);
-// Closes the list file and deletes it, so that the next OpenFileList builds it again.
-void DeleteFileList(DialogEngine& engine);
+// Closes the list file; the next OpenFileList builds it again. The old list stays on the disk
+// until the new one has replaced it whole, so a build that fails (a full disk) loses nothing.
+void ForgetFileList(DialogEngine& engine);
 void WriteDirectoryTable(DialogEngine& engine);
 void ScanHelpFiles(DialogEngine& engine);
 void SortFileIndex(DialogEngine& engine);

@@ -5,11 +5,16 @@
 
 #include "dialog_engine.h"
 #include "document/help_format.h"
+#include "document/overlays.h"
 #include "document/reader.h"
 #include "options/color_dialog.h"
 #include "options/settings_file.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "screen/format.h"
 #include "screen/keyboard.h"
+#include "screen/settings.h"
+#include "screen/sound.h"
 #include "screen/text_screen.h"
 #include "viewer/menu_bar.h"
 #include "viewer/window.h"
@@ -171,6 +176,52 @@ void PlaceAndSave(DialogEngine& engine) {
   }
 }
 
+// Why the settings file was not written, in words.
+std::string SaveErrorReason(DosError error) {
+  switch (error) {
+    case DosError::DiskFull:
+      return "The disk is full.";
+    case DosError::AccessDenied:
+      return "The file or its directory may not be written.";
+    case DosError::PathNotFound:
+      return "The settings directory does not exist.";
+    case DosError::SharingViolation:
+      return "The file is in use.";
+    default:
+      return Format("The file could not be written (DOS error %d).", static_cast<int>(error));
+  }
+}
+
+// The box that says Save Options wrote nothing, inside the Options / Help screen.
+void DrawSaveError(DialogEngine& engine) {
+  constexpr int Left = 6;
+  constexpr int Width = 68;
+  constexpr int Text = Left + 2;
+  constexpr std::size_t TextWidth = Width - 4;
+  const int top = engine.optionsScreen.top + 4;
+  const std::uint8_t menu = Menu(engine);
+  DrawFrame(engine, {Left, top, Width, 7}, DoubleLine, menu, true);
+  const auto centred = [&](int row, std::string_view text, std::uint8_t attribute) {
+    PutStringAt(engine, Left + (Width - static_cast<int>(text.size())) / 2, row, attribute, text);
+  };
+  centred(top + 1, SaveErrorTitle, BrightForm(menu));
+  const std::string stored = SettingsPath(engine, "QX.INI");
+  std::string path = engine.platform.traits.utf8 ? Utf8ToCp437(stored) : stored;
+  if (path.size() > TextWidth) path = "..." + path.substr(path.size() - (TextWidth - 3));
+  PutStringAt(engine, Text, top + 2, menu, path);
+  PutStringAt(engine, Text, top + 3, menu, SaveErrorReason(engine.optionsScreen.saveError));
+  centred(top + 5, "Press any key to continue.", menu);
+}
+
+// Says that Save Options wrote nothing and why, until a key is pressed.
+void ShowSaveError(DialogEngine& engine, DosError error) {
+  engine.optionsScreen.saveError = error;
+  DrawSaveError(engine);
+  StandardBeep(engine);
+  const OverlayScope shown(engine, [](DocumentEngine& e) { DrawSaveError(DialogPart(e)); });
+  engine.hooks.readEvent(engine);
+}
+
 void Close(DialogEngine& engine, KeyCode key) {
   CloseOptionsScreen(engine);
   if (key != 0) StuffKey(engine, key);
@@ -259,7 +310,9 @@ void RunOption(DialogEngine& engine) {
       OpenColorDialog(engine);
       break;
     case SaveOptions:
-      SaveSettings(engine);
+      if (const DosError error = SaveSettings(engine); error != DosError::None) {
+        ShowSaveError(engine, error);
+      }
       Close(engine, 0);
       break;
     default:

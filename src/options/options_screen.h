@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "viewer/viewer_hooks.h"
 
 namespace qx {
@@ -17,10 +18,13 @@ inline constexpr int OptionsBoxRows = 20;
 inline constexpr std::string_view EngineTitle = " Quexa ";
 inline constexpr std::string_view EngineVersion = "v1.33";
 
+inline constexpr std::string_view SaveErrorTitle = "Options Not Saved";
+
 struct OptionsScreen {
   int selectedOption = 0;
-  int top = 0;               // the box's top row; its first option row is top + 1
-  bool savedBottom = false;  // the rows from top down were saved, not the text area
+  int top = 0;                          // the box's top row; its first option row is top + 1
+  bool savedBottom = false;             // the rows from top down were saved, not the text area
+  DosError saveError = DosError::None;  // what the box of a failed Save Options tells
 };
 
 struct OptionEntry {

@@ -56,19 +56,25 @@ Record BuildRecord(const DialogEngine& engine, bool withPath) {
 }
 
 // Replaces QX.INI in one step: the record goes to a temporary file that is then renamed, so
-// an interrupted write never leaves half a settings file.
-void WriteRecord(DialogEngine& engine, const Record& record) {
+// an interrupted write never leaves half a settings file. The error of the step that failed.
+DosError WriteRecord(DialogEngine& engine, const Record& record) {
   Dos& dos = engine.platform.dos;
   const std::string temporary = SettingsPath(engine, "QXINI.TMP");
   // One left by a run that was cut short goes first: the file is made new, never reused.
   dos.Delete(temporary);
   const FileHandle handle = dos.Create(temporary, CreateKind::Private);
-  if (handle == NoHandle) return;
+  if (handle == NoHandle) return dos.lastError();
   const std::size_t written = dos.Write(handle, record);
-  const bool complete = dos.lastError() == DosError::None && written == record.size();
-  dos.Close(handle);
-  if (complete) dos.Rename(temporary, SettingsPath(engine, "QX.INI"));
-  if (!complete || dos.lastError() != DosError::None) dos.Delete(temporary);
+  DosError error = dos.lastError();
+  // A short write without an error is a full disk, as DOS reports one.
+  if (error == DosError::None && written != record.size()) error = DosError::DiskFull;
+  // A disk may report the failure only when the file is closed.
+  if (!dos.Close(handle) && error == DosError::None) error = dos.lastError();
+  if (error == DosError::None && !dos.Rename(temporary, SettingsPath(engine, "QX.INI"))) {
+    error = dos.lastError();
+  }
+  if (error != DosError::None) dos.Delete(temporary);
+  return error;
 }
 
 // A record is taken only whole: magic and version, flags of 0 or 1, and a name that ends
@@ -117,14 +123,14 @@ void LoadSettings(DialogEngine& engine) {
   WriteRecord(engine, BuildRecord(engine, false));
 }
 
-void SaveSettings(DialogEngine& engine) {
+DosError SaveSettings(DialogEngine& engine) {
   // A zero attribute would end the record's text: it is stored, and used, as 0x80.
   ColorSet& colors = engine.screen.activeColors;
   for (std::uint8_t* group :
        {&colors.normal, &colors.highlight, &colors.bold, &colors.underline, &colors.menu}) {
     if (*group == 0) *group = 0x80;
   }
-  WriteRecord(engine, BuildRecord(engine, true));
+  return WriteRecord(engine, BuildRecord(engine, true));
 }
 
 }  // namespace qx

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 namespace qx {
 
 struct DialogEngine;
@@ -18,7 +20,8 @@ inline constexpr std::uint8_t SettingsKey = 0xA5;
 // Reads QX.INI into the settings and all three colour sets; a missing, foreign, short or
 // damaged file is replaced by one that holds the values in force.
 void LoadSettings(DialogEngine& engine);
-// Writes QX.INI from the current values, the loaded help file's path included; no message.
-void SaveSettings(DialogEngine& engine);
+// Writes QX.INI from the current values, the loaded help file's path included; the error that
+// kept it from being written (None when it was), for the caller to tell the user.
+DosError SaveSettings(DialogEngine& engine);
 
 }  // namespace qx

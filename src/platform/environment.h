@@ -30,6 +30,9 @@ class Environment {
   // Creates a directory private to the user (mode 0700 where modes exist). True when it
   // exists afterwards.
   virtual bool MakePrivateDirectory(std::string_view path) = 0;
+  // Whether what lies in a directory is safe from other users: the directory is the user's
+  // own and nobody else may write to it (and so remove or replace what is there).
+  virtual bool IsPrivateDirectory(std::string_view path) const = 0;
 };
 
 }  // namespace qx

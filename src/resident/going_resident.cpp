@@ -12,14 +12,20 @@ void InstallEvents(ResidentEngine& engine) {
   engine.timerEvent = TimerEvent(0x7F);
 }
 
-bool StartApplication(ResidentEngine& engine, std::string& error) {
-  // The place where a later start finds this copy is private to the user: the runtime
-  // directory, else (unset or unusable) the settings directory, both of mode 0700.
+std::vector<std::string> RendezvousDirectories(const ResidentEngine& engine) {
+  const Environment& environment = engine.platform.environment;
   std::vector<std::string> directories;
-  const std::string runtime = engine.platform.environment.RuntimeDirectory();
-  if (!runtime.empty()) directories.push_back(runtime);
-  directories.push_back(engine.directories.settingsDirectory);
-  return engine.platform.host->Start(directories, ResidentSignature(), error);
+  for (const std::string& directory :
+       {environment.RuntimeDirectory(), engine.directories.settingsDirectory}) {
+    if (!directory.empty() && environment.IsPrivateDirectory(directory)) {
+      directories.push_back(directory);
+    }
+  }
+  return directories;
+}
+
+bool StartApplication(ResidentEngine& engine, std::string& error) {
+  return engine.platform.host->Start(RendezvousDirectories(engine), ResidentSignature(), error);
 }
 
 bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t shifts) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -11,6 +12,9 @@ struct ResidentEngine;
 
 // The kernel's hot-key and timer events, from the settings' hot-key list.
 void InstallEvents(ResidentEngine& engine);
+// Where a later start may find this copy, in order: the runtime directory, then the settings
+// directory, each only when no other user may write to it (and so replace what is there).
+std::vector<std::string> RendezvousDirectories(const ResidentEngine& engine);
 // Starts the application under the host; false, with the reason, when it cannot.
 bool StartApplication(ResidentEngine& engine, std::string& error);
 // Stays resident over the application until it ends; its exit status.

@@ -10,6 +10,7 @@
 #include "resident/going_resident.h"
 #include "resident/resident_copy.h"
 #include "resident/session.h"
+#include "screen/format.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
 #include "startup/command_line.h"
@@ -167,7 +168,12 @@ int RunStartup(Engine& engine) {
     return 0;
   }
   if (settings.residentMode && !settings.noMemoryScan) {
-    const bool found = FindResidentCopy(engine) != 0;
+    const std::uint16_t version = FindResidentCopy(engine);
+    const bool found = version != 0;
+    if (found && version != ResidentVersion) {
+      Report(engine, Format(OtherVersionMessage, version, ResidentVersion));
+      return 0;
+    }
     if (found && !settings.unloadRequested) {
       Report(engine, std::string(AlreadyLoadedMessage) + settings.hotKeyName.data());
       return 0;

@@ -23,6 +23,10 @@ inline constexpr std::string_view UnableToUnloadMessage = "Unable to unload Quex
 inline constexpr std::string_view AlreadyLoadedMessage =
     "Quexa already loaded...Activate by pressing ";
 inline constexpr std::string_view AlreadyUnloadedMessage = "Quexa is already unloaded from memory.";
+// A copy answered with another version of the signature: it is not this program, so it is
+// neither reported as this one nor unloaded by it. The resident copy's version, then ours.
+inline constexpr const char* OtherVersionMessage =
+    "A different version of Quexa is already loaded (resident version %04X, this is %04X).";
 inline constexpr std::string_view PathTooLongMessage =
     "Help file path too long (at most 79 characters): ";
 inline constexpr std::string_view VersionText = "Quexa 1.33";

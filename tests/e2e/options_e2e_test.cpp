@@ -142,6 +142,29 @@ TEST(OptionsInATerminal, F1ShowsTheOptionsAndTheGuidesCredits) {
   EXPECT_TRUE(g.terminal.WaitFor("EXIT=0"));
 }
 
+// Save Options where QX.INI is a directory: the settings cannot be written, and the screen
+// says so and why until a key is pressed.
+TEST(OptionsInATerminal, SaveOptionsThatCannotWriteSaysSo) {
+  test::TerminalRun run;
+  fs::create_directories(run.Settings() / "QX.INI");
+  const std::string guide = (fs::path(QX_BINARY).parent_path() / "quexa.ng").string();
+  run.Run(std::string(QX_BINARY) + " -N -F " + guide);
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  run.Keys({"F1"});
+  ASSERT_TRUE(run.terminal.WaitFor(" File Credits ")) << run.terminal.Capture();
+  run.Keys({"Up", "Enter"});  // the last option, Save Options
+  ASSERT_TRUE(run.terminal.WaitFor("Options Not Saved")) << run.terminal.Capture();
+  const std::string screen = run.terminal.Capture();
+  EXPECT_NE(screen.find("The file or its directory may not be written."), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("QX.INI"), std::string::npos) << screen;
+  run.Keys({"Space"});
+  ASSERT_TRUE(run.terminal.WaitForGone("Options Not Saved")) << run.terminal.Capture();
+  EXPECT_TRUE(fs::is_directory(run.Settings() / "QX.INI"));
+  run.Keys({"F10"});
+  EXPECT_TRUE(run.terminal.WaitFor("EXIT=0")) << run.terminal.Capture();
+}
+
 TEST(OptionsInATerminal, AColourChangedAndConfirmedShowsInTheWindow) {
   Guide g;
   ASSERT_TRUE(g.terminal.WaitFor("F10 Exit"));

@@ -362,6 +362,70 @@ TEST(Resident, WithoutARuntimeDirectoryTheCopyIsFoundThroughTheSettingsDirectory
   EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
 }
 
+// A runtime directory that others may write to (as XDG_RUNTIME_DIR=/tmp gives) is not where
+// the copy's socket goes, since they could replace it: the settings directory is.
+TEST(Resident, ARuntimeDirectoryOthersMayWriteToIsPassedOver) {
+  test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh"}});
+  const std::filesystem::path shared = run.Directory() / "run";
+  std::filesystem::permissions(shared,
+                               std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << run.terminal.Capture();
+  run.Type("clear; echo \"copy at [$QUEXA_RESIDENT]\"");
+  const std::string socket = (run.Settings() / "quexa-").string();
+  EXPECT_TRUE(run.terminal.WaitFor("copy at [" + socket)) << run.terminal.Capture();
+  EXPECT_TRUE(std::filesystem::is_empty(shared)) << "nothing in the shared directory";
+  run.Type(std::string(QX_BINARY) + "; echo INNER=$?");
+  EXPECT_TRUE(run.terminal.WaitFor("Quexa already loaded...Activate by pressing Lt-Shift-F1"))
+      << run.terminal.Capture();
+  run.Type("exit");
+  EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
+}
+
+// Every end of the host removes the copy's socket and gives the terminal back: a hang-up, a
+// quit, a signal nobody should send it, a crash.
+TEST(Resident, EveryEndRemovesTheSocketAndGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {
+      {"hang-up", SIGHUP}, {"quit", SIGQUIT}, {"USR1", SIGUSR1}, {"crash", SIGSEGV}};
+  for (const Case& c : cases) {
+    test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh"}});
+    run.Run(QX_BINARY);
+    ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << c.name << run.terminal.Capture();
+    const int host = run.ProgramPid();
+    ASSERT_GT(host, 0) << c.name;
+    const std::filesystem::path socket =
+        run.Directory() / "run" / ("quexa-" + std::to_string(host) + ".socket");
+    ASSERT_TRUE(std::filesystem::exists(socket)) << c.name;
+    ::kill(host, c.signal);
+    EXPECT_TRUE(run.Exited(128 + c.signal)) << c.name << run.terminal.Capture();
+    EXPECT_FALSE(std::filesystem::exists(socket)) << c.name;
+    run.ExpectUsable();
+  }
+}
+
+// The terminal itself hangs up (its window closed): the host ends, and its socket with it.
+TEST(Resident, AClosedTerminalRemovesTheSocket) {
+  test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh"}});
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << run.terminal.Capture();
+  const int host = run.ProgramPid();
+  ASSERT_GT(host, 0);
+  const std::filesystem::path socket =
+      run.Directory() / "run" / ("quexa-" + std::to_string(host) + ".socket");
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  run.terminal.Close();
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gone = !std::filesystem::exists(socket);
+  }
+  EXPECT_TRUE(gone);
+}
+
 TEST(Resident, AShellThatCannotRunIsReplacedByBinSh) {
   test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/nonexistent/shell"}});
   run.Run(QX_BINARY);

@@ -1,11 +1,16 @@
 // The real qx and ngbuild in a real terminal.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/terminal_run.h"
 
@@ -37,6 +42,40 @@ TEST(QxInATerminal, ReportsThatNothingIsLoadedAndLeavesTheTerminalUsable) {
   EXPECT_NE(screen.find("\nQuexa is already unloaded from memory.\n"), std::string::npos) << screen;
   run.Type("echo still; echo usable");
   EXPECT_TRUE(run.terminal.WaitFor("still\nusable")) << run.terminal.Capture();
+}
+
+// A copy that answers with another version of the signature (here the test itself, on a
+// socket named as a copy names its own) is reported as such, not as this version loaded.
+TEST(QxInATerminal, ACopyOfAnotherVersionIsReportedAsSuch) {
+  test::TerminalRun run(100, 30);
+  const std::string path = (run.Directory() / "other.socket").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::thread copy([listener] {
+    const int peer = ::accept(listener, nullptr, nullptr);
+    if (peer < 0) return;
+    const std::array<char, 6> signature = {'Q', 'X', 'H', 'S', '\x84', '\x00'};
+    [[maybe_unused]] const ssize_t put = ::send(peer, signature.data(), signature.size(), 0);
+    ::close(peer);
+  });
+  run.Run("QUEXA_RESIDENT='" + path + "' " + std::string(QX_BINARY));
+  const bool exited = run.Exited(0);
+  ::shutdown(listener, SHUT_RDWR);  // a copy never asked ends its wait
+  copy.join();
+  ::close(listener);
+  ASSERT_TRUE(exited) << run.terminal.Capture();
+  const std::string screen = run.terminal.Capture();
+  EXPECT_NE(screen.find("\nA different version of Quexa is already loaded (resident version 0084, "
+                        "this is 0083).\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("already loaded...Activate"), std::string::npos) << screen;
 }
 
 TEST(QxInATerminal, ShowsTheUsageScreen) {

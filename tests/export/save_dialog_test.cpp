@@ -245,6 +245,18 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// Overwrite writes the file in place from its start: what it held beyond the new text goes,
+// and a full disk does not stop a text that fits where the old one was.
+TEST(SaveDialog, OverwriteCutsTheFileWhereTheTextEnds) {
+  Marking m;
+  m.Mark(1, 2);
+  m.machine.disk.AddFile("C:\\OLD.TXT", Bytes(std::string(500, 'o')));
+  m.machine.disk.diskFree = 0;
+  m.Save(Marking::Then(Marking::Name("C:\\OLD.TXT"), {0x184F, key::Enter}));
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\OLD.TXT"), Bytes(Lines(1, 2)));
+  EXPECT_EQ(m.machine.disk.diskFree, 500 - Lines(1, 2).size()) << "the rest was given back";
+}
+
 TEST(SaveDialog, NewFileGoesBackToThePromptWithTheOldName) {
   Marking m;
   m.Mark(1, 1);

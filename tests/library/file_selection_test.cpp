@@ -294,6 +294,33 @@ TEST(FileSelection, RescanLosesTheMarkOfAFileNoLongerThere) {
   EXPECT_EQ(s.StoredCurrentEntry(), 0);
 }
 
+// Alt-R on a full disk: the new list cannot be written, and the one there was stays whole
+// for the next time the dialog opens.
+TEST(FileSelection, ARescanThatCannotBeWrittenKeepsTheOldList) {
+  Selection s;
+  s.AddGuides({"Alpha", "Beta"});
+  s.Keys({key::F2});
+  const std::vector<std::uint8_t> before = s.machine.disk.FileBytes(test::ListPath);
+  ASSERT_FALSE(before.empty());
+  s.AddGuide("G9.NG", "Gamma");
+  s.machine.disk.diskFree = 200;  // the directory table fits, the records do not
+  s.Keys({key::AltR});
+  EXPECT_TRUE(s.engine.fileList.listUnavailable);
+  EXPECT_NE(RowText(s.machine, 7).find(ListUnavailableText), std::string::npos);
+  EXPECT_EQ(s.machine.disk.FileBytes(test::ListPath), before) << "the old list, as it was";
+  EXPECT_FALSE(s.machine.disk.Exists("C:\\QX\\QXHF.TMP")) << "the new one cut short is gone";
+  s.Keys({key::Esc});
+  s.machine.disk.diskFree = 1 << 20;
+  s.Keys({key::F2});
+  EXPECT_FALSE(s.engine.fileList.listUnavailable);
+  EXPECT_EQ(s.engine.fileList.header.entryCount, 3) << "the old list: Loaded Guide, Alpha, Beta";
+  s.Keys({key::AltR});
+  EXPECT_EQ(s.engine.fileList.header.entryCount, 4) << "a rescan with room adds Gamma";
+  EXPECT_FALSE(s.machine.disk.Exists("C:\\QX\\QXHF.TMP"));
+  s.Keys({key::Esc});
+  EXPECT_EQ(s.machine.disk.OpenHandleCount(), 2) << "the help file and the swap file only";
+}
+
 TEST(FileSelection, AFileThatDoesNotOpenLeadsToAFreshList) {
   Selection s;
   s.AddGuides({"Alpha", "Beta"});
@@ -304,7 +331,8 @@ TEST(FileSelection, AFileThatDoesNotOpenLeadsToAFreshList) {
   EXPECT_TRUE(s.engine.helpFile.helpFileClosed);
   EXPECT_NE(RowText(s.machine, 3).find("Error Opening File"), std::string::npos);
   EXPECT_NE(RowText(s.machine, 5).find("C:\\NG\\G0.NG"), std::string::npos);
-  EXPECT_FALSE(s.machine.disk.Exists(test::ListPath)) << "the list is deleted";
+  EXPECT_TRUE(s.engine.fileList.rebuildWanted) << "the list is to be built again";
+  EXPECT_TRUE(s.machine.disk.Exists(test::ListPath)) << "the old one stays until then";
   const KeyCode next = ReadEvent(s.engine);
   EXPECT_EQ(next, key::AltD) << "the file selection is asked for";
   s.Keys({next});

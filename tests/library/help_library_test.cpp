@@ -373,6 +373,31 @@ TEST(HelpLibrary, AListWhoseWritingFailedIsNotTrusted) {
   CloseFileList(lib.engine);
 }
 
+// A list built again on a full disk: QX.HF stays as it was, a list cut short never takes its
+// place, and nothing of the try is left.
+TEST(HelpLibrary, ABuildThatCannotBeWrittenLeavesTheListAsItWas) {
+  LibraryMachine lib;
+  lib.AddGuide("C:\\QX\\A.NG", "Alpha");
+  lib.AddGuide("C:\\QX\\B.NG", "Beta");
+  lib.OpenList();
+  CloseFileList(lib.engine);
+  const std::vector<std::uint8_t> sound = lib.ListBytes();
+  std::vector<std::uint8_t> damaged = sound;
+  damaged.pop_back();  // not sound: built again at the next open
+  for (const auto& [name, bytes] : {std::pair{"asked for", sound}, {"not sound", damaged}}) {
+    lib.machine.disk.AddFile(ListPath, bytes, GuideStamp);
+    if (bytes == sound) ForgetFileList(lib.engine);
+    const std::size_t free = lib.machine.disk.diskFree;
+    lib.machine.disk.diskFree = 200;  // the directory table fits, the records do not
+    lib.OpenList();
+    EXPECT_TRUE(lib.engine.fileList.listUnavailable) << name;
+    EXPECT_EQ(lib.ListBytes(), bytes) << name << ": the list as it was";
+    EXPECT_FALSE(lib.machine.disk.Exists("C:\\QX\\QXHF.TMP")) << name;
+    EXPECT_EQ(lib.machine.disk.OpenHandleCount(), 0) << name;
+    lib.machine.disk.diskFree = free;
+  }
+}
+
 TEST(HelpLibrary, RecordsCompareAsTheSortNeeds) {
   const auto record = [](const char* title, const char* name, std::uint16_t time = 1) {
     FileRecord r;

@@ -7,6 +7,7 @@
 
 #include "options/color_dialog.h"
 #include "platform/key_codes.h"
+#include "screen/settings.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/window.h"
 
@@ -165,6 +166,51 @@ TEST(OptionsScreen, SaveOptionsWritesTheSettingsAndCloses) {
   const auto file = v.machine.disk.FileBytes("C:\\QX\\QX.INI");
   ASSERT_EQ(file.size(), 1024U);
   EXPECT_EQ(file[6], 1 ^ 0xA5) << "Full Screen on, as in force";
+}
+
+// Save Options that cannot write QX.INI says so and why, in a box of the screen that waits for
+// a key; then the screen closes as after a save.
+TEST(OptionsScreen, SaveOptionsThatCannotWriteSaysWhy) {
+  struct Case {
+    const char* name;
+    void (*arrange)(test::Viewer&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full disk", [](test::Viewer& v) { v.machine.disk.diskFree = 100; }, "The disk is full."},
+      {"QX.INI read-only",
+       [](test::Viewer& v) {
+         v.machine.disk.AddFile("C:\\QX\\QX.INI", std::vector<std::uint8_t>(1024, 'x'));
+         v.machine.disk.SetReadOnly("C:\\QX\\QX.INI", true);
+       },
+       "The file or its directory may not be written."},
+      {"no settings directory",
+       [](test::Viewer& v) { v.engine.directories.settingsDirectory = "C:\\GONE\\"; },
+       "The settings directory does not exist."},
+  };
+  for (const Case& c : cases) {
+    OptionsViewer v;
+    c.arrange(v);
+    std::vector<std::string> shown;
+    // What the screen shows while the box waits for its key.
+    v.machine.keyboard.portPresses[v.machine.keyboard.script.size()] = {0x39, 0};
+    v.machine.keyboard.SetPortHook([&](std::uint8_t, std::uint8_t) {
+      for (int row = v.Top() + 4; row <= v.Top() + 10; ++row)
+        shown.push_back(v.ScreenRow(row, 6, 68));
+      return false;
+    });
+    v.machine.keyboard.script.push_back(key::Space);
+    const int beeps = v.machine.speaker.ToneCount();
+    v.Choose(11);
+    ASSERT_EQ(shown.size(), 7U) << c.name << ": the box waited for a key";
+    EXPECT_NE(shown[1].find("Options Not Saved"), std::string::npos) << c.name;
+    EXPECT_NE(shown[2].find(SettingsPath(v.engine, "QX.INI")), std::string::npos) << c.name;
+    EXPECT_NE(shown[3].find(c.reason), std::string::npos) << c.name << ": " << shown[3];
+    EXPECT_NE(shown[5].find("Press any key to continue."), std::string::npos) << c.name;
+    EXPECT_GT(v.machine.speaker.ToneCount(), beeps) << c.name << ": with the error's beep";
+    EXPECT_FALSE(v.viewer().optionsActive) << c.name;
+    EXPECT_FALSE(v.machine.disk.Exists("C:\\QX\\QXINI.TMP")) << c.name;
+  }
 }
 
 TEST(OptionsScreen, WaitsWhileOtherCommandsAreRefused) {

@@ -1,20 +1,26 @@
 // The file services on a real Linux file system, with DOS error codes.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "tests/support/unprivileged.h"
 
 namespace qx {
 namespace {
@@ -176,6 +182,77 @@ TEST_F(PosixDosTest, AFullDiskIsAnErrorNotASilentShortWrite) {
   dos_.Close(h);
 }
 
+// A device node, a FIFO or a socket under a name is never removed, whoever runs the engine;
+// a file and a link are.
+TEST_F(PosixDosTest, DeleteRemovesOnlyFilesAndLinks) {
+  Write("file", "x");
+  fs::create_symlink(Path("file"), Path("link"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(Path("dir"));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(listener);
+  // A copy of /dev/full's node where the test may make one; the real node is never at stake.
+  const bool device = ::mknod(Path("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {{"link", true}, {"file", true},    {"fifo", false},
+                        {"dir", false}, {"socket", false}, {"full", false}};
+  for (const Case& c : cases) {
+    if (std::string_view(c.name) == "full" && !device) continue;
+    EXPECT_EQ(dos_.Delete(Path(c.name)), c.removed) << c.name;
+    EXPECT_EQ(dos_.lastError(), c.removed ? DosError::None : DosError::AccessDenied) << c.name;
+    EXPECT_EQ(fs::exists(fs::symlink_status(Path(c.name))), !c.removed) << c.name;
+  }
+}
+
+// A FIFO that appears where a file is made is written to only: without a reader the text has
+// nowhere to go, which is an error at once.
+TEST_F(PosixDosTest, CreatingOverAFifoNeedsItsReader) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(dos_.Create(Path("fifo"), CreateKind::Ordinary), NoHandle);
+  EXPECT_EQ(dos_.lastError(), DosError::WriteFault);
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileHandle handle = dos_.Create(Path("fifo"), CreateKind::Ordinary);
+  ASSERT_NE(handle, NoHandle);
+  const std::string text = "to the reader";
+  dos_.Write(handle, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_EQ(dos_.lastError(), DosError::None);
+  dos_.Close(handle);
+  std::array<char, 64> got{};
+  const ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  EXPECT_EQ(std::string(got.data(), n > 0 ? static_cast<std::size_t>(n) : 0), text);
+}
+
+// A directory that may not be written: nothing is made there, and the reason is AccessDenied.
+TEST_F(PosixDosTest, ADirectoryThatMayNotBeWrittenIsAccessDenied) {
+  fs::create_directory(Path("closed"));
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(Path("closed"), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_exec | fs::perms::others_exec);
+  const std::string target = Path("closed/file");
+  EXPECT_TRUE(test::Unprivileged([&] {
+    PosixDos backend;
+    Dos dos(backend);
+    for (const CreateKind kind : {CreateKind::Private, CreateKind::Ordinary}) {
+      if (dos.Create(target, kind) != NoHandle || dos.lastError() != DosError::AccessDenied) {
+        return false;
+      }
+    }
+    return true;
+  }));
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(PosixDosTest, RenameReplacesTheTarget) {
   Write("new", "new");
   Write("old", "old");
@@ -332,6 +409,54 @@ TEST(PosixEnvironment, FollowsTheXdgRules) {
   ASSERT_FALSE(program.empty());
   EXPECT_EQ(program.back(), '/');
   EXPECT_TRUE(fs::is_directory(program));
+}
+
+// A resident copy's socket goes only where no other user may remove or replace it: a directory
+// of the user's own that neither its group nor others may write to.
+TEST_F(PosixDosTest, APrivateDirectoryIsTheUsersOwnAndWritableByNoOneElse) {
+  struct Case {
+    const char* name;
+    fs::perms mode;  // of a directory made by the test; none: nothing is made
+    bool otherOwner;
+    bool expected;
+  };
+  constexpr fs::perms None = fs::perms::none;
+  const Case cases[] = {
+      {"own, 0700", fs::perms::owner_all, false, true},
+      {"own, 0755",
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       false, true},
+      {"like /tmp: sticky, anyone writes", fs::perms::all | fs::perms::sticky_bit, false, false},
+      {"group may write", fs::perms::owner_all | fs::perms::group_all, false, false},
+      {"others may write", fs::perms::owner_all | fs::perms::others_write, false, false},
+      {"another user's", fs::perms::owner_all, true, false},
+      {"missing", None, false, false},
+  };
+  const unsigned me = ::geteuid();
+  for (const Case& c : cases) {
+    const std::string directory = Path(std::string("d-") + std::to_string(&c - cases));
+    if (c.mode != None) {
+      fs::create_directory(directory);
+      fs::permissions(directory, c.mode, fs::perm_options::replace);
+    }
+    // Another owner is the same directory judged for someone else.
+    const unsigned owner = c.otherOwner ? me + 1 : me;
+    EXPECT_EQ(DirectoryIsPrivateTo(directory, owner), c.expected) << c.name;
+    EXPECT_EQ(DirectoryIsPrivateTo(directory + "/", owner), c.expected) << c.name << ", with /";
+  }
+  // What is not a directory itself: a link to a private one (it could be pointed elsewhere),
+  // a file.
+  fs::create_directory(Path("private"));
+  fs::permissions(Path("private"), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(Path("private"), Path("link"));
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("link"), me));
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("link") + "/", me));
+  Write("file", "x");
+  EXPECT_FALSE(DirectoryIsPrivateTo(Path("file"), me));
+  PosixEnvironment environment;
+  EXPECT_TRUE(environment.IsPrivateDirectory(Path("private")));
+  EXPECT_FALSE(environment.IsPrivateDirectory("/tmp/"));
 }
 
 TEST(PosixEnvironment, MakesPrivateDirectories) {

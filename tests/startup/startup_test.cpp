@@ -150,6 +150,22 @@ TEST(Startup, ResidentStartReportsTheMemoryAndAShellThatCannotStart) {
             "Quexa cannot stay resident: no shell\n");
 }
 
+// A copy that answers with another version of the signature is told apart: a start, and an
+// unload, under it say so and change nothing; no copy goes resident.
+TEST(Startup, ACopyOfAnotherVersionIsReportedAsSuch) {
+  for (const char* tail : {"", " -U"}) {
+    StartupRun run(tail, true, {}, [](SimPlatform& machine) {
+      machine.host.residentCopy = {'Q', 'X', 'H', 'S', 0x84, 0x00};
+    });
+    EXPECT_EQ(run.exitCode, 0) << tail;
+    EXPECT_FALSE(run.machine.host.started) << tail;
+    EXPECT_EQ(run.machine.console.text,
+              "\nA different version of Quexa is already loaded (resident version 0084, this is "
+              "0083).\n\n")
+        << tail;
+  }
+}
+
 TEST(Startup, ASecondStartUnderACopyReportsIt) {
   StartupRun run("", true, {}, [](SimPlatform& machine) {
     machine.host.residentCopy = {'Q', 'X', 'H', 'S', 0x83, 0x00};

@@ -20,7 +20,9 @@ fs::path NewDirectory() {
   fs::remove_all(directory);
   for (const char* part : {"home", "settings", "config", "data", "run"})
     fs::create_directories(directory / part);
-  fs::permissions(directory / "run", fs::perms::owner_all, fs::perm_options::replace);
+  // Private, as a copy's socket needs them, whatever the umask.
+  for (const char* part : {"run", "settings"})
+    fs::permissions(directory / part, fs::perms::owner_all, fs::perm_options::replace);
   return directory;
 }
 

@@ -158,6 +158,15 @@ DosResult<FileHandle> PosixDos::StartPrinter() {
   ::signal(SIGPIPE, SIG_IGN);
   int pipeFds[2] = {-1, -1};
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {NoHandle, DosErrorFromErrno(errno)};
+  // What this process ignores (a closed pipe, a file-size limit) is the spooler's as usual.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
@@ -167,8 +176,9 @@ DosResult<FileHandle> PosixDos::StartPrinter() {
   char program[] = "lp";
   char* arguments[] = {program, nullptr};
   pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, program, &actions, nullptr, arguments, environ);
+  const int error = ::posix_spawnp(&pid, program, &actions, &attributes, arguments, environ);
   ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[0]);
   if (error != 0) {
     ::close(pipeFds[1]);
@@ -275,10 +285,17 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
                         ? O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY
                         : O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
-  const int fd = ::open(name.c_str(), flags, permissions);
+  int fd = ::open(name.c_str(), flags, permissions);
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
   struct stat info {};
-  if (::fstat(fd, &info) == 0) BlockIfPlainFile(fd, info);
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    // A FIFO that appeared under the name: written to only, as Open does, so that one without
+    // a reader is an error instead of a sink.
+    ::close(fd);
+    fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {NoHandle, errno == ENXIO ? DosError::WriteFault : DosErrorFromErrno(errno)};
+  }
+  BlockIfPlainFile(fd, info);
   return AsHandle(fd);
 }
 
@@ -353,6 +370,11 @@ DosResult<bool> PosixDos::Close(FileHandle handle) {
 DosResult<bool> PosixDos::Delete(std::string_view path) {
   std::string name;
   if (!ToPath(path, name)) return {false, DosError::FileNotFound};
+  // Only a file, or a link, goes: a device node, a FIFO or a socket under the name is never
+  // the engine's to remove, whatever rights the process has.
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return {false, DosErrorFromErrno(errno, path)};
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return {false, DosError::AccessDenied};
   if (::unlink(name.c_str()) != 0) return {false, DosErrorFromErrno(errno, path)};
   return {true};
 }

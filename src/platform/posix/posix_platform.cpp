@@ -92,6 +92,21 @@ bool PosixEnvironment::MakePrivateDirectory(std::string_view path) {
   return !partial.empty() && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool DirectoryIsPrivateTo(std::string_view path, unsigned owner) {
+  std::string name(path);
+  // "dir/" would name what a link called dir leads to.
+  while (name.size() > 1 && name.back() == '/')
+    name.pop_back();
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == owner &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool PosixEnvironment::IsPrivateDirectory(std::string_view path) const {
+  return DirectoryIsPrivateTo(path, ::geteuid());
+}
+
 std::uint64_t PosixClock::Milliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -22,11 +22,17 @@ class PosixEnvironment final : public Environment {
   std::string RuntimeDirectory() const override;
   std::string SystemDataDirectory() const override;
   bool MakePrivateDirectory(std::string_view path) override;
+  bool IsPrivateDirectory(std::string_view path) const override;
 
  private:
   std::string Home() const;
   std::string XdgDirectory(const char* variable, std::string_view fallbackUnderHome) const;
 };
+
+// The rule of IsPrivateDirectory for the user owner: a directory itself (not a link to one),
+// owned by owner, that neither its group nor others may write to; a sticky directory that
+// others may write to (/tmp) is not private either, since they may place names in it.
+bool DirectoryIsPrivateTo(std::string_view path, unsigned owner);
 
 class PosixClock final : public Clock {
  public:

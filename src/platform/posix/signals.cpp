@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -26,21 +27,45 @@ constexpr std::array<Watched, 7> WatchedSignals = {{
     {SIGINT, SignalEvent::Interrupt},
 }};
 
-// A crash ends the process whatever else is going on.
-constexpr std::array<int, 5> CrashSignals = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Every other signal whose default ends the process ends it at once, whatever else is going
+// on: the crashes, a quit, and those nobody should send qx (a user's kill -USR1, a stray
+// alarm), each with the terminal given back and the copy's socket removed first.
+constexpr std::array<int, 16> FatalSignals = {
+    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGSYS,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,
+};
+// A reader that went away and a file-size limit are errors of the write that met them.
+constexpr std::array<int, 2> IgnoredSignals = {SIGPIPE, SIGXFSZ};
 
 std::atomic<std::uint8_t> noted{0};
 std::atomic<void (*)()> restoreHook{nullptr};
 std::array<int, 2> wakePipe{-1, -1};
 std::atomic<int> forwardTo{0};
+// The process that set the restore and the removal up: a child forked from it (before an
+// exec) must not give back a terminal, or remove a socket, that is not its own.
+std::atomic<pid_t> restoreOwner{0};
+std::atomic<pid_t> removalOwner{0};
+
+// The name to remove on every end, prepared in advance: the handler only calls unlink.
+std::array<char, 256> removal{};
+
+// A crash from a stack that ran over still has a stack to run its handler on.
+std::array<char, 64 * 1024> handlerStack{};
 
 void Restore() {
+  if (restoreOwner.load() != ::getpid()) return;
   if (void (*restore)() = restoreHook.load(); restore != nullptr) restore();
+}
+
+void Remove() {
+  if (removalOwner.load() != ::getpid() || removal[0] == '\0') return;
+  ::unlink(removal.data());
 }
 
 // The default action of the signal, after the terminal was given back.
 [[noreturn]] void EndBySignal(int signal) {
   Restore();
+  Remove();
   std::signal(signal, SIG_DFL);
   ::sigset_t set;
   sigemptyset(&set);
@@ -72,11 +97,15 @@ void OnSignal(int signal) {
   errno = error;
 }
 
-void OnCrash(int signal) {
+void OnFatal(int signal) {
   EndBySignal(signal);
 }
 
 void Install() {
+  stack_t alternate{};
+  alternate.ss_sp = handlerStack.data();
+  alternate.ss_size = handlerStack.size();
+  ::sigaltstack(&alternate, nullptr);
   if (::pipe2(wakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) wakePipe = {-1, -1};
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -85,12 +114,14 @@ void Install() {
   action.sa_flags = SA_RESTART;
   for (const Watched& watched : WatchedSignals)
     ::sigaction(watched.signal, &action, nullptr);
-  struct sigaction crash {};
-  crash.sa_handler = OnCrash;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = static_cast<int>(SA_RESETHAND);
-  for (const int signal : CrashSignals)
-    ::sigaction(signal, &crash, nullptr);
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+  for (const int signal : FatalSignals)
+    ::sigaction(signal, &fatal, nullptr);
+  for (const int signal : IgnoredSignals)
+    std::signal(signal, SIG_IGN);
 }
 
 }  // namespace
@@ -111,7 +142,20 @@ SignalSet TakeSignals() {
 
 void SetSignalRestore(void (*restore)()) {
   SignalWakeFd();
+  restoreOwner.store(::getpid());
   restoreHook.store(restore);
+}
+
+bool RemoveOnEveryEnd(std::string_view path) {
+  SignalWakeFd();
+  // Cleared first, so a signal meanwhile never sees half a name.
+  removalOwner.store(0);
+  removal.fill('\0');
+  if (path.empty()) return true;
+  if (path.size() >= removal.size() || path.find('\0') != std::string_view::npos) return false;
+  std::copy(path.begin(), path.end(), removal.begin());
+  removalOwner.store(::getpid());
+  return true;
 }
 
 void ForwardTerminatingSignals(int pid) {

@@ -1,10 +1,13 @@
 // Signals as events. A handler only notes which signal came and wakes the event waiter through
 // a pipe, so each signal is acted on where the program waits, never inside the handler. Only
-// the signals that end the process (SIGTERM, SIGHUP, SIGINT and the crashes) act at once: the
-// terminal is given back and the process ends as the signal means.
+// the signals that end the process (SIGTERM, SIGHUP, SIGINT, the crashes and every other one
+// whose default is to end it) act at once: the terminal is given back, the file named for it
+// removed, and the process ends as the signal means. SIGPIPE and SIGXFSZ are ignored: they
+// are the errors of the writes that met them.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace qx {
 
@@ -43,6 +46,9 @@ SignalSet TakeSignals();
 
 // What gives the terminal back from inside a handler: only async-signal-safe calls.
 void SetSignalRestore(void (*restore)());
+// A file (a resident copy's socket) removed whenever a signal ends the process, crashes
+// included; empty for none. False when the name is too long to keep.
+bool RemoveOnEveryEnd(std::string_view path);
 
 // A host passes SIGTERM, SIGHUP and SIGINT on to its application's process and takes them as
 // events instead of ending; 0 ends the passing on.

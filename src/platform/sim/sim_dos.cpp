@@ -279,6 +279,12 @@ DosResult<bool> SimDos::Rename(std::string_view from, std::string_view to) {
   }
   auto it = files_.find(source);
   if (it == files_.end()) return {false, DosError::FileNotFound};
+  // As under DOS's file sharing, a file that is open is neither renamed nor replaced.
+  for (const auto& h : handles_) {
+    if (h.used && !h.device && (h.path == source || h.path == target)) {
+      return {false, DosError::SharingViolation};
+    }
+  }
   if (auto old = files_.find(target); old != files_.end()) {
     // The target is replaced in one step, as the engine's atomic updates need.
     if (old->second.readOnly) return {false, DosError::AccessDenied};

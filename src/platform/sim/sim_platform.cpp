@@ -18,6 +18,11 @@ std::optional<std::string> SimEnvironment::Variable(std::string_view name) const
   return it->second;
 }
 
+bool SimEnvironment::IsPrivateDirectory(std::string_view path) const {
+  return std::find(sharedDirectories.begin(), sharedDirectories.end(), path) ==
+         sharedDirectories.end();
+}
+
 bool SimEnvironment::MakePrivateDirectory(std::string_view path) {
   madeDirectories.emplace_back(path);
   if (dos != nullptr) dos->AddDirectory(path);

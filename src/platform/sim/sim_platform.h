@@ -23,6 +23,7 @@ class SimEnvironment final : public Environment {
   std::string runtimeDirectory;
   std::string systemDataDirectory;
   std::vector<std::string> madeDirectories;
+  std::vector<std::string> sharedDirectories;  // ones that others may write to
 
   std::optional<std::string> Variable(std::string_view name) const override;
   std::string ProgramDirectory() const override { return programDirectory; }
@@ -31,6 +32,7 @@ class SimEnvironment final : public Environment {
   std::string RuntimeDirectory() const override { return runtimeDirectory; }
   std::string SystemDataDirectory() const override { return systemDataDirectory; }
   bool MakePrivateDirectory(std::string_view path) override;
+  bool IsPrivateDirectory(std::string_view path) const override;
 
   SimDos* dos = nullptr;  // where made directories appear
 };

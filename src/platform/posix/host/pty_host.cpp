@@ -194,6 +194,7 @@ PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, PosixKeyboard& keyboard,
       watch_(KeypadFamilyOf(TerminalType())) {}
 
 PtyHost::~PtyHost() {
+  RemoveOnEveryEnd({});
   if (!rendezvousPath_.empty()) ::unlink(rendezvousPath_.c_str());
   if (rendezvous_ >= 0) ::close(rendezvous_);
   if (master_ >= 0) ::close(master_);
@@ -225,6 +226,8 @@ bool PtyHost::OpenRendezvous(std::string_view directory) {
     rendezvousPath_.clear();
     return false;
   }
+  // Removed on every way out, a signal's or a crash's too.
+  RemoveOnEveryEnd(rendezvousPath_);
   return true;
 }
 
