@@ -218,6 +218,37 @@ TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
   EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
 }
 
+// A program that hid the cursor (a progress bar, top) has it hidden after the pop-up too.
+TEST(Resident, AHiddenCursorStaysHidden) {
+  Resident qx;
+  qx.Type("printf '\\033[?25l'; echo hidden");
+  ASSERT_TRUE(qx.terminal.WaitFor("\nhidden\n")) << qx.terminal.Capture();
+  ASSERT_TRUE(qx.terminal.WaitUntil(
+      [&](const std::string&) { return qx.terminal.Format("#{cursor_flag}") == "0"; }));
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  ASSERT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+  EXPECT_EQ(qx.terminal.Format("#{cursor_flag}"), "0");
+}
+
+// Strings a terminal shows nothing of (APC, PM, SOS) are not painted by the pop-up either.
+TEST(Resident, StringsTheTerminalHidesStayHidden) {
+  Resident qx;
+  qx.WriteFile("strings.sh",
+               "printf 'one\\033_APC text\\033\\\\two\\033^PM text\\033\\\\three"
+               "\\033XSOS text\\033\\\\four\\n'\n");
+  qx.Type("clear; bash strings.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("onetwothreefour\n")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+  EXPECT_EQ(qx.terminal.Capture().find("text"), std::string::npos) << qx.terminal.Capture();
+}
+
 TEST(Resident, PastedHotKeyBytesGoToTheShell) {
   Resident qx;
   // bash reads its line with bracketed paste on: the pasted bytes are text, not keys.

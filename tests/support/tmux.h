@@ -39,6 +39,8 @@ class TmuxSession {
   std::string PaneTty();
   // The pid of the program in the pane.
   int PanePid();
+  // One of tmux's formats for the pane ("#{cursor_flag}"), as tmux expands it.
+  std::string Format(const std::string& format);
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments);

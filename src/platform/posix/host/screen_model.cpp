@@ -438,6 +438,55 @@ std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out)
   return changed ? std::string_view(out) : bytes;
 }
 
+std::string_view HiddenStrings::Filter(std::string_view bytes, std::string& out) {
+  const auto isStart = [](char byte) { return byte == 'X' || byte == '^' || byte == '_'; };
+  // Most output holds none: it goes through as it is.
+  if (state_ == State::Ground) {
+    std::size_t at = bytes.find(Esc);
+    while (at != std::string_view::npos && at + 1 < bytes.size() && !isStart(bytes[at + 1]))
+      at = bytes.find(Esc, at + 1);
+    if (at == std::string_view::npos) return bytes;
+  }
+  out.clear();
+  for (const char byte : bytes) {
+    switch (state_) {
+      case State::Ground:
+        if (byte == Esc) {
+          state_ = State::Escape;  // held until the next byte tells what it starts
+        } else {
+          out += byte;
+        }
+        break;
+      case State::HiddenEscape:
+        if (byte == '\\') {
+          state_ = State::Ground;
+          break;
+        }
+        [[fallthrough]];  // the string ends, and the Esc starts another sequence
+      case State::Escape:
+        if (isStart(byte)) {
+          state_ = State::Hidden;
+        } else if (byte == Esc) {
+          out += Esc;
+          state_ = State::Escape;
+        } else {
+          out += Esc;
+          out += byte;
+          state_ = State::Ground;
+        }
+        break;
+      case State::Hidden:
+        if (byte == Esc) {
+          state_ = State::HiddenEscape;
+        } else if (byte == '\a' || byte == '\x18' || byte == '\x1a') {
+          state_ = State::Ground;
+        }
+        break;
+    }
+  }
+  return out;
+}
+
 ScreenModel::ScreenModel(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vterm_, 1);
@@ -535,7 +584,8 @@ void ScreenModel::Take(std::string_view bytes) {
     // What the piece draws, it draws in the charset in use before its last byte.
     lineCells_.drawing = tracker_.LineDrawing();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
-    const std::string_view safe = guard_.Filter(bytes.substr(0, piece), guarded_);
+    const std::string_view shown = hidden_.Filter(bytes.substr(0, piece), shown_);
+    const std::string_view safe = guard_.Filter(shown, guarded_);
     vterm_input_write(vterm_, safe.data(), safe.size());
     bytes.remove_prefix(piece);
   }
@@ -755,7 +805,8 @@ std::string ScreenModel::RestoreSequence() const {
   const int rowOffset = modes.origin ? std::max(modes.scrollTop, 1) - 1 : 0;
   out += "\x1b[" + std::to_string(cursor.row - rowOffset + 1) + ';' +
          std::to_string(cursor.column + 1) + 'H';
-  if (modes.cursorVisible) out += "\x1b[?25h";
+  // Either way: the pop-up showed a cursor of its own.
+  out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   return out;
 }
 

@@ -130,6 +130,19 @@ class SequenceGuard {
   std::array<char, 4> recent_{};  // the last bytes of the piece before
 };
 
+// Takes out the strings a terminal shows nothing of and the emulator would print: SOS, PM and
+// APC (ESC X, ESC ^, ESC _ up to ST, BEL, CAN or SUB; an Esc of another sequence ends them
+// too), across reads.
+class HiddenStrings {
+ public:
+  // The bytes without them; bytes itself when there were none.
+  std::string_view Filter(std::string_view bytes, std::string& out);
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Hidden, HiddenEscape };
+  State state_ = State::Ground;
+};
+
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
@@ -195,6 +208,8 @@ class ScreenModel {
   ModeTracker tracker_;
   SequenceGuard guard_;
   std::string guarded_;
+  HiddenStrings hidden_;
+  std::string shown_;
   std::string backlog_;
   std::size_t skipped_ = 0;
 };
