@@ -131,8 +131,11 @@ void ModeTracker::SetPrivate(int mode, bool on) {
       return;
     case 47:
     case 1047:
+      modes_.alternateScreen = on;
+      return;
     case 1049:
       modes_.alternateScreen = on;
+      if (on) ++clears_[1];
       return;
     case 2004:
       modes_.bracketedPaste = on;
@@ -171,6 +174,8 @@ void ModeTracker::Dispatch(char final) {
         modes_.insert = on;
       }
     });
+  } else if (final == 'J' && !isPrivate && FirstNumber(numbers, 0) == 2) {
+    ++clears_[modes_.alternateScreen ? 1 : 0];
   } else if (final == 'r' && !isPrivate) {
     int field = 0;
     int top = 0;
@@ -219,6 +224,8 @@ void ModeTracker::Escape(char byte) {
       return;
     case 'c':
       modes_ = ModelModes{};
+      ++clears_[0];
+      ++clears_[1];
       return;
     default:
       return;
@@ -772,7 +779,11 @@ std::string_view ScreenModel::NeutralSequence() {
 }
 
 std::string ScreenModel::RestoreSequence() const {
-  const ModelModes& modes = Modes();
+  return RestoreSequenceOf(Modes(), Pen(), Cursor());
+}
+
+std::string RestoreSequenceOf(const ModelModes& modes, const ModelPen& pen,
+                              TerminalPosition cursor) {
   std::string out;
   // The region first: setting it homes the cursor, which is placed last.
   if (modes.scrollTop != 0 || modes.scrollBottom != 0) {
@@ -799,9 +810,8 @@ std::string ScreenModel::RestoreSequence() const {
   }
   // The pop-up's cursor may have had another shape: the application's, or the user's default.
   out += "\x1b[" + std::to_string(std::max(modes.cursorStyle, 0)) + " q";
-  AppendPen(out, Pen());
+  ScreenModel::AppendPen(out, pen);
   // In origin mode the cursor is addressed within the region.
-  const TerminalPosition cursor = Cursor();
   const int rowOffset = modes.origin ? std::max(modes.scrollTop, 1) - 1 : 0;
   out += "\x1b[" + std::to_string(cursor.row - rowOffset + 1) + ';' +
          std::to_string(cursor.column + 1) + 'H';

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/posix/terminal/terminal.h"
@@ -48,6 +49,17 @@ struct ModelCell {
   ModelPen pen;
 };
 
+// Every field of the cell's records, for what carries cells from the model's process to the
+// host: a field added to a record is added to its list too (the build checks the count).
+inline constexpr auto ColorFields =
+    std::make_tuple(&ModelColor::kind, &ModelColor::index, &ModelColor::rgb);
+inline constexpr auto PenFields = std::make_tuple(
+    &ModelPen::bold, &ModelPen::italic, &ModelPen::blink, &ModelPen::reverse, &ModelPen::strike,
+    &ModelPen::underline, &ModelPen::foreground, &ModelPen::background);
+inline constexpr auto CellFields =
+    std::make_tuple(&ModelCell::text, &ModelCell::width, &ModelCell::erased,
+                    &ModelCell::lineDrawing, &ModelCell::pen);
+
 // What draws the cell as the application drew it: its pen, then its character (through the
 // line-drawing charset when it came that way) or, for a cleared cell, an erase of it.
 void AppendCell(std::string& out, const ModelCell& cell);
@@ -72,6 +84,10 @@ struct ModelModes {
   friend bool operator==(const ModelModes&, const ModelModes&) = default;
 };
 
+// What puts the modes, the pen and the cursor back after a pop-up drew in its own.
+std::string RestoreSequenceOf(const ModelModes& modes, const ModelPen& pen,
+                              TerminalPosition cursor);
+
 // The mouse modes, in the order of MouseModeNumbers.
 inline constexpr std::array<int, 6> MouseModeNumbers = {1000, 1002, 1003, 1005, 1006, 1015};
 
@@ -87,6 +103,9 @@ class ModeTracker {
   bool Between() const { return state_ == State::Ground; }
   // The charset in use draws lines (DEC special graphics).
   bool LineDrawing() const { return modes_.charsets[modes_.shiftOut ? 1 : 0] == '0'; }
+  // How often the normal or the alternate screen was cleared whole (ED 2, a full reset, the
+  // alternate screen entered afresh): what a full redraw starts with.
+  std::uint32_t Clears(bool alternate) const { return clears_[alternate ? 1 : 0]; }
 
  private:
   enum class State : std::uint8_t {
@@ -104,6 +123,7 @@ class ModeTracker {
   void SetPrivate(int mode, bool on);
 
   ModelModes modes_;
+  std::array<std::uint32_t, 2> clears_{};
   State state_ = State::Ground;
   int charsetSlot_ = 0;
   std::string parameters_;
