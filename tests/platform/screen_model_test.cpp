@@ -27,6 +27,8 @@ const ModeCase ModeCases[] = {
     {"scroll region", "\x1b[3;20r",
      With([](ModelModes& m) { m.scrollTop = 3, m.scrollBottom = 20; })},
     {"region of one row refused", "\x1b[5;5r", ModelModes{}},
+    {"region of the first row refused", "\x1b[;1r", ModelModes{}},
+    {"a charset named by a control", "\x1b(\x07", ModelModes{}},
     {"origin", "\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
     {"line drawing in G0", "\x1b(0", With([](ModelModes& m) { m.charsets[0] = '0'; })},
     {"shift out to G1", "\x1b)0\x0e",

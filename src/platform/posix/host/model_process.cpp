@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -283,15 +284,16 @@ ModelProcess::~ModelProcess() {
 }
 
 void ModelProcess::Start(int rows, int columns) {
-  rows_ = rows;
-  columns_ = columns;
+  // The sizes the model keeps.
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
   started_ = clock_.Milliseconds();
   std::array<int, 2> ends{};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) return;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    RunModel(ends[1], rows, columns);
+    RunModel(ends[1], rows_, columns_);
   }
   ::close(ends[1]);
   if (child < 0) {
@@ -382,12 +384,12 @@ void ModelProcess::Draw(std::string_view bytes) {
 }
 
 void ModelProcess::Resize(int rows, int columns) {
-  rows_ = rows;
-  columns_ = columns;
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
   if (fd_ < 0) return;
   std::string payload;
-  AppendNumber(payload, static_cast<std::uint32_t>(rows));
-  AppendNumber(payload, static_cast<std::uint32_t>(columns));
+  AppendNumber(payload, static_cast<std::uint32_t>(rows_));
+  AppendNumber(payload, static_cast<std::uint32_t>(columns_));
   Queue(ResizeFrame, payload);
   Pump();
 }

@@ -181,8 +181,8 @@ void ModeTracker::Dispatch(char final) {
     int top = 0;
     int bottom = 0;
     ForEachNumber(numbers, [&](int value) { (field++ == 0 ? top : bottom) = value; });
-    // A region of fewer than two rows is refused by the terminal.
-    if (top == 0 || bottom == 0 || bottom > top) {
+    // A region of fewer than two rows is refused by the terminal; an empty top is the first.
+    if (bottom == 0 || bottom > std::max(top, 1)) {
       modes_.scrollTop = top <= 1 ? 0 : top;
       modes_.scrollBottom = bottom;
     }
@@ -279,8 +279,9 @@ void ModeTracker::Step(char byte) {
       Escape(byte);
       break;
     case State::Charset:
-      modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
-      state_ = State::Ground;
+      // Only a final byte names a charset: nothing else is ever written back.
+      if (u >= 0x30 && u <= 0x7E) modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
+      state_ = byte == Esc ? State::Escape : State::Ground;
       break;
     case State::Intermediate:
       state_ = State::Ground;
