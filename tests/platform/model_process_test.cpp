@@ -161,6 +161,46 @@ TEST_F(Model, FarBehindItDropsWhatItHasUntilTheNextFullRedraw) {
   EXPECT_EQ(model.Modes().scrollTop, 3) << "the modes stay in the host";
 }
 
+// Behind and dropped: what comes next tells when the screen is known again.
+TEST_F(Model, ALostScreenIsKnownAgainFromAFullRedrawOrAScreenOfScrolledText) {
+  const auto lines = [](int count, const std::string& each) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += each + std::to_string(i) + "\r\n";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string output;
+    bool known;
+    const char* top;  // the top row then
+  };
+  const Case cases[] = {
+      {"a clear", "\x1b[H\x1b[2Jcleared", true, "cleared"},
+      {"a full reset",
+       "\x1b"
+       "creset",
+       true, "reset"},
+      {"twice the rows of text", lines(11, "\x1b[1mline "), true, "line 7"},
+      {"too few lines", lines(10, "line "), false, ""},
+      {"a cursor move among them", lines(6, "line ") + "\x1b[2A" + lines(6, "line "), false, ""},
+      {"a clear of a line", "\x1b[K", false, ""},
+  };
+  for (const Case& c : cases) {
+    const pid_t pid = model.Pid();
+    ::kill(pid, SIGSTOP);
+    const std::string line(1000, 'x');
+    for (std::size_t sent = 0; sent < 2 * ModelProcess::QueueLimit; sent += line.size())
+      model.Output(line);
+    ::kill(pid, SIGCONT);
+    model.Output(c.output);
+    const ScreenSnapshot screen = Screen();
+    EXPECT_EQ(screen.exact, c.known) << c.name;
+    EXPECT_EQ(Row(screen, 0), c.top) << c.name;
+    model.Output("\x1b[H\x1b[2J");
+  }
+}
+
 TEST_F(Model, KeepsNoRightsItDoesNotNeed) {
   model.Output("x");
   ASSERT_TRUE(Screen().exact);

@@ -197,8 +197,54 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Plain text that scrolls the whole screen leaves on it only what its last lines say: counts
+// the line feeds of such text after a carriage return (which fixes the column), until
+// anything else (a control, a sequence other than the pen's) comes.
+class PlainScroll {
+ public:
+  void Feed(std::string_view bytes) {
+    for (const char byte : bytes)
+      Step(byte);
+  }
+  void Reset() { *this = PlainScroll{}; }
+  std::size_t LineFeeds() const { return lineFeeds_; }
+
+ private:
+  void Step(char byte) {
+    const auto u = static_cast<unsigned char>(byte);
+    if (state_ == State::Escape) {
+      state_ = byte == '[' ? State::Pen : State::Ground;
+      if (state_ == State::Ground) Reset();
+      return;
+    }
+    if (state_ == State::Pen) {
+      if (byte == 'm') {
+        state_ = State::Ground;
+      } else if ((u < '0' || u > '9') && byte != ';' && byte != ':') {
+        Reset();
+      }
+      return;
+    }
+    if (byte == '\x1b') {
+      state_ = State::Escape;
+    } else if (byte == '\r') {
+      afterReturn_ = true;
+    } else if (byte == '\n') {
+      if (afterReturn_) ++lineFeeds_;
+    } else if (u < 0x20 && byte != '\t' && byte != '\b' && byte != '\a') {
+      Reset();
+    }
+  }
+
+  enum class State : std::uint8_t { Ground, Escape, Pen };
+  State state_ = State::Ground;
+  bool afterReturn_ = false;
+  std::size_t lineFeeds_ = 0;
+};
+
 // The model and what it knows of its own exactness: a screen it lost (output dropped, or a
-// model started afresh) is known again once the application clears it whole.
+// model started afresh) is known again once the application clears it whole, or once plain
+// text has scrolled all of it away (from wherever the cursor was, twice the rows).
 struct ModelSide {
   ModelSide(int rows, int columns)
       : model(std::make_unique<ScreenModel>(rows, columns)), rows_(rows), columns_(columns) {}
@@ -207,6 +253,7 @@ struct ModelSide {
     switch (type) {
       case OutputFrame:
         tracker.Feed(payload);
+        scroll.Feed(payload);
         model->Defer(payload);
         return;
       case ResizeFrame:
@@ -214,6 +261,7 @@ struct ModelSide {
         rows_ = static_cast<int>(NumberAt(payload, 0));
         columns_ = static_cast<int>(NumberAt(payload, 4));
         model->Resize(rows_, columns_);
+        scroll.Reset();
         return;
       case DropFrame:
         model = std::make_unique<ScreenModel>(rows_, columns_);
@@ -224,13 +272,18 @@ struct ModelSide {
           lost[alternate ? 1 : 0] = true;
           marks[alternate ? 1 : 0] = tracker.Clears(alternate);
         }
+        scroll.Reset();
         return;
       case ScreenFrame: {
         if (payload.size() < 4) return;
         model->CatchUp();
         const bool alternate = tracker.Modes().alternateScreen;
         const std::size_t active = alternate ? 1 : 0;
-        if (lost[active] && tracker.Clears(alternate) != marks[active]) lost[active] = false;
+        const ModelModes& modes = tracker.Modes();
+        const bool scrolledAway = modes.scrollTop == 0 && modes.scrollBottom == 0 &&
+                                  !modes.origin &&
+                                  scroll.LineFeeds() > 2 * static_cast<std::size_t>(rows_);
+        if (tracker.Clears(alternate) != marks[active] || scrolledAway) lost[active] = false;
         std::string answer;
         AppendNumber(answer, NumberAt(payload, 0));
         AppendSnapshot(answer, SnapshotOf(*model, !lost[active]));
@@ -244,6 +297,7 @@ struct ModelSide {
 
   std::unique_ptr<ScreenModel> model;
   ModeTracker tracker;
+  PlainScroll scroll;
   std::array<bool, 2> lost{};
   std::array<std::uint32_t, 2> marks{};
   int rows_;
@@ -353,14 +407,10 @@ void ModelProcess::Queue(char type, std::string_view payload) {
 }
 
 void ModelProcess::Output(std::string_view bytes) {
-  modes_.Feed(bytes);
-  if (fd_ < 0) {
-    Replace();
-    return;
-  }
-  if (queued_ + bytes.size() > QueueLimit) {
+  if (fd_ < 0) Replace();
+  if (fd_ >= 0 && queued_ + bytes.size() > QueueLimit) {
     // Far behind: what waits is dropped (but the frame begun), and the model starts again
-    // from the application's next full redraw.
+    // from these bytes, knowing the screen again at the application's next full redraw.
     if (written_ > 0) {
       queue_.resize(1);
       queued_ = queue_.front().size() - written_;
@@ -369,10 +419,11 @@ void ModelProcess::Output(std::string_view bytes) {
       queued_ = 0;
     }
     Queue(DropFrame, Prelude(modes_.Modes()));
-  } else {
-    for (std::size_t at = 0; at < bytes.size(); at += OutputFrameLimit)
-      Queue(OutputFrame, bytes.substr(at, OutputFrameLimit));
   }
+  modes_.Feed(bytes);
+  if (fd_ < 0) return;
+  for (std::size_t at = 0; at < bytes.size(); at += OutputFrameLimit)
+    Queue(OutputFrame, bytes.substr(at, OutputFrameLimit));
   Pump();
 }
 
