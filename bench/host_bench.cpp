@@ -6,7 +6,8 @@
 // of interleaved rounds, with the least and the most), the added latency of a key echoed back,
 // the memory of the host against tmux's server, and the host's processor time while idle.
 //
-// Usage: qx_bench_host [megabytes]   (qx and the bundled guide are found beside this program)
+// Usage: qx_bench_host [megabytes [other qx]]   (qx and the bundled guide are found beside this
+// program; another build of qx, say one from before a change, is measured beside it as "base")
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -120,6 +121,7 @@ std::string MixedText(std::size_t megabytes) {
 struct Setup {
   fs::path directory;
   std::string qx;
+  std::string base;  // another build of qx; empty for none
   std::string data;
   std::vector<std::string> environment;
 };
@@ -162,8 +164,8 @@ Run Throughput(const Setup& setup, const std::string& way, int columns, int rows
   Pty pty;
   if (way == "direct") {
     pty = Spawn({cat}, columns, rows, Environment(setup, "/bin/sh"));
-  } else if (way == "qx") {
-    pty = Spawn({setup.qx}, columns, rows, Environment(setup, cat));
+  } else if (way == "qx" || way == "base") {
+    pty = Spawn({way == "qx" ? setup.qx : setup.base}, columns, rows, Environment(setup, cat));
   } else if (way == "dtach") {
     const std::string socket = (setup.directory / "dtach.socket").string();
     pty = Spawn({"/usr/bin/dtach", "-c", socket, "-E", "-z", "-r", "none", cat}, columns, rows,
@@ -265,13 +267,14 @@ int main(int argc, char** argv) {
   // Descendants that leave their parent are reaped here, their processor time counted.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   constexpr int Rounds = 5;
-  const char* ways[] = {"direct", "qx", "dtach", "tmux"};
-  constexpr std::size_t Ways = std::size(ways);
+  const char* ways[] = {"direct", "qx", "dtach", "tmux", "base"};
+  setup.base = argc > 2 ? argv[2] : "";
+  const std::size_t Ways = setup.base.empty() ? std::size(ways) - 1 : std::size(ways);
   std::printf("cat over %zu MB, medians of %d interleaved rounds [least, most]:\n", megabytes,
               Rounds);
   for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}}) {
-    std::array<std::vector<double>, Ways> rates;
-    std::array<std::vector<double>, Ways> times;
+    std::array<std::vector<double>, std::size(ways)> rates;
+    std::array<std::vector<double>, std::size(ways)> times;
     for (int round = 0; round < Rounds; ++round) {
       for (std::size_t way = 0; way < Ways; ++way) {
         const Run run = Throughput(setup, ways[way], columns, rows);
@@ -279,8 +282,8 @@ int main(int argc, char** argv) {
         times[way].push_back(run.processor);
       }
     }
-    std::array<Spread, Ways> rate;
-    std::array<Spread, Ways> time;
+    std::array<Spread, std::size(ways)> rate;
+    std::array<Spread, std::size(ways)> time;
     for (std::size_t way = 0; way < Ways; ++way) {
       rate[way] = SpreadOf(rates[way]);
       time[way] = SpreadOf(times[way]);
@@ -298,12 +301,20 @@ int main(int argc, char** argv) {
     ratio(rate[1], rate[2]);
     std::printf(", qx/tmux ");
     ratio(rate[1], rate[3]);
+    if (Ways > 4) {
+      std::printf(", qx/base ");
+      ratio(rate[1], rate[4]);
+    }
     std::printf("\n  %dx%d processor  qx/no host ", columns, rows);
     ratio(time[1], time[0]);
     std::printf(", qx/dtach ");
     ratio(time[1], time[2]);
     std::printf(", qx/tmux ");
     ratio(time[1], time[3]);
+    if (Ways > 4) {
+      std::printf(", qx/base ");
+      ratio(time[1], time[4]);
+    }
     std::printf("\n");
   }
 

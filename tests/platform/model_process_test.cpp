@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -214,6 +215,18 @@ TEST_F(Model, KeepsNoRightsItDoesNotNeed) {
       << table;
   EXPECT_EQ(table.find("Max address space         unlimited"), std::string::npos) << table;
   EXPECT_NE(::getsid(model.Pid()), ::getsid(0)) << "no signals from the user's terminal";
+  // Of the test's own descriptors (its terminal, what gtest opened) the model kept none but its
+  // socket; only a privileged reader sees the list of a process that cannot be dumped.
+  std::error_code error;
+  int descriptors = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(model.Pid()) + "/fd", error)) {
+    (void)entry;
+    ++descriptors;
+  }
+  if (!error) {
+    EXPECT_EQ(descriptors, 1);
+  }
 }
 
 }  // namespace

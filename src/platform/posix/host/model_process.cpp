@@ -145,6 +145,22 @@ rlim_t AddressSpace() {
   return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Every descriptor of the host (its terminal, the pty, the socket of the resident copy) but
+// the model's own socket is closed.
+void CloseAllBut(int keep) {
+  const auto last = static_cast<unsigned>(keep);
+  const bool closed =
+      (keep == 0 || ::close_range(0, last - 1, 0) == 0) && ::close_range(last + 1, ~0U, 0) == 0;
+  if (closed) return;
+  // A kernel without close_range: each one that may be open.
+  rlimit open{};
+  ::getrlimit(RLIMIT_NOFILE, &open);
+  const rlim_t bound = std::min<rlim_t>(open.rlim_cur, rlim_t{1} << 20);
+  for (rlim_t fd = 0; fd < bound; ++fd) {
+    if (static_cast<int>(fd) != keep) ::close(static_cast<int>(fd));
+  }
+}
+
 // Everything the model does not need is given up before it reads a byte of output: the
 // host's descriptors, signals and session, the right to open, to gain privileges, and all
 // but a few system calls. A step that fails ends it: it never runs with more rights.
@@ -157,8 +173,7 @@ void Confine(int fd) {
   ::sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (fd > 0) ::close_range(0, static_cast<unsigned>(fd) - 1, 0);
-  ::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+  CloseAllBut(fd);
   const auto limit = [](int resource, rlim_t value) {
     const rlimit bound{value, value};
     if (::setrlimit(resource, &bound) != 0) ::_exit(1);
