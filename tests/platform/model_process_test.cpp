@@ -162,6 +162,21 @@ TEST_F(Model, FarBehindItDropsWhatItHasUntilTheNextFullRedraw) {
   EXPECT_EQ(model.Modes().scrollTop, 3) << "the modes stay in the host";
 }
 
+TEST_F(Model, OneThatTakesNothingWhileOutputWaitsIsReplaced) {
+  const pid_t first = model.Pid();
+  ::kill(first, SIGSTOP);
+  const std::string line(1000, 'x');
+  while (!model.Deadline())
+    model.Output(line);  // more than the socket holds
+  const std::uint64_t deadline = *model.Deadline();
+  while (clock.Milliseconds() < deadline)
+    waiter.Wait(deadline);  // a stop is told by SIGCHLD too
+  model.CheckStalled();
+  EXPECT_NE(model.Pid(), first);
+  model.Output("\x1b[2Jback");
+  EXPECT_EQ(Row(Screen(), 0), "back");
+}
+
 // Behind and dropped: what comes next tells when the screen is known again.
 TEST_F(Model, ALostScreenIsKnownAgainFromAFullRedrawOrAScreenOfScrolledText) {
   const auto lines = [](int count, const std::string& each) {
