@@ -1,18 +1,24 @@
-// The resident host against no host and against tmux, side by side in one run, each in a
-// pseudo-terminal of its own whose other side this program drains as fast as it can (a
-// terminal that is never the limit): the throughput of cat over 100 MB of mixed text at 80x25
-// and 200x50, the added latency of a key echoed back, the memory of the host against tmux's
-// server, and the host's processor time while idle.
+// The resident host against no host, against dtach (which only passes bytes through, as the
+// host does now that its model runs in a process of its own) and against tmux, side by side in
+// one run, each in a pseudo-terminal of its own whose other side this program drains as fast
+// as it can (a terminal that is never the limit): the throughput of cat over 100 MB of mixed
+// text at 80x25 and 200x50 and the processor time all the processes of each way took (medians
+// of interleaved rounds, with the least and the most), the added latency of a key echoed back,
+// the memory of the host against tmux's server, and the host's processor time while idle.
 //
-// Usage: qx_bench_host [megabytes]   (qx and the bundled guide are found beside this program)
+// Usage: qx_bench_host [megabytes [other qx]]   (qx and the bundled guide are found beside this
+// program; another build of qx, say one from before a change, is measured beside it as "base")
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +121,7 @@ std::string MixedText(std::size_t megabytes) {
 struct Setup {
   fs::path directory;
   std::string qx;
+  std::string base;  // another build of qx; empty for none
   std::string data;
   std::vector<std::string> environment;
 };
@@ -136,20 +143,56 @@ std::string Script(const Setup& setup, const std::string& name, const std::strin
   return path.string();
 }
 
-double Throughput(const Setup& setup, const std::string& way, int columns, int rows,
-                  double terminalRate = 0) {
+struct Run {
+  double throughput = 0;  // MB/s
+  double processor = 0;   // seconds of all its processes
+};
+
+double ChildrenSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Run Throughput(const Setup& setup, const std::string& way, int columns, int rows,
+               double terminalRate = 0) {
   const std::string cat = Script(setup, "cat.sh", "exec cat " + setup.data);
+  const double before = ChildrenSeconds();
   Pty pty;
   if (way == "direct") {
     pty = Spawn({cat}, columns, rows, Environment(setup, "/bin/sh"));
-  } else if (way == "qx") {
-    pty = Spawn({setup.qx}, columns, rows, Environment(setup, cat));
+  } else if (way == "qx" || way == "base") {
+    pty = Spawn({way == "qx" ? setup.qx : setup.base}, columns, rows, Environment(setup, cat));
+  } else if (way == "dtach") {
+    const std::string socket = (setup.directory / "dtach.socket").string();
+    pty = Spawn({"/usr/bin/dtach", "-c", socket, "-E", "-z", "-r", "none", cat}, columns, rows,
+                Environment(setup, "/bin/sh"));
   } else {
     pty = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", cat}, columns,
                 rows, Environment(setup, "/bin/sh"));
   }
+  Run run;
   const double seconds = Drain(pty, terminalRate);
-  return static_cast<double>(fs::file_size(setup.data)) / (1 << 20) / seconds;
+  run.throughput = static_cast<double>(fs::file_size(setup.data)) / (1 << 20) / seconds;
+  // The servers that left their parent (dtach's, tmux's) end with the session and come here.
+  while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  run.processor = ChildrenSeconds() - before;
+  return run;
+}
+
+struct Spread {
+  double median = 0;
+  double least = 0;
+  double most = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 // Microseconds from a byte written to its echo read back, the median of many.
@@ -221,22 +264,64 @@ int main(int argc, char** argv) {
   setup.data = (setup.directory / "mixed.txt").string();
   std::ofstream(setup.data, std::ios::binary) << MixedText(megabytes);
 
-  std::printf("throughput of cat over %zu MB (MB/s), best of 3:\n", megabytes);
+  // Descendants that leave their parent are reaped here, their processor time counted.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  constexpr int Rounds = 5;
+  const char* ways[] = {"direct", "qx", "dtach", "tmux", "base"};
+  setup.base = argc > 2 ? argv[2] : "";
+  const std::size_t Ways = setup.base.empty() ? std::size(ways) - 1 : std::size(ways);
+  std::printf("cat over %zu MB, medians of %d interleaved rounds [least, most]:\n", megabytes,
+              Rounds);
   for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}}) {
-    double best[3] = {0, 0, 0};
-    const char* ways[3] = {"direct", "qx", "tmux"};
-    for (int round = 0; round < 3; ++round) {
-      for (int way = 0; way < 3; ++way)
-        best[way] = std::max(best[way], Throughput(setup, ways[way], columns, rows));
+    std::array<std::vector<double>, std::size(ways)> rates;
+    std::array<std::vector<double>, std::size(ways)> times;
+    for (int round = 0; round < Rounds; ++round) {
+      for (std::size_t way = 0; way < Ways; ++way) {
+        const Run run = Throughput(setup, ways[way], columns, rows);
+        rates[way].push_back(run.throughput);
+        times[way].push_back(run.processor);
+      }
     }
-    std::printf("  %dx%d: no host %.1f, qx %.1f, tmux %.1f; qx/no host %.2f, qx/tmux %.2f\n",
-                columns, rows, best[0], best[1], best[2], best[1] / best[0], best[1] / best[2]);
+    std::array<Spread, std::size(ways)> rate;
+    std::array<Spread, std::size(ways)> time;
+    for (std::size_t way = 0; way < Ways; ++way) {
+      rate[way] = SpreadOf(rates[way]);
+      time[way] = SpreadOf(times[way]);
+      std::printf("  %dx%d %-6s: %7.1f MB/s [%.1f, %.1f], processor %.2f s [%.2f, %.2f]\n", columns,
+                  rows, ways[way], rate[way].median, rate[way].least, rate[way].most,
+                  time[way].median, time[way].least, time[way].most);
+    }
+    // The ratio of medians, and the spread of the ratio from the extremes.
+    const auto ratio = [](const Spread& a, const Spread& b) {
+      std::printf("%.2f [%.2f, %.2f]", a.median / b.median, a.least / b.most, a.most / b.least);
+    };
+    std::printf("  %dx%d throughput qx/no host ", columns, rows);
+    ratio(rate[1], rate[0]);
+    std::printf(", qx/dtach ");
+    ratio(rate[1], rate[2]);
+    std::printf(", qx/tmux ");
+    ratio(rate[1], rate[3]);
+    if (Ways > 4) {
+      std::printf(", qx/base ");
+      ratio(rate[1], rate[4]);
+    }
+    std::printf("\n  %dx%d processor  qx/no host ", columns, rows);
+    ratio(time[1], time[0]);
+    std::printf(", qx/dtach ");
+    ratio(time[1], time[2]);
+    std::printf(", qx/tmux ");
+    ratio(time[1], time[3]);
+    if (Ways > 4) {
+      std::printf(", qx/base ");
+      ratio(time[1], time[4]);
+    }
+    std::printf("\n");
   }
 
   // A terminal that is the limit: it takes 20 MB/s.
   constexpr double SlowTerminal = 20;
-  const double slowDirect = Throughput(setup, "direct", 80, 25, SlowTerminal);
-  const double slowHosted = Throughput(setup, "qx", 80, 25, SlowTerminal);
+  const double slowDirect = Throughput(setup, "direct", 80, 25, SlowTerminal).throughput;
+  const double slowHosted = Throughput(setup, "qx", 80, 25, SlowTerminal).throughput;
   std::printf("  80x25 on a terminal of %.0f MB/s: no host %.1f, qx %.1f; qx/no host %.2f\n",
               SlowTerminal, slowDirect, slowHosted, slowHosted / slowDirect);
 

@@ -1,12 +1,15 @@
 // An application's output, any bytes, through the host's model of its screen and back out as
 // what a pop-up draws and restores: no byte may read or write outside the model, and a long
-// run taken through the shortcut ends on the same screen as taking every byte.
+// run taken through the shortcut ends on the same screen as taking every byte. The snapshot
+// that carries the screen to the host reads back as it was written, and the host's reading of
+// any bytes as a snapshot stays within them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/posix/host/model_snapshot.h"
 #include "platform/posix/host/pty_host.h"
 #include "platform/posix/host/screen_model.h"
 #include "platform/posix/host/typed_key_watch.h"
@@ -41,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   deferred.Defer(repeated);
   deferred.CatchUp();
   if (deferred.Skipped() > 0 && Cells(whole) != Cells(deferred)) std::abort();
+  std::string carried;
+  qx::AppendSnapshot(carried, qx::SnapshotOf(whole));
+  if (const auto read = qx::ReadSnapshot(carried, rows, columns)) {
+    std::string again;
+    qx::AppendSnapshot(again, *read);
+    if (again != carried) std::abort();
+  }
+  (void)qx::ReadSnapshot(output, rows, columns);
   const qx::Underlay underlay = qx::UnderlayOf(whole);
   qx::Presenter presenter(qx::ColorMode::Ansi16);
   presenter.SetUnderlay(&underlay);

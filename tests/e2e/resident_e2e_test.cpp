@@ -278,6 +278,162 @@ TEST(Resident, TheHotKeyInsideThePopUpEndsItAsF10Does) {
   EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
 }
 
+// A program that hid the cursor (a progress bar, top) has it hidden after the pop-up too.
+TEST(Resident, AHiddenCursorStaysHidden) {
+  Resident qx;
+  qx.Type("printf '\\033[?25l'; echo hidden");
+  ASSERT_TRUE(qx.terminal.WaitFor("\nhidden\n")) << qx.terminal.Capture();
+  ASSERT_TRUE(qx.terminal.WaitUntil(
+      [&](const std::string&) { return qx.terminal.Format("#{cursor_flag}") == "0"; }));
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  ASSERT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+  EXPECT_EQ(qx.terminal.Format("#{cursor_flag}"), "0");
+}
+
+// Strings a terminal shows nothing of (APC, PM, SOS) are not painted by the pop-up either.
+TEST(Resident, StringsTheTerminalHidesStayHidden) {
+  Resident qx;
+  qx.WriteFile("strings.sh",
+               "printf 'one\\033_APC text\\033\\\\two\\033^PM text\\033\\\\three"
+               "\\033XSOS text\\033\\\\four\\n'\n");
+  qx.Type("clear; bash strings.sh");
+  ASSERT_TRUE(qx.terminal.WaitFor("onetwothreefour\n")) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
+                                      << before << "\nafter:\n"
+                                      << qx.terminal.Capture(true);
+  EXPECT_EQ(qx.terminal.Capture().find("text"), std::string::npos) << qx.terminal.Capture();
+}
+
+// The host, the shell and its jobs all live on after the application's output, and the next
+// pop-up works.
+void ExpectAllAlive(Resident& qx, int host) {
+  EXPECT_EQ(qx.ProgramPid(), host) << "the host lives";
+  qx.Type("printf '\\033c'; kill -0 %1 && echo job-$((2+2))");
+  EXPECT_TRUE(qx.terminal.WaitFor("job-4\n")) << qx.terminal.Capture();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+  qx.Type("echo shell-$((3+3))");
+  EXPECT_TRUE(qx.terminal.WaitFor("shell-6\n")) << qx.terminal.Capture();
+}
+
+std::string Repeated(std::string_view bytes, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += bytes;
+  return out;
+}
+
+// Output that made the emulator fault when it ran inside the host.
+struct HostileOutput {
+  const char* name;
+  std::string bytes;
+  int columns;
+  int rows;
+};
+
+const HostileOutput HostileOutputs[] = {
+    {"repeat_after_a_cut_sequence", "abc\xe4\xb8\xad\x1b[\x1b[9999b", 80, 25},
+    {"insert_mode_after_a_C1", Repeated("\xc2\x9ay\x1b[4h", 4), 80, 25},
+    {"insert_mode_after_a_broken_lead", Repeated("\xe4y\x1b[4h", 4), 80, 25},
+    // Found by the fuzz target, which takes its input four times.
+    {"fuzzed_charsets_and_regions",
+     Repeated(
+         std::string_view("line\x0d\x0a\x1b\x0a\x1b[1;31mred\x1b[0m\x0d\x0a\x1b(0lqk\x1b?6h"
+                          "\x1b[5;5H\x1b[?\x18Pline1\x0d\x0a\x1b\x0a\x1b[1;31049h\xe4\xb8\xadm",
+                          68),
+         4),
+     82, 26},
+    {"fuzzed_broken_text",
+     Repeated(std::string_view("line\x0d\x0a\x1b[1;3\xcd\x92\x8d\x9a"
+                               "dm\x1b\x01\x18Pline\x0d\x0a\xe5\xa4\xce\xc4\xcc\x00\x00\xb0"
+                               "0[\xce",
+                               38),
+              4),
+     82, 26},
+};
+
+class Hostile : public testing::TestWithParam<HostileOutput> {};
+
+TEST_P(Hostile, OutputKillsNeitherTheHostNorTheShell) {
+  const HostileOutput& output = GetParam();
+  Resident qx(output.columns, output.rows);
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  qx.WriteFile("hostile.out", output.bytes);
+  qx.Type("sleep 1000 &");
+  qx.Type("cat hostile.out; printf '\\033c'; echo cat-$((1+1))");
+  ASSERT_TRUE(qx.terminal.WaitFor("cat-2\n")) << qx.terminal.Capture();
+  // The model has had the output since; the pop-up reads it.
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  ASSERT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+  ExpectAllAlive(qx, host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Hostile, testing::ValuesIn(HostileOutputs),
+                         [](const testing::TestParamInfo<HostileOutput>& output) {
+                           return std::string(output.param.name);
+                         });
+
+// Full-screen output with scroll regions, inserted and deleted lines while the window keeps
+// changing its size.
+TEST(Resident, RegionsWhileTheWindowIsResizedKillNothing) {
+  Resident qx;
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  qx.WriteFile(
+      "regions.sh",
+      "for i in $(seq 1 600); do printf '\\033[%d;%dr\\033[%d;1H\\033[2L\\033[4hin %d"
+      "\\033[4l\\033[3M\\033[?1049h\\033[1;1H\\033[L\\033[?1049l\\n' $((i%5+1)) $((i%20+4)) "
+      "$((i%10+1)) $i; done; printf '\\033[r'; echo regions-$((1+1))\n");
+  qx.Type("sleep 1000 &");
+  qx.Type("bash regions.sh");
+  for (int i = 0; i < 100; ++i) {
+    qx.terminal.Resize(60 + (i * 7) % 40, 10 + (i * 3) % 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  qx.terminal.Resize(80, 25);
+  ASSERT_TRUE(qx.terminal.WaitFor("regions-2\n")) << qx.terminal.Capture();
+  ExpectAllAlive(qx, host);
+}
+
+// The model's process: the one child of the host that is not the shell.
+int ModelPid(int host) {
+  return std::atoi(test::RunCommand({"pgrep", "-P", std::to_string(host), "-x", "qx"}).c_str());
+}
+
+// A model that was lost (here killed) is replaced; the pop-up draws over a blank screen, and
+// the application, asked to draw its screen again, does.
+TEST(Resident, APopUpOverALostModelHasTheApplicationRedraw) {
+  Resident qx;
+  const int host = qx.ProgramPid();
+  ASSERT_GT(host, 0);
+  qx.Type("vim -u NONE -N -c 'set laststatus=2' words.txt");
+  ASSERT_TRUE(qx.terminal.WaitFor("words.txt")) << qx.terminal.Capture();
+  const std::vector<std::string> before = test::ScreenLines(qx.Settled());
+  const int model = ModelPid(host);
+  ASSERT_GT(model, 0);
+  ::kill(model, SIGKILL);
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  // All but vim's message line, which a redraw clears.
+  EXPECT_TRUE(qx.terminal.WaitUntil([&](const std::string&) {
+    std::vector<std::string> now = test::ScreenLines(qx.terminal.Capture(true));
+    return now.size() == before.size() && std::equal(before.begin(), before.end() - 1, now.begin());
+  })) << qx.terminal.Capture(true);
+  qx.Keys({"x"});
+  EXPECT_TRUE(qx.terminal.WaitFor("earching\nsecond line")) << qx.terminal.Capture();
+  EXPECT_EQ(qx.ProgramPid(), host);
+  EXPECT_GT(ModelPid(host), 0);
+  EXPECT_NE(ModelPid(host), model);
+}
+
 TEST(Resident, PastedHotKeyBytesGoToTheShell) {
   Resident qx;
   // bash reads its line with bracketed paste on: the pasted bytes are text, not keys.

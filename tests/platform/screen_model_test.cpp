@@ -27,6 +27,8 @@ const ModeCase ModeCases[] = {
     {"scroll region", "\x1b[3;20r",
      With([](ModelModes& m) { m.scrollTop = 3, m.scrollBottom = 20; })},
     {"region of one row refused", "\x1b[5;5r", ModelModes{}},
+    {"region of the first row refused", "\x1b[;1r", ModelModes{}},
+    {"a charset named by a control", "\x1b(\x07", ModelModes{}},
     {"origin", "\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
     {"line drawing in G0", "\x1b(0", With([](ModelModes& m) { m.charsets[0] = '0'; })},
     {"shift out to G1", "\x1b)0\x0e",
@@ -49,6 +51,10 @@ const ModeCase ModeCases[] = {
      "c",
      ModelModes{}},
     {"cancelled sequence", "\x1b[?6\x18h", ModelModes{}},
+    {"inside an APC", "\x1b_[?6h\x1b\\", ModelModes{}},
+    {"inside a PM", "\x1b^[?6h\x1b\\", ModelModes{}},
+    {"inside an SOS", "\x1bX[?6h\x1b\\", ModelModes{}},
+    {"after an APC", "\x1b_x\x1b\\\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
 };
 
 TEST(ModeTracker, FollowsTheModesInOneReadOrByteByByte) {
@@ -80,7 +86,8 @@ TEST(ScreenModel, PutsTheApplicationsModesPenAndCursorBack) {
     const ModelPen pen = model.Pen();
     const TerminalPosition cursor = model.Cursor();
     const std::string restore = model.RestoreSequence();
-    model.Feed(std::string(ScreenModel::NeutralSequence()) + "\x1b[1;1Hdrawn over");
+    // The pop-up draws, and shows its own cursor.
+    model.Feed(std::string(ScreenModel::NeutralSequence()) + "\x1b[1;1Hdrawn over\x1b[?25h");
     EXPECT_FALSE(model.Modes().origin) << setup;
     EXPECT_EQ(model.Modes().scrollTop, 0) << setup;
     model.Feed(restore);
@@ -332,6 +339,38 @@ TEST(SequenceGuard, KeepsTheFirstSixteenParametersOfASequence) {
   EXPECT_EQ(fresh.CellAt(2, 3).text, "x") << "a repeat right after a character repeats it";
   EXPECT_TRUE(fresh.CellAt(2, 4).erased);
   EXPECT_TRUE(fresh.CellAt(1, 1).erased) << "a repeat of no width is dropped, never a hang";
+}
+
+// What a terminal shows nothing of is not painted into the line.
+TEST(ScreenModel, SkipsTheStringsATerminalHides) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"APC", "one\x1b_APC text\x1b\\two", "onetwo"},
+      {"PM", "one\x1b^PM text\x1b\\two", "onetwo"},
+      {"SOS", "one\x1bXSOS text\x1b\\two", "onetwo"},
+      {"ended by BEL", "one\x1b_text\atwo", "onetwo"},
+      {"ended by CAN", "one\x1b_text\x18two", "onetwo"},
+      {"ended by another sequence", "one\x1b_text\x1b[1mtwo", "onetwo"},
+      {"a title is not one of them", "one\x1b]0;title\x1b\\two", "onetwo"},
+      {"an Esc of its own", "one\x1b\x1b[1mtwo", "onetwo"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel whole(3, 20);
+    whole.Feed(c.bytes);
+    ScreenModel split(3, 20);
+    for (const char byte : std::string_view(c.bytes))
+      split.Feed(std::string_view(&byte, 1));
+    for (ScreenModel* model : {&whole, &split}) {
+      std::string row;
+      for (int column = 0; column < 20 && !model->CellAt(0, column).erased; ++column)
+        row += model->CellAt(0, column).text;
+      EXPECT_EQ(row, c.shown) << c.name << (model == &split ? ", byte by byte" : "");
+    }
+  }
 }
 
 TEST(ScreenModel, KeepsAtMostItsLimitBehind) {

@@ -142,6 +142,13 @@ int TmuxSession::PanePid() {
   return std::atoi(out.c_str());
 }
 
+std::string TmuxSession::Format(const std::string& format) {
+  std::string out = Tmux({"display-message", "-p", "-t", "0", format});
+  while (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  return out;
+}
+
 std::vector<std::string> ScreenLines(const std::string& screen) {
   std::vector<std::string> lines;
   std::istringstream in(screen);

@@ -42,6 +42,8 @@ class TmuxSession {
   // Appends everything the pane's program writes from now on to a file: what was drawn, however
   // briefly, where a capture sees only the screens it happens to catch.
   void RecordOutput(const std::string& path);
+  // One of tmux's formats for the pane ("#{cursor_flag}"), as tmux expands it.
+  std::string Format(const std::string& format);
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments);

@@ -22,7 +22,9 @@ namespace qx {
 namespace {
 
 constexpr std::size_t OutputChunk = std::size_t{64} * 1024;
-constexpr std::uint64_t CatchUpMilliseconds = 20;
+// How soon output waiting for the model is offered again while typed bytes hold the one
+// watch for room to write.
+constexpr std::uint64_t ModelRetryMilliseconds = 20;
 // Typed bytes kept for an application that does not read them; beyond it the terminal is not
 // read either, and the user's terminal holds back what comes.
 constexpr std::size_t TypedLimit = std::size_t{1} << 20;
@@ -145,9 +147,13 @@ void SetNonBlocking(int fd) {
 }  // namespace
 
 Underlay UnderlayOf(const ScreenModel& model) {
+  return UnderlayOf(SnapshotOf(model));
+}
+
+Underlay UnderlayOf(const ScreenSnapshot& model) {
   Underlay underlay;
-  underlay.columns = model.Columns();
-  underlay.rows = model.Rows();
+  underlay.columns = model.columns;
+  underlay.rows = model.rows;
   const auto count =
       static_cast<std::size_t>(underlay.columns) * static_cast<std::size_t>(underlay.rows);
   underlay.image.reserve(count);
@@ -158,7 +164,7 @@ Underlay UnderlayOf(const ScreenModel& model) {
   for (int y = 0; y < underlay.rows; ++y) {
     for (int x = 0; x < underlay.columns; ++x) {
       ModelCell& cell = row[static_cast<std::size_t>(x)];
-      cell = model.CellAt(y, x);
+      cell = model.At(y, x);
       underlay.image.push_back(ApproximateCell(cell));
       std::string drawn;
       AppendCell(drawn, cell);
@@ -191,7 +197,8 @@ PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, PosixKeyboard& keyboard,
       clock_(clock),
       waiter_(waiter),
       transcript_(transcript),
-      watch_(KeypadFamilyOf(TerminalType())) {}
+      watch_(KeypadFamilyOf(TerminalType())),
+      model_(waiter, clock) {}
 
 PtyHost::~PtyHost() {
   RemoveOnEveryEnd({});
@@ -331,10 +338,11 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
     return false;
   }
   SetNonBlocking(master_);
-  model_ = std::make_unique<ScreenModel>(size.rows, size.columns);
+  applicationSize_ = size;
+  model_.Start(size.rows, size.columns);
   // The screen as the program left it; from now on everything on it comes from the application.
   transcript_.recording = false;
-  if (transcript_.complete) model_->Feed(AsCookedOutput(transcript_.bytes));
+  if (transcript_.complete) model_.Output(AsCookedOutput(transcript_.bytes));
   transcript_.bytes.clear();
   ForwardTerminatingSignals(shell_);
   terminal_.Host();
@@ -352,8 +360,7 @@ bool PtyHost::PassOutput() {
   const std::string_view output(bytes.data(), static_cast<std::size_t>(got));
   // The user's terminal first: the model never is what the user waits for.
   terminal_.Write(output);
-  model_->Defer(output);
-  lastOutput_ = clock_.Milliseconds();
+  model_.Output(output);
   return true;
 }
 
@@ -390,10 +397,11 @@ void PtyHost::ReadTyped(const HostHooks& hooks) {
 
 void PtyHost::FitApplication() {
   const TerminalSize size = terminal_.Size();
-  if (size.rows == model_->Rows() && size.columns == model_->Columns()) return;
+  if (size.rows == applicationSize_.rows && size.columns == applicationSize_.columns) return;
+  applicationSize_ = size;
   const winsize window{static_cast<unsigned short>(size.rows),
                        static_cast<unsigned short>(size.columns), 0, 0};
-  model_->Resize(size.rows, size.columns);
+  model_.Resize(size.rows, size.columns);
   // The application hears of it from its terminal, as it would without the host.
   ::ioctl(master_, TIOCSWINSZ, &window);
 }
@@ -419,7 +427,11 @@ void PtyHost::OnSignals(SignalSet signals) {
     terminal_.Resume();
   }
   if (signals.Has(SignalEvent::Resize)) FitApplication();
-  if (signals.Has(SignalEvent::Child)) ReapShell(false);
+  if (signals.Has(SignalEvent::Child)) {
+    // Each child is asked for by its own number: the model's end is not the shell's.
+    ReapShell(false);
+    model_.Reap();
+  }
 }
 
 std::optional<std::uint64_t> PtyHost::NextDeadline() const {
@@ -429,7 +441,10 @@ std::optional<std::uint64_t> PtyHost::NextDeadline() const {
   };
   if (watch_.Deadline() != 0) earliest(watch_.Deadline());
   if (ticksWanted_) earliest(nextTick_);
-  if (model_->Behind() > 0) earliest(lastOutput_ + CatchUpMilliseconds);
+  if (const auto stalled = model_.Deadline()) earliest(*stalled);
+  if (!typed_.empty() && model_.WriteWatch() >= 0) {
+    earliest(clock_.Milliseconds() + ModelRetryMilliseconds);
+  }
   return deadline;
 }
 
@@ -439,13 +454,12 @@ int PtyHost::Run(const HostHooks& hooks) {
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
   for (;;) {
     waiter_.SetTerminal(typed_.size() < TypedLimit ? terminal_.InputFd() : -1);
-    // Typed bytes the application has not taken go on when it has room for them.
-    waiter_.SetWriteWatch(typed_.empty() ? -1 : master_);
+    // Typed bytes the application has not taken go on when it has room for them, and output
+    // waiting for the model when nothing is typed.
+    waiter_.SetWriteWatch(typed_.empty() ? model_.WriteWatch() : master_);
     const WaitResult result = waiter_.Wait(NextDeadline());
-    // The application has been quiet for a while: the model catches up while nothing happens.
-    if (model_->Behind() > 0 && clock_.Milliseconds() >= lastOutput_ + CatchUpMilliseconds) {
-      model_->CatchUp();
-    }
+    model_.Pump();
+    model_.CheckStalled();
     OnSignals(result.signals);
     if (result.terminalGone) EndProcess(SIGHUP);
     if (result.Ready(master_) && !PassOutput()) break;
@@ -499,15 +513,21 @@ void PtyHost::WantTicks(bool wanted) {
 }
 
 void PtyHost::TakeScreen() {
-  model_->CatchUp();
   // The application's output is not read while the pop-up runs, nor typing given to it: it is
   // frozen.
   waiter_.RemoveSource(master_);
   waiter_.SetWriteWatch(-1);
   if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
-  popUpRestore_ = model_->RestoreSequence();
+  // Keys typed meanwhile wait in the terminal for the pop-up.
+  waiter_.SetTerminal(-1);
+  const ScreenSnapshot screen = model_.Screen(deferredSignals_);
+  waiter_.SetTerminal(terminal_.InputFd());
+  // A model that lost the screen gives a blank one: the pop-up draws over it, and the
+  // application draws its screen again afterwards.
+  screenLost_ = !screen.exact;
+  popUpRestore_ = RestoreSequenceOf(model_.Modes(), screen.pen, screen.cursor);
   terminal_.SetPopUpSequences(std::string(ScreenModel::NeutralSequence()), popUpRestore_);
-  video_.BeginOverlay(UnderlayOf(*model_), model_->Cursor(), TallestPopUp);
+  video_.BeginOverlay(UnderlayOf(screen), screen.cursor, TallestPopUp);
   keyboard_.DiscardKeys();
   terminal_.Enter();
 }
@@ -519,16 +539,22 @@ void PtyHost::GiveScreenBack(bool keepImage) {
     std::string drawn(ScreenModel::NeutralSequence());
     drawn += video_.OverlayCells();
     drawn += popUpRestore_;
-    model_->Feed(drawn);
+    model_.Draw(drawn);
   }
   terminal_.Leave();
   video_.EndOverlay();
+  if (std::exchange(screenLost_, false)) {
+    // The application is asked to draw its screen again, as after a new size.
+    const pid_t foreground = ::tcgetpgrp(master_);
+    if (foreground > 0) ::killpg(foreground, SIGWINCH);
+  }
   waiter_.AddSource(master_);
   if (rendezvous_ >= 0) waiter_.AddSource(rendezvous_);
   // The screen may have a new size by now, and the shell may have ended: the signals that told
   // of it came to the pop-up's waits.
   FitApplication();
   ReapShell(false);
+  model_.Reap();
 }
 
 }  // namespace qx

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/posix/event_waiter.h"
+#include "platform/posix/host/model_process.h"
 #include "platform/posix/host/screen_model.h"
 #include "platform/posix/host/typed_key_watch.h"
 #include "platform/posix/terminal/posix_keyboard.h"
@@ -21,6 +22,7 @@
 namespace qx {
 
 // The application's screen as a pop-up draws over it: the engine's cells beside the full ones.
+Underlay UnderlayOf(const ScreenSnapshot& screen);
 Underlay UnderlayOf(const ScreenModel& model);
 
 class PtyHost final : public Host {
@@ -64,7 +66,8 @@ class PtyHost final : public Host {
   EventWaiter& waiter_;
   Transcript& transcript_;
   TypedKeyWatch watch_;
-  std::unique_ptr<ScreenModel> model_;
+  ModelProcess model_;
+  TerminalSize applicationSize_;  // what the application's terminal was last told
   int master_ = -1;
   pid_t shell_ = -1;
   bool shellEnded_ = false;
@@ -72,12 +75,12 @@ class PtyHost final : public Host {
   std::string typed_;  // typed bytes the application has not taken yet
   bool ticksWanted_ = false;
   std::uint64_t nextTick_ = 0;
-  std::uint64_t lastOutput_ = 0;  // when the application last wrote
-  SignalSet deferredSignals_;     // came while an event waited; acted on by the loop
+  SignalSet deferredSignals_;  // came while an event waited; acted on by the loop
   int rendezvous_ = -1;
   std::string rendezvousPath_;
   std::array<std::uint8_t, 6> signature_{};
   std::string popUpRestore_;
+  bool screenLost_ = false;  // the pop-up drew over a blank image: the application redraws
 };
 
 }  // namespace qx

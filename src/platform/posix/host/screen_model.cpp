@@ -133,8 +133,11 @@ void ModeTracker::SetPrivate(int mode, bool on) {
       return;
     case 47:
     case 1047:
+      modes_.alternateScreen = on;
+      return;
     case 1049:
       modes_.alternateScreen = on;
+      if (on) ++clears_[1];
       return;
     case 2004:
       modes_.bracketedPaste = on;
@@ -173,13 +176,15 @@ void ModeTracker::Dispatch(char final) {
         modes_.insert = on;
       }
     });
+  } else if (final == 'J' && !isPrivate && FirstNumber(numbers, 0) == 2) {
+    ++clears_[modes_.alternateScreen ? 1 : 0];
   } else if (final == 'r' && !isPrivate) {
     int field = 0;
     int top = 0;
     int bottom = 0;
     ForEachNumber(numbers, [&](int value) { (field++ == 0 ? top : bottom) = value; });
-    // A region of fewer than two rows is refused by the terminal.
-    if (top == 0 || bottom == 0 || bottom > top) {
+    // A region of fewer than two rows is refused by the terminal; an empty top is the first.
+    if (bottom == 0 || bottom > std::max(top, 1)) {
       modes_.scrollTop = top <= 1 ? 0 : top;
       modes_.scrollBottom = bottom;
     }
@@ -221,6 +226,8 @@ void ModeTracker::Escape(char byte) {
       return;
     case 'c':
       modes_ = ModelModes{};
+      ++clears_[0];
+      ++clears_[1];
       return;
     default:
       return;
@@ -274,8 +281,9 @@ void ModeTracker::Step(char byte) {
       Escape(byte);
       break;
     case State::Charset:
-      modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
-      state_ = State::Ground;
+      // Only a final byte names a charset: nothing else is ever written back.
+      if (u >= 0x30 && u <= 0x7E) modes_.charsets[static_cast<std::size_t>(charsetSlot_)] = byte;
+      state_ = byte == Esc ? State::Escape : State::Ground;
       break;
     case State::Intermediate:
       state_ = State::Ground;
@@ -833,6 +841,55 @@ bool ExtrasTracker::Dispatch(char final) {
   return !(pen_ == before);
 }
 
+std::string_view HiddenStrings::Filter(std::string_view bytes, std::string& out) {
+  const auto isStart = [](char byte) { return byte == 'X' || byte == '^' || byte == '_'; };
+  // Most output holds none: it goes through as it is.
+  if (state_ == State::Ground) {
+    std::size_t at = bytes.find(Esc);
+    while (at != std::string_view::npos && at + 1 < bytes.size() && !isStart(bytes[at + 1]))
+      at = bytes.find(Esc, at + 1);
+    if (at == std::string_view::npos) return bytes;
+  }
+  out.clear();
+  for (const char byte : bytes) {
+    switch (state_) {
+      case State::Ground:
+        if (byte == Esc) {
+          state_ = State::Escape;  // held until the next byte tells what it starts
+        } else {
+          out += byte;
+        }
+        break;
+      case State::HiddenEscape:
+        if (byte == '\\') {
+          state_ = State::Ground;
+          break;
+        }
+        [[fallthrough]];  // the string ends, and the Esc starts another sequence
+      case State::Escape:
+        if (isStart(byte)) {
+          state_ = State::Hidden;
+        } else if (byte == Esc) {
+          out += Esc;
+          state_ = State::Escape;
+        } else {
+          out += Esc;
+          out += byte;
+          state_ = State::Ground;
+        }
+        break;
+      case State::Hidden:
+        if (byte == Esc) {
+          state_ = State::HiddenEscape;
+        } else if (byte == '\a' || byte == '\x18' || byte == '\x1a') {
+          state_ = State::Ground;
+        }
+        break;
+    }
+  }
+  return out;
+}
+
 ScreenModel::ScreenModel(int rows, int columns)
     : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vterm_, 1);
@@ -967,7 +1024,8 @@ void ScreenModel::TakeInCharsets(std::string_view bytes) {
     cellStates_.drawing.lineDrawing = tracker_.LineDrawing();
     cellStates_.drawingPlain = cellStates_.drawing.Plain();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
-    const std::string_view safe = guard_.Filter(bytes.substr(0, piece), guarded_);
+    const std::string_view shown = hidden_.Filter(bytes.substr(0, piece), shown_);
+    const std::string_view safe = guard_.Filter(shown, guarded_);
     vterm_input_write(vterm_, safe.data(), safe.size());
     bytes.remove_prefix(piece);
   }
@@ -1187,7 +1245,11 @@ std::string_view ScreenModel::NeutralSequence() {
 }
 
 std::string ScreenModel::RestoreSequence() const {
-  const ModelModes& modes = Modes();
+  return RestoreSequenceOf(Modes(), Pen(), Cursor());
+}
+
+std::string RestoreSequenceOf(const ModelModes& modes, const ModelPen& pen,
+                              TerminalPosition cursor) {
   std::string out;
   // The region first: setting it homes the cursor, which is placed last.
   if (modes.scrollTop != 0 || modes.scrollBottom != 0) {
@@ -1214,13 +1276,13 @@ std::string ScreenModel::RestoreSequence() const {
   }
   // The pop-up's cursor may have had another shape: the application's, or the user's default.
   out += "\x1b[" + std::to_string(std::max(modes.cursorStyle, 0)) + " q";
-  AppendPen(out, Pen());
+  ScreenModel::AppendPen(out, pen);
   // In origin mode the cursor is addressed within the region.
-  const TerminalPosition cursor = Cursor();
   const int rowOffset = modes.origin ? std::max(modes.scrollTop, 1) - 1 : 0;
   out += "\x1b[" + std::to_string(cursor.row - rowOffset + 1) + ';' +
          std::to_string(cursor.column + 1) + 'H';
-  if (modes.cursorVisible) out += "\x1b[?25h";
+  // Either way: the pop-up showed a cursor of its own.
+  out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   return out;
 }
 

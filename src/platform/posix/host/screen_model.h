@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/posix/terminal/terminal.h"
@@ -52,6 +53,18 @@ struct ModelCell {
   ModelPen pen;
 };
 
+// Every field of the cell's records, for what carries cells from the model's process to the
+// host: a field added to a record is added to its list too (the build checks the count).
+inline constexpr auto ColorFields =
+    std::make_tuple(&ModelColor::kind, &ModelColor::index, &ModelColor::rgb);
+inline constexpr auto PenFields = std::make_tuple(
+    &ModelPen::bold, &ModelPen::dim, &ModelPen::italic, &ModelPen::blink, &ModelPen::reverse,
+    &ModelPen::conceal, &ModelPen::strike, &ModelPen::overline, &ModelPen::underline,
+    &ModelPen::underlineColor, &ModelPen::foreground, &ModelPen::background);
+inline constexpr auto CellFields =
+    std::make_tuple(&ModelCell::text, &ModelCell::width, &ModelCell::erased,
+                    &ModelCell::lineDrawing, &ModelCell::pen);
+
 // What draws the cell as the application drew it: its pen, then its character (through the
 // line-drawing charset when it came that way) or, for a cleared cell, an erase of it.
 void AppendCell(std::string& out, const ModelCell& cell);
@@ -76,6 +89,10 @@ struct ModelModes {
   friend bool operator==(const ModelModes&, const ModelModes&) = default;
 };
 
+// What puts the modes, the pen and the cursor back after a pop-up drew in its own.
+std::string RestoreSequenceOf(const ModelModes& modes, const ModelPen& pen,
+                              TerminalPosition cursor);
+
 // The mouse modes, in the order of MouseModeNumbers.
 inline constexpr std::array<int, 6> MouseModeNumbers = {1000, 1002, 1003, 1005, 1006, 1015};
 
@@ -91,6 +108,9 @@ class ModeTracker {
   bool Between() const { return state_ == State::Ground; }
   // The charset in use draws lines (DEC special graphics).
   bool LineDrawing() const { return modes_.charsets[modes_.shiftOut ? 1 : 0] == '0'; }
+  // How often the normal or the alternate screen was cleared whole (ED 2, a full reset, the
+  // alternate screen entered afresh): what a full redraw starts with.
+  std::uint32_t Clears(bool alternate) const { return clears_[alternate ? 1 : 0]; }
 
  private:
   enum class State : std::uint8_t {
@@ -108,6 +128,7 @@ class ModeTracker {
   void SetPrivate(int mode, bool on);
 
   ModelModes modes_;
+  std::array<std::uint32_t, 2> clears_{};
   State state_ = State::Ground;
   int charsetSlot_ = 0;
   std::string parameters_;
@@ -189,6 +210,19 @@ class ExtrasTracker {
   bool clusterAscii_ = false;
   bool afterJoiner_ = false;
   bool joining_ = false;
+};
+
+// Takes out the strings a terminal shows nothing of and the emulator would print: SOS, PM and
+// APC (ESC X, ESC ^, ESC _ up to ST, BEL, CAN or SUB; an Esc of another sequence ends them
+// too), across reads.
+class HiddenStrings {
+ public:
+  // The bytes without them; bytes itself when there were none.
+  std::string_view Filter(std::string_view bytes, std::string& out);
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Hidden, HiddenEscape };
+  State state_ = State::Ground;
 };
 
 class ScreenModel {
@@ -275,6 +309,8 @@ class ScreenModel {
   ModeTracker tracker_;
   SequenceGuard guard_;
   std::string guarded_;
+  HiddenStrings hidden_;
+  std::string shown_;
   std::string backlog_;
   std::size_t skipped_ = 0;
 };

@@ -1,0 +1,49 @@
+// The host's own tracker of the application's modes, which stays in the host while the model
+// runs apart: any output, whole or cut anywhere, leaves the same modes, and what puts them back
+// after a pop-up puts back exactly those. Also the strings the model skips, cut anywhere.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/host/screen_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view output(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t cut = output.empty() ? 0 : data[0] % (output.size() + 1);
+  qx::ModeTracker whole;
+  whole.Feed(output);
+  qx::ModeTracker split;
+  split.Feed(output.substr(0, cut));
+  split.Feed(output.substr(cut));
+  if (!(whole.Modes() == split.Modes())) std::abort();
+  for (const bool alternate : {false, true}) {
+    if (whole.Clears(alternate) != split.Clears(alternate)) std::abort();
+  }
+  // A pop-up's neutral sequence and then the restore give the modes back.
+  const std::string restore =
+      qx::RestoreSequenceOf(whole.Modes(), qx::ModelPen{}, qx::TerminalPosition{});
+  for (const char byte : restore) {
+    const auto u = static_cast<unsigned char>(byte);
+    if (u >= 0x7F || (u < 0x20 && u != 0x1B && u != 0x0E)) std::abort();
+  }
+  qx::ModeTracker back = whole;
+  if (back.Between()) {
+    back.Feed(qx::ScreenModel::NeutralSequence());
+    back.Feed(restore);
+    qx::ModelModes modes = back.Modes();
+    if (whole.Modes().cursorStyle < 0) modes.cursorStyle = -1;  // the user's default, as 0
+    if (!(modes == whole.Modes())) std::abort();
+  }
+  // The strings a terminal hides come out the same however the output is cut.
+  qx::HiddenStrings one;
+  qx::HiddenStrings two;
+  std::string out;
+  const std::string once(one.Filter(output, out));
+  std::string pieces(two.Filter(output.substr(0, cut), out));
+  pieces += two.Filter(output.substr(cut), out);
+  if (once != pieces) std::abort();
+  return 0;
+}
