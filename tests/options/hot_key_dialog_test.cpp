@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct Press {
 struct HotKeyMachine : test::DocumentMachine {
   // The screen before each key pressed in the dialog, and once more after it ended.
   std::vector<std::vector<Cell>> shown;
+  std::function<void()> onPress;  // what else happens just before a key is pressed
 
   HotKeyMachine() : DocumentMachine(Guide()) {
     machine.video.Resize(25, 80);
@@ -84,7 +86,10 @@ struct HotKeyMachine : test::DocumentMachine {
     keyboard.heldFrom[script.size()] = {};
     script.insert(script.end(), {key::Esc, key::F10});
     keyboard.script = script;
-    keyboard.beforePortPress = [this] { shown.push_back(machine.video.page); };
+    keyboard.beforePortPress = [this] {
+      shown.push_back(machine.video.page);
+      if (onPress) onPress();
+    };
     machine.host.events = {{SimHost::Event::Kind::Key, F1, LeftShift}};
     GoResident(engine);
   }
@@ -252,6 +257,23 @@ TEST(HotKeyDialog, TheHotKeyItselfIsReadAsTheNewKey) {
       << "every key reached the viewer";
   EXPECT_EQ(pc.engine.settings.hotKeyList[0], DefaultHotKey);
   EXPECT_FALSE(pc.engine.kernel.port.dialogReads) << "the hot key is taken again afterwards";
+}
+
+// A new size lays the screen out again while the dialog waits: the dialog is drawn again over
+// the Options / Help screen, with the key pressed last.
+TEST(HotKeyDialog, IsDrawnAgainOnANewSize) {
+  HotKeyMachine pc;
+  pc.onPress = [&pc] {
+    if (pc.shown.size() != 2) return;
+    pc.machine.video.Resize(30, 80);
+    pc.machine.video.resized = true;
+  };
+  pc.Run({{F2, 0x5500, LeftShift}, {F2, 0x5500, LeftShift}, {0x1C, key::Esc}});
+  ASSERT_EQ(pc.shown.size(), 4U);
+  ASSERT_EQ(pc.shown[2].size(), 30U * 80U) << "laid out anew";
+  EXPECT_EQ(pc.Row(2, 0), "\xC9\xCD Select New Hot Key " + std::string(17, '\xCD') + "\xBB");
+  EXPECT_EQ(pc.Row(2, 5), "\xBA New Hot Key:  Lt-Shift-F2" + std::string(12, ' ') + "\xBA");
+  EXPECT_EQ(pc.Row(2, 7), "\xBA Kbd Port: 3C  Scan/Ascii: 5500" + std::string(7, ' ') + "\xBA");
 }
 
 TEST(HotKeyDialog, WithoutAResidentCopyTheOptionDoesNothing) {
