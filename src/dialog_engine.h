@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/mark.h"
+#include "export/paste.h"
 #include "export/save_dialog.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
@@ -22,6 +23,7 @@ struct DialogEngine : ViewerEngine {
   ColorDialog colorDialog;
   MarkState mark;
   SaveDialog saveDialog;
+  PasteState paste;
 };
 
 // A lower layer calls the dialogs' hooks with its own part of the engine; the dialogs set them

@@ -304,6 +304,7 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
     return false;
   }
   const std::string slavePath = slave;
+  slavePath_ = slavePath;
   for (const std::string& directory : directories) {
     if (OpenRendezvous(directory)) break;
   }
@@ -529,6 +530,67 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   // of it came to the pop-up's waits.
   FitApplication();
   ReapShell(false);
+}
+
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes) {
+  constexpr std::uint8_t HomeScan = 0x47;
+  constexpr std::uint8_t F10Scan = 0x44;
+  constexpr char CarriageReturn = '\r';
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  const auto scan = static_cast<std::uint8_t>(key >> 8);
+  if (character == CarriageReturn) return std::string(1, CarriageReturn);
+  if (character == 0) {
+    if (scan == HomeScan) return modes.cursorKeys ? "\x1bOH" : "\x1b[H";
+    if (scan == F10Scan) return "\x1b[21~";
+    return {};
+  }
+  if (character < 0x20) return " ";
+  if (character < 0x7F) return std::string(1, static_cast<char>(character));
+  std::string bytes;
+  AppendUtf8(bytes, Cp437ToUnicode(character));
+  return bytes;
+}
+
+bool PtyHost::InputWaiting() {
+  // Typed bytes not yet written to the pty, or held while they may start the hot key.
+  if (!typed_.empty() || watch_.Deadline() != 0) return true;
+  // What waits in the pty for the application to read: asked on a descriptor of its own side,
+  // open only for the question (a descriptor kept open would hide the application's end).
+  const int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return false;
+  int waiting = 0;
+  const bool asked = ::ioctl(slave, FIONREAD, &waiting) == 0;
+  ::close(slave);
+  return asked && waiting > 0;
+}
+
+bool PtyHost::TakesPastedText() {
+  model_->CatchUp();
+  return model_->Modes().bracketedPaste;
+}
+
+void PtyHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
+  model_->CatchUp();
+  const ModelModes& modes = model_->Modes();
+  std::string bytes;
+  if (asPaste) bytes += "\x1b[200~";
+  for (const std::uint16_t key : keys)
+    bytes += KeyBytes(key, modes);
+  if (asPaste) bytes += "\x1b[201~";
+  // Behind what the user typed before, through the same way to the application.
+  typed_ += bytes;
+  FlushTyped();
+}
+
+void PtyHost::ShowMessage(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') bytes += "\r\n";
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;
+  }
+  // As if the application wrote it: the model shows what the terminal shows.
+  terminal_.Write(bytes);
+  model_->Defer(bytes);
 }
 
 }  // namespace qx
