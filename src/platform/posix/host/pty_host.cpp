@@ -532,7 +532,21 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   ReapShell(false);
 }
 
-std::string KeyBytes(std::uint16_t key, const ModelModes& modes) {
+namespace {
+
+// Home as the terminal the application was told of sends it: the VT220 form in screen, tmux
+// and the Linux console, rxvt's own, else xterm's, which application cursor mode changes.
+std::string_view HomeBytes(const ModelModes& modes, std::string_view term) {
+  if (term.starts_with("screen") || term.starts_with("tmux") || term.starts_with("linux")) {
+    return "\x1b[1~";
+  }
+  if (term.starts_with("rxvt")) return "\x1b[7~";
+  return modes.cursorKeys ? "\x1bOH" : "\x1b[H";
+}
+
+}  // namespace
+
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term) {
   constexpr std::uint8_t HomeScan = 0x47;
   constexpr std::uint8_t F10Scan = 0x44;
   constexpr char CarriageReturn = '\r';
@@ -540,7 +554,7 @@ std::string KeyBytes(std::uint16_t key, const ModelModes& modes) {
   const auto scan = static_cast<std::uint8_t>(key >> 8);
   if (character == CarriageReturn) return std::string(1, CarriageReturn);
   if (character == 0) {
-    if (scan == HomeScan) return modes.cursorKeys ? "\x1bOH" : "\x1b[H";
+    if (scan == HomeScan) return std::string(HomeBytes(modes, term));
     if (scan == F10Scan) return "\x1b[21~";
     return {};
   }
@@ -575,7 +589,7 @@ void PtyHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
   std::string bytes;
   if (asPaste) bytes += "\x1b[200~";
   for (const std::uint16_t key : keys)
-    bytes += KeyBytes(key, modes);
+    bytes += KeyBytes(key, modes, TerminalType());
   if (asPaste) bytes += "\x1b[201~";
   // Behind what the user typed before, through the same way to the application.
   typed_ += bytes;

@@ -86,9 +86,9 @@ class PtyHost final : public Host {
   std::string slavePath_;  // the application's side of the pty, for what waits there
 };
 
-// A key word as the bytes that type it into an application in these modes: Enter as CR, Home
-// and F10 as its terminal sends them, a character as the UTF-8 of its code page 437 glyph. No
-// control byte but CR: the bytes of a paste never end it early.
-std::string KeyBytes(std::uint16_t key, const ModelModes& modes);
+// A key word as the bytes that type it into an application in these modes, under this TERM:
+// Enter as CR, Home and F10 as that terminal sends them, a character as the UTF-8 of its code
+// page 437 glyph. No control byte but CR: the bytes of a paste never end it early.
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term);
 
 }  // namespace qx
