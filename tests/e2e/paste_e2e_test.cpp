@@ -22,11 +22,12 @@ const std::vector<std::string> EntryLines = {"dir", "cls", "  indented", "next",
 
 // qx resident over bash with a guide of one long entry.
 struct Pasting : test::TerminalRun {
-  Pasting() : TerminalRun(Options{80, 25, {"SHELL=/bin/bash"}}) {
+  explicit Pasting(const std::vector<std::string>& lines = EntryLines)
+      : TerminalRun(Options{80, 25, {"SHELL=/bin/bash"}}) {
     {
       std::ofstream source(Directory() / "paste.ngs");
       source << "title Paste\nlong lines\n";
-      for (const std::string& line : EntryLines)
+      for (const std::string& line : lines)
         source << "|" << line << "\n";
     }
     int status = -1;
@@ -121,6 +122,25 @@ TEST(PasteInATerminal, LinesIntoVimArriveAsTheyStandBracketedOrTyped) {
               EntryLines[2] + "\n" + EntryLines[3] + "\n" + EntryLines[4] + "\n\n")
         << c.name;
   }
+}
+
+// The guide gone while a paste runs: the message stands over the program's screen, and the
+// rest of the text is not typed.
+TEST(PasteInATerminal, AGuideGoneDuringAPasteEndsItWithTheMessage) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 12; ++i)
+    lines.push_back("line " + std::to_string(i));
+  Pasting qx(lines);
+  qx.Type("stty -echo; sh -c \"printf 'rea''dy\\n'; exec cat\"; stty echo");
+  ASSERT_TRUE(qx.terminal.WaitFor("ready\n")) << qx.terminal.Capture();
+  qx.Paste(0, 12);
+  // Gone a batch or a few into the twenty-odd batches (over a second) of the twelve lines.
+  fs::remove(qx.Directory() / "paste.ng");
+  ASSERT_TRUE(qx.terminal.WaitFor("DOS Error:2\nText Pasting Aborted")) << qx.terminal.Capture();
+  // The rest never comes (cat shows each line it is given).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(qx.terminal.Capture().find("line 12"), std::string::npos) << qx.terminal.Capture();
+  qx.Keys({"C-c"});
 }
 
 }  // namespace
