@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/mark.h"
+#include "export/paste.h"
 #include "export/save_dialog.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
@@ -24,6 +25,7 @@ struct DialogEngine : ViewerEngine {
   HotKeyDialog hotKeyDialog;
   MarkState mark;
   SaveDialog saveDialog;
+  PasteState paste;
 };
 
 // A lower layer calls the dialogs' hooks with its own part of the engine; the dialogs set them

@@ -74,21 +74,33 @@ void EndMark(DialogEngine& engine) {
   SaveTextArea(engine);
 }
 
-void ToggleSaveMark(DialogEngine& engine) {
-  ViewerState& viewer = engine.viewer;
+namespace {
+
+void ToggleMark(DialogEngine& engine, bool& active) {
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
-  viewer.saveMarkActive = !viewer.saveMarkActive;
-  if (viewer.saveMarkActive) {
+  active = !active;
+  if (active) {
     StartMark(engine);
   } else {
     EndMark(engine);
   }
 }
 
+}  // namespace
+
+void ToggleSaveMark(DialogEngine& engine) {
+  ToggleMark(engine, engine.viewer.saveMarkActive);
+}
+
+void TogglePasteMark(DialogEngine& engine) {
+  ToggleMark(engine, engine.viewer.pasteMarkActive);
+}
+
 void InstallExportHooks(DialogEngine& engine) {
   engine.hooks.updateMark = [](DocumentEngine& e) { UpdateMarkHook(DialogPart(e)); };
   engine.viewerHooks.toggleSaveMark = [](ViewerEngine& e) { ToggleSaveMark(DialogPart(e)); };
   engine.viewerHooks.saveMarkedText = [](ViewerEngine& e) { SaveMarkedText(DialogPart(e)); };
+  engine.viewerHooks.togglePasteMark = [](ViewerEngine& e) { TogglePasteMark(DialogPart(e)); };
 }
 
 }  // namespace qx

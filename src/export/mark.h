@@ -1,5 +1,5 @@
-// The mark mode of Mark & Save: the light-bar line starts the mark, moving down extends it,
-// moving above its first line ends the mode.
+// The mark mode of Mark & Save and Mark & Paste: the light-bar line starts the mark, moving down
+// extends it, moving above its first line ends the mode.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ void ExtendMark(DialogEngine& engine);
 void EndMark(DialogEngine& engine);
 // The Mark & Save command: the mode on, or off again.
 void ToggleSaveMark(DialogEngine& engine);
+// The same for Mark & Paste.
+void TogglePasteMark(DialogEngine& engine);
 // Sets the hooks through which the viewer and the entry window reach the mark and the save.
 void InstallExportHooks(DialogEngine& engine);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,17 @@ class Host {
   // And gives it back with the application's modes and cursor; with keepImage what the page
   // shows stays on the screen as the application's.
   virtual void GiveScreenBack(bool keepImage) = 0;
+
+  // Mark & Paste's way to the application, while no pop-up runs.
+  // Input the application has not read yet: keys typed or stored for it that still wait.
+  virtual bool InputWaiting() = 0;
+  // The application takes pasted text as such (bracketed paste): a batch then goes as a paste.
+  virtual bool TakesPastedText() = 0;
+  // BIOS key words typed to the application in its current modes; with asPaste as one paste.
+  // A key that does not fit where the application reads its keys is lost.
+  virtual void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) = 0;
+  // A message at the application's cursor, over its screen ("\n" starts a line).
+  virtual void ShowMessage(std::string_view text) = 0;
 };
 
 }  // namespace qx

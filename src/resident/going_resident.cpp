@@ -40,6 +40,8 @@ bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t sh
     PopUpSession(engine, *frame);
     EndEvent(kernel, *frame);
   }
+  // A paste started in the pop-up goes on at the ticks.
+  engine.platform.host->WantTicks(kernel.timer.armed);
   return true;
 }
 
@@ -47,8 +49,10 @@ void OnTimerTick(ResidentEngine& engine) {
   Kernel& kernel = engine.kernel;
   const bool stackRoom = kernel.stackTop >= kernel.stackBase + engine.timerEvent.stackSize;
   if (OnTick(kernel.timer, kernel.state, stackRoom) == TickOutcome::RunTimer) {
-    // The timer event's routine (a batch of Mark & Paste) comes with Mark & Paste.
-    if (const auto frame = StartEvent(kernel, engine.timerEvent)) EndEvent(kernel, *frame);
+    if (const auto frame = StartEvent(kernel, engine.timerEvent)) {
+      PasteEvent(engine, *frame);
+      EndEvent(kernel, *frame);
+    }
   }
   engine.platform.host->WantTicks(kernel.timer.armed);
 }

@@ -1,6 +1,7 @@
 #include "resident/pop_up.h"
 
 #include "document/reader.h"
+#include "export/paste.h"
 #include "library/file_selection.h"
 #include "resident/resident_engine.h"
 #include "resident/session.h"
@@ -21,17 +22,38 @@ int WaitForDos(ResidentEngine& engine, const EventFrame& frame, std::uint32_t ti
   return *result;
 }
 
+namespace {
+
+constexpr std::uint32_t DosTicks = 5;
+
+void ScheduleNextBatch(ResidentEngine& engine) {
+  ScheduleTimerEvent(engine.kernel.timer, engine.settings.pasteSpeed);
+}
+
+}  // namespace
+
+void PasteEvent(ResidentEngine& engine, const EventFrame& frame) {
+  if (WaitForDos(engine, frame, DosTicks) == 1 || PasteBatch(engine) == PasteOutcome::Again) {
+    ScheduleNextBatch(engine);
+  }
+}
+
 void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
-  constexpr std::uint32_t DosTicks = 5;
   if (WaitForDos(engine, frame, DosTicks) == 1) return;  // the hot key is lost
   Host& host = *engine.platform.host;
   ViewerState& viewer = engine.viewer;
+  if (PasteRunning(engine)) {
+    EndPaste(engine);
+    engine.kernel.timer.armed = false;
+  }
   host.TakeScreen();
   KeepApplicationScreen(engine);
   CaptureWord(engine);
   OpenHelpFile(engine, false);
   viewer.leaveImage = false;
   RunViewer(engine);
+  // Enter while marking for Mark & Paste is the only way out with the mode still on.
+  const bool paste = viewer.pasteMarkActive;
   viewer.exitRequested = false;
   RestoreBlink(engine);
   const bool leaveImage = viewer.leaveImage;
@@ -43,11 +65,15 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   viewer.leaveImage = false;
   CloseFileList(engine);
   CloseHelpFile(engine);
-  // Mark & Paste and the unload dialogue carry these requests out once they exist; until then
-  // a request ends the session as leaving does.
+  // The unload dialogue carries this request out once it exists; until then it ends the
+  // session as leaving does.
   viewer.uninstallRequested = false;
   DeleteSwapFile(engine);
   host.GiveScreenBack(leaveImage);
+  // The first batch goes to the application with its screen back; the marked lines stay.
+  if (paste && PasteBatch(engine) == PasteOutcome::Again) ScheduleNextBatch(engine);
+  viewer.pasteMarkActive = false;
+  viewer.saveMarkActive = false;
 }
 
 }  // namespace qx

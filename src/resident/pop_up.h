@@ -14,6 +14,10 @@ struct ResidentEngine;
 // it stayed busy. The application runs on meanwhile.
 int WaitForDos(ResidentEngine& engine, const EventFrame& frame, std::uint32_t ticks);
 
+// A pop-up ends a paste that is still running: what it shows may be another entry by then.
 void PopUpSession(ResidentEngine& engine, const EventFrame& frame);
+// The timer event's routine: one batch of Mark & Paste once the application is between its
+// work, and the next one scheduled while text is left.
+void PasteEvent(ResidentEngine& engine, const EventFrame& frame);
 
 }  // namespace qx

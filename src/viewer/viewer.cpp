@@ -274,6 +274,7 @@ void EndOnHotKey(ViewerEngine& engine) {
     viewer.fileSelectionActive = false;
   }
   if (viewer.saveMarkActive) engine.viewerHooks.toggleSaveMark(engine);
+  if (viewer.pasteMarkActive) engine.viewerHooks.togglePasteMark(engine);
   viewer.saveMarkActive = false;
   viewer.pasteMarkActive = false;
   if (engine.related.relatedListOpen) CloseRelatedList(engine);
@@ -388,6 +389,9 @@ void Run(ViewerEngine& engine, Command command) {
       break;
     case Command::MarkPaste:
       // Mark & Paste belongs to the resident way.
+      if (engine.settings.residentMode && PasteMarkKeyAllowed(ActiveModes(engine))) {
+        engine.viewerHooks.togglePasteMark(engine);
+      }
       break;
     case Command::TextSearch:
     case Command::FindNext:

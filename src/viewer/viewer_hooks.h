@@ -44,6 +44,8 @@ struct ViewerHooks {
   // Mark & Save switched on or off, and its save dialog (Enter while marking).
   void (*toggleSaveMark)(ViewerEngine&) = no_hook::NoDialog;
   void (*saveMarkedText)(ViewerEngine&) = no_hook::NoDialog;
+  // Mark & Paste switched on or off; Enter while marking ends the viewer with the request.
+  void (*togglePasteMark)(ViewerEngine&) = no_hook::NoDialog;
   // The open dialog drawn again over a window laid out anew.
   void (*redrawFileSelection)(ViewerEngine&) = no_hook::NoDialog;
   void (*redrawOptions)(ViewerEngine&) = no_hook::NoDialog;

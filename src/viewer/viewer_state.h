@@ -87,6 +87,10 @@ inline bool SearchAllowed(ModeSet active) {
 inline bool SaveMarkKeyAllowed(ModeSet active) {
   return !active.Any(ModalModes.Without(Mode::SaveMark));
 }
+// Mark & Paste's key the same way (the resident way only, which its caller tests).
+inline bool PasteMarkKeyAllowed(ModeSet active) {
+  return !active.Any(ModalModes.Without(Mode::PasteMark));
+}
 // A letter selects a line of the entry, a pull-down or the Related Topics list.
 inline bool LettersSelect(ModeSet active) {
   return !active.Any(ModalModes.Without(Mode::RelatedList));

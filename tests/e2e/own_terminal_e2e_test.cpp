@@ -218,8 +218,10 @@ TEST(LateCursorReport, IsNoKeyOfTheViewer) {
   // The alternate screen is taken once the wait for the answer is over.
   ASSERT_TRUE(run.Read(Seconds(10), "\x1b[?1049h")) << run.Output();
   run.Send("\x1b[1;1R");
+  // F10 once the window is up, where the viewer's loop reads it (a busy machine is slow to start).
+  ASSERT_TRUE(run.Read(Seconds(10), "Exit")) << run.Output();
   run.Send("\x1b[21~");
-  EXPECT_TRUE(run.Read(Seconds(5))) << "qx ended";
+  EXPECT_TRUE(run.Read(Seconds(10))) << "qx ended" << run.Output();
   EXPECT_EQ(run.ExitCode(), 0);
 }
 

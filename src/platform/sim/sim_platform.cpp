@@ -114,7 +114,14 @@ int SimHost::Run(const HostHooks& hooks) {
   for (const Event& event : events) {
     if (event.kind == Event::Kind::Tick) {
       if (clock != nullptr) clock->Sleep(55);
+      ++ticksDelivered;
+      if (beforeTick) beforeTick(ticksDelivered);
       hooks.tick();
+    } else if (event.kind == Event::Kind::Typed) {
+      applicationKeys.Put(event.key);
+    } else if (event.kind == Event::Kind::Read) {
+      while (const auto key = applicationKeys.Take())
+        applicationRead.push_back(*key);
     } else if (hooks.takesKey(event.makeCode, event.shifts) &&
                hooks.keyPressed(event.makeCode, event.shifts)) {
       takenKeys.push_back(event.makeCode);
@@ -143,6 +150,12 @@ void SimHost::TakeScreen() {
 void SimHost::GiveScreenBack(bool keepImage) {
   ++screensGiven;
   keptImage = keepImage;
+}
+
+void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
+  typedBatches.push_back({ticksDelivered, {keys.begin(), keys.end()}, asPaste});
+  for (const KeyCode key : keys)
+    applicationKeys.Put(key);
 }
 
 SimPlatform::SimPlatform()

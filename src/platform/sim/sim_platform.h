@@ -179,9 +179,12 @@ class SimMouse final : public Mouse {
 class SimHost final : public Host {
  public:
   struct Event {
-    enum class Kind : std::uint8_t { Key, Tick } kind = Kind::Tick;
+    // Key: at the port. Typed: a key the user typed that reaches the application's buffer.
+    // Read: the application reads every key waiting for it.
+    enum class Kind : std::uint8_t { Key, Tick, Typed, Read } kind = Kind::Tick;
     std::uint8_t makeCode = 0;
     std::uint8_t shifts = 0;
+    KeyCode key = 0;
   };
   std::vector<Event> events;  // what Run replays
   int exitStatus = 0;
@@ -200,6 +203,21 @@ class SimHost final : public Host {
   SimVideo* video = nullptr;
   std::vector<Cell> applicationScreen;  // what TakeScreen puts into the page, when not empty
 
+  // Where the application reads its keys (the BIOS buffer), and what it read, in order.
+  KeyBuffer applicationKeys;
+  std::vector<KeyCode> applicationRead;
+  bool pastedText = false;  // the application takes pasted text as such
+  struct TypedBatch {
+    int tick = 0;  // the ticks delivered before it
+    std::vector<KeyCode> keys;
+    bool asPaste = false;
+  };
+  std::vector<TypedBatch> typedBatches;
+  std::vector<std::string> messages;
+  int ticksDelivered = 0;
+  // Called at each tick before the kernel hears of it, with the tick's number from 1.
+  std::function<void(int)> beforeTick;
+
   bool startFails = false;
   bool started = false;
   std::array<std::uint8_t, 6> residentCopy{};  // what a copy this runs under answers
@@ -214,6 +232,10 @@ class SimHost final : public Host {
   void WantTicks(bool wanted) override { ticksWanted = wanted; }
   void TakeScreen() override;
   void GiveScreenBack(bool keepImage) override;
+  bool InputWaiting() override { return !applicationKeys.Empty(); }
+  bool TakesPastedText() override { return pastedText; }
+  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) override;
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 };
 
 // One simulated PC. platform() is the view the engine is given.

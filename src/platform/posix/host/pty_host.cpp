@@ -311,6 +311,7 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
     return false;
   }
   const std::string slavePath = slave;
+  slavePath_ = slavePath;
   for (const std::string& directory : directories) {
     if (OpenRendezvous(directory)) break;
   }
@@ -555,6 +556,79 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   FitApplication();
   ReapShell(false);
   model_.Reap();
+}
+
+namespace {
+
+// Home as the terminal the application was told of sends it: the VT220 form in screen, tmux
+// and the Linux console, rxvt's own, else xterm's, which application cursor mode changes.
+std::string_view HomeBytes(const ModelModes& modes, std::string_view term) {
+  if (term.starts_with("screen") || term.starts_with("tmux") || term.starts_with("linux")) {
+    return "\x1b[1~";
+  }
+  if (term.starts_with("rxvt")) return "\x1b[7~";
+  return modes.cursorKeys ? "\x1bOH" : "\x1b[H";
+}
+
+}  // namespace
+
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term) {
+  constexpr std::uint8_t HomeScan = 0x47;
+  constexpr std::uint8_t F10Scan = 0x44;
+  constexpr char CarriageReturn = '\r';
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  const auto scan = static_cast<std::uint8_t>(key >> 8);
+  if (character == CarriageReturn) return std::string(1, CarriageReturn);
+  if (character == 0) {
+    if (scan == HomeScan) return std::string(HomeBytes(modes, term));
+    if (scan == F10Scan) return "\x1b[21~";
+    return {};
+  }
+  if (character < 0x20) return " ";
+  if (character < 0x7F) return std::string(1, static_cast<char>(character));
+  std::string bytes;
+  AppendUtf8(bytes, Cp437ToUnicode(character));
+  return bytes;
+}
+
+bool PtyHost::InputWaiting() {
+  // Typed bytes not yet written to the pty, or held while they may start the hot key.
+  if (!typed_.empty() || watch_.Deadline() != 0) return true;
+  // What waits in the pty for the application to read: asked on a descriptor of its own side,
+  // open only for the question (a descriptor kept open would hide the application's end).
+  const int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return false;
+  int waiting = 0;
+  const bool asked = ::ioctl(slave, FIONREAD, &waiting) == 0;
+  ::close(slave);
+  return asked && waiting > 0;
+}
+
+bool PtyHost::TakesPastedText() {
+  return model_.Modes().bracketedPaste;
+}
+
+void PtyHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
+  const ModelModes& modes = model_.Modes();
+  std::string bytes;
+  if (asPaste) bytes += "\x1b[200~";
+  for (const std::uint16_t key : keys)
+    bytes += KeyBytes(key, modes, TerminalType());
+  if (asPaste) bytes += "\x1b[201~";
+  // Behind what the user typed before, through the same way to the application.
+  typed_ += bytes;
+  FlushTyped();
+}
+
+void PtyHost::ShowMessage(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') bytes += "\r\n";
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;
+  }
+  // As if the application wrote it: the model shows what the terminal shows.
+  terminal_.Write(bytes);
+  model_.Output(bytes);
 }
 
 }  // namespace qx

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/clock.h"
@@ -42,6 +43,10 @@ class PtyHost final : public Host {
   void WantTicks(bool wanted) override;
   void TakeScreen() override;
   void GiveScreenBack(bool keepImage) override;
+  bool InputWaiting() override;
+  bool TakesPastedText() override;
+  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) override;
+  void ShowMessage(std::string_view text) override;
 
   static constexpr std::uint32_t TickMilliseconds = 55;
   static constexpr int TallestPopUp = 60;
@@ -81,6 +86,12 @@ class PtyHost final : public Host {
   std::array<std::uint8_t, 6> signature_{};
   std::string popUpRestore_;
   bool screenLost_ = false;  // the pop-up drew over a blank image: the application redraws
+  std::string slavePath_;    // the application's side of the pty, for what waits there
 };
+
+// A key word as the bytes that type it into an application in these modes, under this TERM:
+// Enter as CR, Home and F10 as that terminal sends them, a character as the UTF-8 of its code
+// page 437 glyph. No control byte but CR: the bytes of a paste never end it early.
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term);
 
 }  // namespace qx
