@@ -1,9 +1,12 @@
 #include "resident/pop_up.h"
 
+#include <utility>
+
 #include "document/reader.h"
 #include "library/file_selection.h"
 #include "resident/resident_engine.h"
 #include "resident/session.h"
+#include "resident/unload.h"
 #include "screen/text_screen.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
@@ -43,11 +46,13 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   viewer.leaveImage = false;
   CloseFileList(engine);
   CloseHelpFile(engine);
-  // Mark & Paste and the unload dialogue carry these requests out once they exist; until then
-  // a request ends the session as leaving does.
-  viewer.uninstallRequested = false;
+  // Mark & Paste carries its request out once it exists; until then it ends the session as
+  // leaving does.
+  if (viewer.uninstallRequested) UninstallDialogue(engine);
+  // The box that says the copy goes stays on the screen.
+  const bool unloading = std::exchange(viewer.uninstallRequested, false);
   DeleteSwapFile(engine);
-  host.GiveScreenBack(leaveImage);
+  host.GiveScreenBack(leaveImage || unloading);
 }
 
 }  // namespace qx
