@@ -1,6 +1,6 @@
-// Arbitrary terminal input through the key decoder, split into reads at the positions the
-// first bytes choose, with time passing between them, and an answer to the cursor question
-// awaited or not.
+// Arbitrary terminal input through the key decoder of a family of terminals, split into reads
+// at the positions the first bytes choose, with time passing between them, and an answer to
+// the cursor question awaited or not.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = 1 + data[0] % 16;
   const std::uint64_t step = data[1] % 40;
   const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
-  qx::KeyDecoder decoder;
+  constexpr qx::KeypadFamily Families[] = {qx::KeypadFamily::Xterm, qx::KeypadFamily::Rxvt,
+                                           qx::KeypadFamily::Linux};
+  qx::KeyDecoder decoder(qx::KeyDecoder::DefaultEscapeTimeout, Families[(data[0] >> 4) % 3]);
   if ((data[1] & 0x80) != 0) decoder.ExpectCursorReport(0);
   std::vector<qx::InputEvent> events;
   std::uint64_t now = 0;

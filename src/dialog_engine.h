@@ -1,6 +1,6 @@
 // The part of the engine owned by the dialogs above the viewer, one layer of three folders:
 // the help-file list and its selection (library), Mark & Save (export), the Options / Help
-// screen with its colour dialog (options).
+// screen with its colour and hot-key dialogs (options).
 #pragma once
 
 #include "export/mark.h"
@@ -8,6 +8,7 @@
 #include "library/file_selection.h"
 #include "library/help_library.h"
 #include "options/color_dialog.h"
+#include "options/hot_key_dialog.h"
 #include "options/options_screen.h"
 #include "viewer/viewer_engine.h"
 
@@ -20,6 +21,7 @@ struct DialogEngine : ViewerEngine {
   FileSelection fileSelection;
   OptionsScreen optionsScreen;
   ColorDialog colorDialog;
+  HotKeyDialog hotKeyDialog;
   MarkState mark;
   SaveDialog saveDialog;
 };

@@ -8,6 +8,7 @@
 #include "document/overlays.h"
 #include "document/reader.h"
 #include "options/color_dialog.h"
+#include "options/hot_key_dialog.h"
 #include "options/settings_file.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
@@ -305,6 +306,7 @@ void RunOption(DialogEngine& engine) {
     case SetHotKey:
       // Both belong to the resident way; without it the screen stays as it is.
       if (resident && option == MarkPaste) Close(engine, OptionKeys[MarkPaste]);
+      if (resident && option == SetHotKey) SelectHotKey(engine);
       break;
     case SetColors:
       OpenColorDialog(engine);

@@ -76,4 +76,10 @@ constexpr std::uint8_t Scan(KeyCode code) {
   return static_cast<std::uint8_t>(code >> 8);
 }
 
+// A key of the enhanced keyboard's grey block, which the keyboard sends with the 0xE0 prefix,
+// as its BIOS code shows it: the character 0xE0, or the grey "/" alone, with Ctrl, with Alt.
+constexpr bool IsGreyKey(KeyCode code) {
+  return Character(code) == 0xE0 || code == 0x9500 || code == 0xA400 || code == 0xE02F;
+}
+
 }  // namespace qx::key

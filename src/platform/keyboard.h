@@ -38,6 +38,13 @@ class Keyboard {
   // The shift flags held with the key at the head of the buffer (a terminal reports them
   // with each key, not when they are released).
   virtual std::uint8_t ShiftFlags() = 0;
+  // The second shift byte (0x40:0x18) as far as the engine reads it: bit 0 left Ctrl, bit 1
+  // left Alt. A terminal tells no left from right: its Ctrl and Alt are the left keys.
+  virtual std::uint8_t LeftKeyFlags() {
+    const std::uint8_t flags = ShiftFlags();
+    return static_cast<std::uint8_t>(((flags & shift_flags::Ctrl) != 0 ? 0x01 : 0) |
+                                     ((flags & shift_flags::Alt) != 0 ? 0x02 : 0));
+  }
   // The set-1 make code of the most recent key press.
   virtual std::uint8_t LastMakeCode() = 0;
   // Blocks until a key is in the buffer or the time is up; true when a key is waiting.

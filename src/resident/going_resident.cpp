@@ -1,5 +1,6 @@
 #include "resident/going_resident.h"
 
+#include "resident/hot_key.h"
 #include "resident/pop_up.h"
 #include "resident/resident_copy.h"
 #include "resident/resident_engine.h"
@@ -11,6 +12,7 @@ void InstallEvents(ResidentEngine& engine) {
   FillHotKeyTable(engine.kernel.hotKeys, engine.settings.hotKeyList);
   engine.hotKeyEvent = HotKeyEvent(0x03);
   engine.timerEvent = TimerEvent(0x7F);
+  InstallHotKeyDialogHooks(engine);
 }
 
 std::vector<std::string> RendezvousDirectories(const ResidentEngine& engine) {

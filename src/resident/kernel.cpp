@@ -67,6 +67,7 @@ std::optional<std::uint16_t> TakePortByte(KeyboardPort& port, const HotKeyTable&
     port.extendedPrefix = byte == ExtendedPrefix ? ExtendedPattern : 0;
     return std::nullopt;
   }
+  if (port.dialogReads) return std::nullopt;
   // Make codes leave the prefix as it is: right Ctrl and right Alt keep it while held.
   return MatchHotKey(table, byte,
                      static_cast<std::uint8_t>((shiftFlags & 0x0F) | port.extendedPrefix));

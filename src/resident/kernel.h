@@ -55,6 +55,8 @@ std::optional<std::uint16_t> MatchHotKey(const HotKeyTable& table, std::uint8_t 
 struct KeyboardPort {
   std::uint8_t extendedPrefix = 0;  // 3 from an 0xE0 prefix until the next break code
   std::uint8_t lastPortByte = 0;    // read and cleared by the hot-key dialog
+  // The hot-key dialog reads the keys: each is recorded, none is taken, the hot key neither.
+  bool dialogReads = false;
 };
 
 // A byte read from the keyboard port: the hot-key code when it is a hot key's make code (the

@@ -23,11 +23,9 @@ KeyCode StandardForm(KeyCode key) {
 }
 
 void RefreshShiftState(ScreenEngine& engine) {
-  const std::uint8_t flags = engine.platform.keyboard->ShiftFlags();
-  std::uint16_t state = flags;
-  if ((flags & shift_flags::Ctrl) != 0) state |= 0x0100;
-  if ((flags & shift_flags::Alt) != 0) state |= 0x0200;
-  engine.keyboard.shiftState = state;
+  Keyboard& keyboard = *engine.platform.keyboard;
+  const std::uint8_t left = keyboard.LeftKeyFlags() & 0x03;
+  engine.keyboard.shiftState = static_cast<std::uint16_t>(keyboard.ShiftFlags() | (left << 8));
 }
 
 }  // namespace

@@ -232,6 +232,70 @@ const DecodeCase CursorReportCases[] = {
     {"xterm's report with the page is no key either", "\x1b[?1;2;1R", {}},
 };
 
+// The function keys with their modifiers as each family sends them: where Shift+F1 is F11's
+// CSI 23 ~ (rxvt, the Linux console) that is Shift+F1; Shift adds ten to F1 to F10 in every
+// family that sends CSI 25 ~ to CSI 34 ~.
+constexpr KeypadFamily Rxvt = KeypadFamily::Rxvt;
+constexpr KeypadFamily Xterm = KeypadFamily::Xterm;
+const DecodeCase FunctionKeyCases[] = {
+    {"rxvt shift f1 and f2", "\x1b[23~\x1b[24~", {{0x5400, 0x3B, S}, {0x5500, 0x3C, S}}, Rxvt},
+    {"linux shift f1 and f2", "\x1b[23~\x1b[24~", {{0x5400, 0x3B, S}, {0x5500, 0x3C, S}}, Linux},
+    {"xterm f11 and f12", "\x1b[23~\x1b[24~", {{0x8500, 0x57, 0}, {0x8600, 0x58, 0}}, Xterm},
+    {"shift f3 to f10",
+     "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+     {{0x5600, 0x3D, S},
+      {0x5700, 0x3E, S},
+      {0x5800, 0x3F, S},
+      {0x5900, 0x40, S},
+      {0x5A00, 0x41, S},
+      {0x5B00, 0x42, S},
+      {0x5C00, 0x43, S},
+      {0x5D00, 0x44, S}},
+     Rxvt},
+    {"linux shift f10", "\x1b[34~", {{0x5D00, 0x44, S}}, Linux},
+    {"shift adds ten with xterm's family too",
+     "\x1b[25~\x1b[34~",
+     {{0x5600, 0x3D, S}, {0x5D00, 0x44, S}},
+     Xterm},
+    {"rxvt f1 to f4", "\x1b[11~\x1b[14~", {{key::F1, 0x3B, 0}, {key::F4, 0x3E, 0}}, Rxvt},
+    {"rxvt shift f11 and f12", "\x1b[23$\x1b[24$", {{0x8700, 0x57, S}, {0x8800, 0x58, S}}, Rxvt},
+    {"rxvt ctrl f1, and ctrl f12 as ctrl shift f2",
+     "\x1b[11^\x1b[24^",
+     {{0x5E00, 0x3B, C}, {0x5F00, 0x3C, S | C}},
+     Rxvt},
+    {"rxvt ctrl shift f3", "\x1b[25^", {{0x6000, 0x3D, S | C}}, Rxvt},
+    {"rxvt ctrl shift f11", "\x1b[23@", {{0x8900, 0x57, S | C}}, Rxvt},
+    {"rxvt alt f1, esc in front", "\x1b\x1b[11~", {{0x6800, 0x3B, A}}, Rxvt},
+    {"rxvt alt shift f1", "\x1b\x1b[23~", {{0x6800, 0x3B, S | A}}, Rxvt},
+    {"rxvt alt up", "\x1b\x1b[A", {{0x9800, 0x48, A}}, Rxvt},
+    {"rxvt alt home", "\x1b\x1b[7~", {{0x9700, 0x47, A}}, Rxvt},
+    {"rxvt shift home end ins",
+     "\x1b[7$\x1b[8$\x1b[2$",
+     {{0x47E0, 0x47, S}, {0x4FE0, 0x4F, S}, {0x52E0, 0x52, S}},
+     Rxvt},
+    {"rxvt ctrl shift pgup", "\x1b[5@", {{0x84E0, 0x49, S | C}}, Rxvt},
+    {"rxvt shift cursor keys",
+     "\x1b[b\x1b[c\x1b[d",
+     {{0x50E0, 0x50, S}, {0x4DE0, 0x4D, S}, {0x4BE0, 0x4B, S}},
+     Rxvt},
+    {"rxvt ctrl cursor keys", "\x1bOb\x1bOd", {{0x91E0, 0x50, C}, {0x73E0, 0x4B, C}}, Rxvt},
+    {"xterm shift f11 stays f11", "\x1b[23;2~", {{0x8700, 0x57, S}}, Xterm},
+    {"xterm alt f12", "\x1b[24;3~", {{0x8C00, 0x58, A}}, Xterm},
+    {"keypad centre of xterm and the linux console",
+     "\x1b[E\x1b[G\x1b[1;5E",
+     {{0x4C00, 0x4C, 0}, {0x4C00, 0x4C, 0}, {0x8F00, 0x4C, C}},
+     Linux},
+    {"csi u: shift enter, ctrl esc, alt a",
+     "\x1b[13;2u\x1b[27;5u\x1b[97;3u",
+     {{key::Enter, 0x1C, S}, {key::Esc, 0x01, C}, {key::AltA, 0x1E, A}}},
+    {"esc before a cut sequence is esc",
+     "\x1b\x1b[",
+     {{key::Esc, 0x01, 0}, {key::Esc, 0x01, 0}, {0x1A5B, 0x1A, 0}}},
+    {"esc before a paste is esc",
+     "\x1b\x1b[200~a\x1b[201~",
+     {{key::Esc, 0x01, 0}, {0x1E61, 0x1E, 0}}},
+};
+
 auto Name = [](const auto& test) {
   std::string name = test.param.name;
   for (char& ch : name) {
@@ -246,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Xterm, Decode, testing::ValuesIn(XtermCases), Name);
 INSTANTIATE_TEST_SUITE_P(OtherTerminals, Decode, testing::ValuesIn(OtherTerminalCases), Name);
 INSTANTIATE_TEST_SUITE_P(Keypads, Decode, testing::ValuesIn(KeypadCases), Name);
 INSTANTIATE_TEST_SUITE_P(CursorReports, Decode, testing::ValuesIn(CursorReportCases), Name);
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, Decode, testing::ValuesIn(FunctionKeyCases), Name);
 
 // The answer to the terminal's own question, awaited from time 1000: whatever its numbers it
 // is no key, only one report is the answer, and after the wait the form is a key again.
@@ -282,8 +347,10 @@ TEST(KeypadFamily, FollowsTerm) {
   for (const auto& [term, family] :
        {std::pair{"linux", KeypadFamily::Linux}, std::pair{"linux-16color", KeypadFamily::Linux},
         std::pair{"xterm-256color", KeypadFamily::Xterm},
-        std::pair{"rxvt-unicode", KeypadFamily::Xterm}, std::pair{"vt220", KeypadFamily::Xterm},
-        std::pair{"screen", KeypadFamily::Xterm}, std::pair{"", KeypadFamily::Xterm}}) {
+        std::pair{"rxvt-unicode", KeypadFamily::Rxvt}, std::pair{"rxvt", KeypadFamily::Rxvt},
+        std::pair{"rxvt-unicode-256color", KeypadFamily::Rxvt},
+        std::pair{"vt220", KeypadFamily::Xterm}, std::pair{"screen", KeypadFamily::Xterm},
+        std::pair{"", KeypadFamily::Xterm}}) {
     EXPECT_EQ(KeypadFamilyOf(term), family) << term;
   }
 }
@@ -305,6 +372,21 @@ TEST(KeyDecoder, AnEscWaitsForItsTimeout) {
   decoder.Expire(225, events);
   ASSERT_EQ(events.size(), 2U);
   EXPECT_EQ(events[1].key.code, key::Esc);
+}
+
+// Esc pressed and then F10 at once: two reads, two keys, not Alt+F10 (Esc in front of a
+// sequence within one read is Alt).
+TEST(KeyDecoder, AnEscOfAnEarlierReadIsNoAltForTheNextSequence) {
+  KeyDecoder decoder(25, KeypadFamily::Rxvt);
+  std::vector<InputEvent> events;
+  decoder.Feed("\x1b", 100, events);
+  decoder.Feed("\x1b[21~", 101, events);
+  ASSERT_EQ(events.size(), 2U);
+  EXPECT_EQ(events[0].key.code, key::Esc);
+  EXPECT_EQ(events[1].key.code, key::F10);
+  decoder.Feed("\x1b\x1b[21~", 200, events);
+  ASSERT_EQ(events.size(), 3U);
+  EXPECT_EQ(events[2].key.code, 0x7100) << "Alt+F10, as rxvt sends it";
 }
 
 TEST(KeyDecoder, ReportsMouseClicks) {

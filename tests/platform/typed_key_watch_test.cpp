@@ -43,6 +43,46 @@ TEST(TypedKeyWatch, TakesTheHotKeyAndPassesEverythingElse) {
   }
 }
 
+// The hot key as each family of terminal sends it, with the shift flags the kernel's port sees.
+TEST(TypedKeyWatch, TakesTheHotKeyAsEveryFamilySendsIt) {
+  struct Case {
+    const char* name;
+    KeypadFamily family;
+    std::string typed;
+    bool taken;
+    std::uint8_t makeCode;
+    std::uint8_t shifts;
+  };
+  const Case cases[] = {
+      {"xterm's shift f1", KeypadFamily::Xterm, "\x1b[1;2P", true, F1, 0x02},
+      {"rxvt's shift f1 is f11's bytes", KeypadFamily::Rxvt, "\x1b[23~", true, F1, 0x02},
+      {"so is the linux console's", KeypadFamily::Linux, "\x1b[23~", true, F1, 0x02},
+      {"xterm's f11 is f11", KeypadFamily::Xterm, "\x1b[23~", false, 0x57, 0},
+      {"rxvt's shift f11 is no shift f1", KeypadFamily::Rxvt, "\x1b[23$", false, 0x57, 0x02},
+      {"a grey key with the prefix's flags", KeypadFamily::Xterm, "\x1b[1;2H", true, 0x47, 0x03},
+      {"rxvt's shift home", KeypadFamily::Rxvt, "\x1b[7$", true, 0x47, 0x03},
+      {"rxvt's alt f2", KeypadFamily::Rxvt, "\x1b\x1b[12~", true, 0x3C, 0x08},
+  };
+  for (const Case& c : cases) {
+    TypedKeyWatch watch(c.family);
+    std::uint8_t seenMake = 0;
+    std::uint8_t seenShifts = 0;
+    const TypedKeyWatch::Result result =
+        watch.Feed(c.typed, 0, [&](std::uint8_t makeCode, std::uint8_t shifts) {
+          seenMake = makeCode;
+          seenShifts = shifts;
+          return c.taken;
+        });
+    EXPECT_EQ(seenMake, c.makeCode) << c.name;
+    EXPECT_EQ(seenShifts, c.shifts) << c.name;
+    EXPECT_EQ(result.taken, c.taken) << c.name;
+    EXPECT_EQ(result.forward, c.taken ? "" : c.typed) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(result.key.shifts, c.shifts) << c.name;
+    }
+  }
+}
+
 TEST(TypedKeyWatch, HoldsACutSequenceOnlyUntilItsTime) {
   TypedKeyWatch watch;
   TypedKeyWatch::Result first = watch.Feed("x\x1b[1;", 100, TakesShiftF1);

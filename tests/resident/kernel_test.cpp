@@ -104,6 +104,19 @@ TEST(KeyboardPort, PrefixesBreakCodesAndAcknowledges) {
   EXPECT_EQ(TakeLastPortByte(port), 0) << "read and cleared";
 }
 
+// While the hot-key dialog reads the keys the port records each one and takes none.
+TEST(KeyboardPort, WhileTheDialogReadsTheHotKeyIsRecordedNotTaken) {
+  HotKeyTable table;
+  const std::array<std::uint16_t, 1> list = {DefaultHotKey};
+  FillHotKeyTable(table, list);
+  KeyboardPort port;
+  port.dialogReads = true;
+  EXPECT_EQ(TakePortByte(port, table, 0x3B, LeftShift), std::nullopt);
+  EXPECT_EQ(TakeLastPortByte(port), 0x3B);
+  port.dialogReads = false;
+  EXPECT_EQ(TakePortByte(port, table, 0x3B, LeftShift), DefaultHotKey);
+}
+
 TEST(KeyboardBuffer, AHotKeyStoredByAnotherProgramIsFoundByItsScanCode) {
   HotKeyTable table;
   const std::array<std::uint16_t, 1> list = {DefaultHotKey};

@@ -50,7 +50,8 @@ std::atomic<pid_t> removalOwner{0};
 std::array<char, 256> removal{};
 
 // A crash from a stack that ran over still has a stack to run its handler on.
-std::array<char, 64 * 1024> handlerStack{};
+constexpr std::size_t HandlerStackBytes = std::size_t{64} * 1024;
+std::array<char, HandlerStackBytes> handlerStack{};
 
 void Restore() {
   if (restoreOwner.load() != ::getpid()) return;

@@ -71,6 +71,10 @@ bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
     if (portHook && portHook(pressed.makeCode, pressed.shifts)) return false;
   }
   if (scriptPosition < script.size()) {
+    if (const auto held = heldFrom.find(scriptPosition); held != heldFrom.end()) {
+      shiftFlags = held->second.shiftFlags;
+      leftKeys = held->second.leftKeys;
+    }
     buffer.Put(script[scriptPosition++]);
     return true;
   }

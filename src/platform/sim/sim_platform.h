@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,10 +132,19 @@ class SimKeyboard final : public Keyboard {
   KeyBuffer& Buffer() override { return buffer; }
   // What a test holds down, and what was held with the key at the head.
   std::uint8_t ShiftFlags() override { return shiftFlags | buffer.HeadShifts(); }
+  // The left Ctrl and left Alt bits a test holds down; without them, Ctrl and Alt are left.
+  std::optional<std::uint8_t> leftKeys;
+  std::uint8_t LeftKeyFlags() override { return leftKeys ? *leftKeys : Keyboard::LeftKeyFlags(); }
   std::uint8_t LastMakeCode() override { return lastMakeCode; }
   bool WaitForKey(std::uint32_t milliseconds) override;
   void SetPortHook(PortHook hook) override { portHook = std::move(hook); }
 
+  // What is held down from the script's key at that position on.
+  struct Held {
+    std::uint8_t shiftFlags = 0;
+    std::optional<std::uint8_t> leftKeys;
+  };
+  std::map<std::size_t, Held> heldFrom;
   // A key pressed at the port just before the script's key at that position is typed.
   struct PortPress {
     std::uint8_t makeCode = 0;

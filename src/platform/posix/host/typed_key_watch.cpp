@@ -26,10 +26,11 @@ TypedKeyWatch::Result TypedKeyWatch::Feed(std::string_view bytes, std::uint64_t 
     }
     for (const InputEvent& event : events_) {
       if (what.pasted || event.kind != InputEvent::Kind::Key) continue;
-      if (!takes(event.key.makeCode, event.key.shifts)) continue;
+      const std::uint8_t shifts = PortShiftFlags(event.key);
+      if (!takes(event.key.makeCode, shifts)) continue;
       result.forward = held_.substr(0, at);
       result.taken = true;
-      result.key = event.key;
+      result.key = {event.key.code, event.key.makeCode, shifts};
       result.rest = held_.substr(at + used);
       held_.clear();
       return result;

@@ -15,6 +15,7 @@
 
 namespace qx {
 
+// A key's make code and the shift flags the keyboard port sees with it (PortShiftFlags).
 using KeyTest = std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)>;
 
 class TypedKeyWatch {
@@ -25,7 +26,7 @@ class TypedKeyWatch {
   struct Result {
     std::string forward;  // to the application now
     bool taken = false;   // a key the test took came after forward
-    KeyEvent key;         // that key
+    KeyEvent key;         // that key, with the shift flags the keyboard port sees
     std::string rest;     // what was typed after it
   };
 

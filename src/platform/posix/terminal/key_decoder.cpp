@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 namespace qx {
@@ -95,6 +96,7 @@ enum class Special : std::uint8_t {
   GreyMinus,
   KeypadStar,
   KeypadSlash,
+  KeypadCentre,
   Tab,
   Backspace,
   Enter,
@@ -107,7 +109,7 @@ struct SpecialKey {
 };
 
 // clang-format off
-constexpr std::array<SpecialKey, 31> SpecialKeys = {{
+constexpr std::array<SpecialKey, 32> SpecialKeys = {{
     {0x48, 0x48E0, 0x48E0, 0x8DE0, 0x9800},  // Up
     {0x50, 0x50E0, 0x50E0, 0x91E0, 0xA000},  // Down
     {0x4B, 0x4BE0, 0x4BE0, 0x73E0, 0x9B00},  // Left
@@ -135,6 +137,7 @@ constexpr std::array<SpecialKey, 31> SpecialKeys = {{
     {0x4A, 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},  // grey -
     {0x37, 0x372A, 0x372A, 0x9600, 0x3700},  // keypad *
     {0x35, 0xE02F, 0xE02F, 0x9500, 0xA400},  // keypad /
+    {0x4C, 0x4C00, 0x4C35, 0x8F00, 0x4C00},  // keypad 5, Num Lock off
     {0x0F, 0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
     {0x0E, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
     {0x1C, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
@@ -153,6 +156,20 @@ KeyEvent SpecialEvent(Special which, std::uint8_t shifts) {
     code = key.shift;
   }
   return {code, key.make, shifts};
+}
+
+// The same key with Alt held as well, its code as the PC gives it then.
+KeyEvent WithAlt(const KeyEvent& key) {
+  const auto shifts = static_cast<std::uint8_t>(key.shifts | shift_flags::Alt);
+  for (std::size_t i = 0; i < SpecialKeys.size(); ++i) {
+    const SpecialKey& special = SpecialKeys[i];
+    const KeyCode code = key.code;
+    if (special.make == key.makeCode && (code == special.plain || code == special.shift ||
+                                         code == special.ctrl || code == special.alt)) {
+      return SpecialEvent(static_cast<Special>(i), shifts);
+    }
+  }
+  return {key.code, key.makeCode, shifts};
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -275,6 +292,32 @@ std::optional<Special> TildeKey(int number) {
   }
 }
 
+// A function key's number in CSI n ~ and the like, with the shift flags the number itself
+// stands for. Shift adds ten to the number of F1 to F10 (rxvt, the Linux console, PuTTY,
+// VT220 keyboards): 25 to 34 are Shift+F3 to Shift+F10 with every terminal, and where Shift+F1
+// is F11's 23 (the rxvt and Linux families) 23 and 24 are Shift+F1 and Shift+F2, but with rxvt's
+// own Shift ('$', '@') F11 and F12.
+struct FunctionKey {
+  Special key;
+  std::uint8_t shifts = 0;
+};
+
+std::optional<FunctionKey> NumberedKey(int number, char final, KeypadFamily family) {
+  static constexpr std::array<int, 8> ShiftedNumbers = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (std::size_t i = 0; i < ShiftedNumbers.size(); ++i) {
+    if (ShiftedNumbers[i] == number) {
+      return FunctionKey{static_cast<Special>(static_cast<std::size_t>(Special::F3) + i),
+                         shift_flags::LeftShift};
+    }
+  }
+  const bool rxvtShift = final == '$' || final == '@';
+  if (family != KeypadFamily::Xterm && !rxvtShift && (number == 23 || number == 24)) {
+    return FunctionKey{number == 23 ? Special::F1 : Special::F2, shift_flags::LeftShift};
+  }
+  if (const auto key = TildeKey(number)) return FunctionKey{*key, 0};
+  return std::nullopt;
+}
+
 // The letter that ends a cursor or function key sequence (CSI or SS3).
 std::optional<Special> LetterKey(char final) {
   switch (final) {
@@ -298,6 +341,9 @@ std::optional<Special> LetterKey(char final) {
       return Special::F3;
     case 'S':
       return Special::F4;
+    case 'E':  // xterm's keypad centre
+    case 'G':  // the Linux console's
+      return Special::KeypadCentre;
     default:
       return std::nullopt;
   }
@@ -389,7 +435,7 @@ bool IsCursorReport(const Csi& csi, bool awaited) {
   return awaited || !keyForm;
 }
 
-void CsiEvent(const Csi& csi, std::vector<InputEvent>& out) {
+void CsiEvent(const Csi& csi, KeypadFamily family, std::vector<InputEvent>& out) {
   if (csi.prefix == '<') {
     if (csi.final == 'M' || csi.final == 'm') MouseEvent(csi, out);
     return;
@@ -414,7 +460,18 @@ void CsiEvent(const Csi& csi, std::vector<InputEvent>& out) {
         }
         return;
       }
-      if (const auto special = TildeKey(first)) PushKey(out, SpecialEvent(*special, shifts));
+      if (const auto key = NumberedKey(first, csi.final, family)) {
+        PushKey(out, SpecialEvent(key->key, static_cast<std::uint8_t>(shifts | key->shifts)));
+      }
+      return;
+    }
+    case 'u': {
+      // A key as its character with xterm's modifier (xterm's formatOtherKeys, fixterms).
+      KeyEvent key;
+      if (first >= 0 && first < 0x80 &&
+          KeyForCharacter(static_cast<std::uint8_t>(first), modifiers, key)) {
+        PushKey(out, key);
+      }
       return;
     }
     case 'Z':
@@ -558,7 +615,12 @@ KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view bytes, std::size_t& us
 
 KeypadFamily KeypadFamilyOf(std::string_view term) {
   if (term == "linux" || term.starts_with("linux-")) return KeypadFamily::Linux;
+  if (term.starts_with("rxvt")) return KeypadFamily::Rxvt;
   return KeypadFamily::Xterm;
+}
+
+std::uint8_t PortShiftFlags(const KeyEvent& key) {
+  return static_cast<std::uint8_t>(key.shifts | (key::IsGreyKey(key.code) ? 0x03 : 0));
 }
 
 KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used,
@@ -605,7 +667,7 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
           answered_ = reportAwaited_;
           reportAwaited_ = false;
         } else {
-          CsiEvent(csi, out);
+          CsiEvent(csi, family_, out);
         }
         return Parse::Done;
       }
@@ -653,17 +715,44 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
     }
     return Parse::Done;
   }
-  if (next == Esc) {
-    used = 1;
-    PushKey(out, SpecialEvent(Special::Escape, 0));
-    return Parse::Done;
-  }
+  if (next == Esc) return ParseAltSequence(bytes, used, out, final);
   // Esc in front of a key: the key with Alt.
   const auto second = static_cast<std::uint8_t>(next);
   used = 2;
   if (second < 0x80 && KeyForCharacter(second, shift_flags::Alt, key)) PushKey(out, key);
   if (second >= 0x80) {
     used = 1;  // Alt with a character beyond ASCII: the character alone
+  }
+  return Parse::Done;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseAltSequence(std::string_view bytes, std::size_t& used,
+                                               std::vector<InputEvent>& out, bool final) {
+  const auto escape = [&] {
+    used = 1;
+    PushKey(out, SpecialEvent(Special::Escape, 0));
+    return Parse::Done;
+  };
+  if (bytes.size() < 3) return final ? escape() : Parse::NeedMore;
+  if (bytes[2] != '[' && bytes[2] != 'O') return escape();
+  const std::size_t before = out.size();
+  std::size_t inner = 0;
+  if (ParseOne(bytes.substr(1), inner, out, final) == Parse::NeedMore) return Parse::NeedMore;
+  if (inner <= 1) {
+    // Esc, then a sequence cut short: each Esc is itself.
+    out.resize(before);
+    return escape();
+  }
+  used = 1 + inner;
+  if (inPaste_) {
+    // Esc typed just before a paste.
+    InputEvent event;
+    event.key = SpecialEvent(Special::Escape, 0);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(before), event);
+    return Parse::Done;
+  }
+  for (std::size_t i = before; i < out.size(); ++i) {
+    if (out[i].kind == InputEvent::Kind::Key) out[i].key = WithAlt(out[i].key);
   }
   return Parse::Done;
 }
@@ -704,6 +793,11 @@ void KeyDecoder::Drain(std::vector<InputEvent>& out, bool final) {
 void KeyDecoder::Feed(std::string_view bytes, std::uint64_t now, std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
   ForgetLateQuestion(now);
+  // A terminal writes Esc and the sequence it prefixes at once: a lone Esc of an earlier read
+  // is the Esc key, not Alt for the sequence that comes now.
+  if (pending_.size() == 1 && pending_[0] == static_cast<char>(Esc) && bytes[0] == Esc) {
+    Drain(out, true);
+  }
   if (pending_.empty()) pendingSince_ = now;
   pending_.append(bytes);
   Drain(out, false);

@@ -1,7 +1,8 @@
 // Terminal input to PC keys: the bytes a terminal sends become BIOS key codes (scan code and
 // character, as an enhanced PC BIOS returns them for that key with its Shift, Ctrl and Alt
 // state), with the set-1 make code of the key and the shift flags held with it. Table-driven;
-// knows the xterm, VT220, rxvt, Linux console and Konsole variants. Time is given by the
+// knows the xterm, VT220, rxvt, Linux console and Konsole variants, the CSI u form of a key
+// with modifiers, and Esc in front of a key's sequence as Alt. Time is given by the
 // caller, so an Esc is told from an Alt prefix without real waiting in tests.
 //
 // A cursor position report (CSI row ; column R) is never a key, though it has the form of F3
@@ -42,11 +43,14 @@ struct InputEvent {
   MouseReport mouse;
 };
 
-// Terminals whose application keypads send different keys for the same bytes: the Linux
-// console sends Num Lock, / * and - where xterm, rxvt and the VT220 send F1 to F4.
-enum class KeypadFamily : std::uint8_t { Xterm, Linux };
+// Terminals that send different keys for the same bytes. The Linux console's application
+// keypad sends Num Lock, / * and - where xterm, rxvt and the VT220 send F1 to F4. rxvt and the
+// Linux console send Shift+F1 and Shift+F2 as F11's and F12's CSI 23 ~ and CSI 24 ~ (Shift adds
+// ten to the key's number): there those are Shift+F1 and Shift+F2, F11 and F12 the same keys.
+enum class KeypadFamily : std::uint8_t { Xterm, Rxvt, Linux };
 
-// The family of a TERM value; xterm's for every terminal but the Linux console.
+// The family of a TERM value: rxvt's for rxvt*, the Linux console's for linux and linux-*,
+// xterm's for every other terminal.
 KeypadFamily KeypadFamilyOf(std::string_view term);
 
 // What DecodeOne found besides its events.
@@ -89,6 +93,9 @@ class KeyDecoder {
                  bool final);
   Parse ParsePaste(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out,
                    bool final);
+  // Esc in front of a key's sequence: the key with Alt (rxvt's Alt, Meta sent as Esc).
+  Parse ParseAltSequence(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out,
+                         bool final);
   void Drain(std::vector<InputEvent>& out, bool final);
   void ForgetLateQuestion(std::uint64_t now);
 
@@ -101,6 +108,10 @@ class KeyDecoder {
   std::uint64_t reportAwaitedUntil_ = 0;
   bool answered_ = false;  // the last sequence parsed was the awaited report
 };
+
+// The shift flags with which the kernel's keyboard port sees a key: those held, with 0x03 ORed
+// in for a grey key (one the keyboard sends with the 0xE0 prefix, which makes it look so).
+std::uint8_t PortShiftFlags(const KeyEvent& key);
 
 // The key for one ASCII character as typed (letters, digits, punctuation, control codes),
 // with extra shift flags such as Alt; nothing for bytes that are no key.

@@ -29,7 +29,7 @@ void PosixKeyboard::Deliver() {
       continue;
     }
     lastMakeCode_ = event.key.makeCode;
-    if (portHook_ && portHook_(event.key.makeCode, event.key.shifts)) {
+    if (portHook_ && portHook_(event.key.makeCode, PortShiftFlags(event.key))) {
       keyTaken_ = true;
       continue;
     }
