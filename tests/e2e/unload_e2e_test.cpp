@@ -125,6 +125,22 @@ TEST(Unload, AnInnerCopyHoldsTheOuterOneUntilItHasGone) {
   }
 }
 
+// An inner copy that is unloaded gives the outer one its hooks back at once, while its shell
+// still runs.
+TEST(Unload, AnUnloadedInnerCopyNoLongerHoldsTheOuterOne) {
+  Copy qx;
+  qx.Type("export OUTER=$QUEXA_RESIDENT");
+  qx.Type("clear; " + Qx + " -S");
+  ASSERT_TRUE(qx.terminal.WaitFor("Memory Used: ")) << qx.terminal.Capture();
+  qx.Prompt("inner$ ");
+  EXPECT_TRUE(qx.Says(Qx + " -U", "Quexa unloaded from memory.", "INNER")) << qx.terminal.Capture();
+  EXPECT_TRUE(qx.PopsUp()) << "the outer copy's hot key again" << qx.terminal.Capture();
+  EXPECT_TRUE(
+      qx.Says("QUEXA_RESIDENT=$OUTER " + Qx + " -U", "Quexa unloaded from memory.", "OUTER"))
+      << qx.terminal.Capture();
+  EXPECT_TRUE(qx.HotKeyReachesTheShell()) << qx.terminal.Capture();
+}
+
 // Alt-U in the pop-up at the prompt: the box stays, the shell shows a new prompt on the last
 // row, and the hot key no longer pops anything up.
 TEST(Unload, AltUInThePopUpLeavesTheBoxAndANewPrompt) {
