@@ -4,7 +4,8 @@
 // as it can (a terminal that is never the limit): the throughput of cat over 100 MB of mixed
 // text at 80x25 and 200x50 and the processor time all the processes of each way took (medians
 // of interleaved rounds, with the least and the most), the added latency of a key echoed back,
-// the memory of the host against tmux's server, and the host's processor time while idle.
+// the memory of the host against tmux's server, the host's processor time while idle, and a
+// copy unloaded before the output (it only passes bytes) against no host.
 //
 // Usage: qx_bench_host [megabytes [other qx]]   (qx and the bundled guide are found beside this
 // program; another build of qx, say one from before a change, is measured beside it as "base")
@@ -166,6 +167,11 @@ Run Throughput(const Setup& setup, const std::string& way, int columns, int rows
     pty = Spawn({cat}, columns, rows, Environment(setup, "/bin/sh"));
   } else if (way == "qx" || way == "base") {
     pty = Spawn({way == "qx" ? setup.qx : setup.base}, columns, rows, Environment(setup, cat));
+  } else if (way == "unloaded") {
+    // The shell unloads its copy first: the bytes then only pass through it.
+    const std::string unloaded = Script(
+        setup, "unloaded.sh", "\"" + setup.qx + "\" -U >/dev/null 2>&1; exec cat " + setup.data);
+    pty = Spawn({setup.qx}, columns, rows, Environment(setup, unloaded));
   } else if (way == "dtach") {
     const std::string socket = (setup.directory / "dtach.socket").string();
     pty = Spawn({"/usr/bin/dtach", "-c", socket, "-E", "-z", "-r", "none", cat}, columns, rows,
@@ -316,6 +322,29 @@ int main(int argc, char** argv) {
       ratio(time[1], time[4]);
     }
     std::printf("\n");
+  }
+
+  // A copy unloaded before the output starts: what it costs to pass the bytes alone.
+  {
+    std::vector<double> direct;
+    std::vector<double> unloaded;
+    std::vector<double> directRate;
+    std::vector<double> unloadedRate;
+    for (int round = 0; round < Rounds; ++round) {
+      const Run plain = Throughput(setup, "direct", 80, 25);
+      const Run passing = Throughput(setup, "unloaded", 80, 25);
+      direct.push_back(plain.processor);
+      unloaded.push_back(passing.processor);
+      directRate.push_back(plain.throughput);
+      unloadedRate.push_back(passing.throughput);
+    }
+    const Spread time = SpreadOf(unloaded);
+    const Spread base = SpreadOf(direct);
+    std::printf(
+        "  80x25 unloaded copy: processor %.2f s [%.2f, %.2f], unloaded/no host %.2f; "
+        "throughput unloaded/no host %.2f\n",
+        time.median, time.least, time.most, time.median / base.median,
+        SpreadOf(unloadedRate).median / SpreadOf(directRate).median);
   }
 
   // A terminal that is the limit: it takes 20 MB/s.

@@ -21,6 +21,16 @@ struct HostHooks {
   std::function<bool(std::uint8_t makeCode, std::uint8_t shifts)> keyPressed;
   // A timer tick, delivered only while ticks are wanted.
   std::function<void()> tick;
+  // A later start asks the copy to unload: true when it may, and the host then stops being
+  // resident.
+  std::function<bool()> unloadAsked;
+};
+
+// What the copy a start runs under said to its request to unload.
+enum class UnloadAnswer : std::uint8_t {
+  Unloaded,
+  Refused,
+  NoCopy,  // none is there, or none answers
 };
 
 class Host {
@@ -42,6 +52,16 @@ class Host {
   virtual int Run(const HostHooks& hooks) = 0;
   // The signature of the resident copy this process runs under, if it answers; zeros else.
   virtual std::array<std::uint8_t, 6> AskResidentCopy() = 0;
+  // Asks the resident copy this process runs under to unload.
+  virtual UnloadAnswer AskUnload() = 0;
+  // A copy started inside this one lives: it sees the keys first, as a later resident program
+  // that hooked the same interrupts would.
+  virtual bool HooksTakenOver() = 0;
+  // Stops being resident: the hot key is no longer watched, nothing is modelled and no tick
+  // comes; the application's bytes only pass until it ends, and no later start finds this
+  // copy. afterPopUp: the pop-up's screen stays, the cursor goes to the start of the last row
+  // and Space and Enter are typed to the application (at a prompt: a new prompt there).
+  virtual void Unload(bool afterPopUp) = 0;
   // The application is in the middle of work that a pop-up must not cut into (DOS busy).
   virtual bool ApplicationBusy() = 0;
   // Lets the application go on for one tick, while an event waits for it.

@@ -4,6 +4,7 @@
 #include "resident/pop_up.h"
 #include "resident/resident_copy.h"
 #include "resident/resident_engine.h"
+#include "resident/unload.h"
 
 namespace qx {
 
@@ -42,6 +43,11 @@ bool OnKeyPressed(ResidentEngine& engine, std::uint8_t makeCode, std::uint8_t sh
   }
   // A paste started in the pop-up goes on at the ticks.
   engine.platform.host->WantTicks(kernel.timer.armed);
+  // Uninstall in the pop-up: the copy goes now that the application runs again.
+  if ((kernel.requests & kernel_requests::UnloadPending) != 0) {
+    kernel.requests = 0;
+    engine.platform.host->Unload(true);
+  }
   return true;
 }
 
@@ -60,16 +66,19 @@ void OnTimerTick(ResidentEngine& engine) {
 int GoResident(ResidentEngine& engine) {
   Kernel& kernel = engine.kernel;
   Host& host = *engine.platform.host;
-  const auto takesKey = [&kernel](std::uint8_t makeCode, std::uint8_t shifts) {
+  // While a copy started inside this one lives, the hot key is its.
+  const auto takesKey = [&kernel, &host](std::uint8_t makeCode, std::uint8_t shifts) {
     return MatchHotKey(kernel.hotKeys, makeCode, static_cast<std::uint8_t>(shifts & 0x0F))
-        .has_value();
+               .has_value() &&
+           !host.HooksTakenOver();
   };
   const auto keyPressed = [&engine](std::uint8_t makeCode, std::uint8_t shifts) {
     return OnKeyPressed(engine, makeCode, shifts);
   };
   // Keys typed into a pop-up pass the same hook: the hot key there ends the viewer.
   if (engine.platform.keyboard != nullptr) engine.platform.keyboard->SetPortHook(keyPressed);
-  const HostHooks hooks{takesKey, keyPressed, [&engine] { OnTimerTick(engine); }};
+  const HostHooks hooks{takesKey, keyPressed, [&engine] { OnTimerTick(engine); },
+                        [&engine] { return AcceptUnload(engine); }};
   kernel.state = 0;  // resident: events may start from now on
   host.WantTicks(kernel.timer.armed);
   const int status = host.Run(hooks);

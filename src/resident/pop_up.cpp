@@ -1,10 +1,13 @@
 #include "resident/pop_up.h"
 
+#include <utility>
+
 #include "document/reader.h"
 #include "export/paste.h"
 #include "library/file_selection.h"
 #include "resident/resident_engine.h"
 #include "resident/session.h"
+#include "resident/unload.h"
 #include "screen/text_screen.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
@@ -65,11 +68,11 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   viewer.leaveImage = false;
   CloseFileList(engine);
   CloseHelpFile(engine);
-  // The unload dialogue carries this request out once it exists; until then it ends the
-  // session as leaving does.
-  viewer.uninstallRequested = false;
+  // The box that says the copy goes stays on the screen.
+  if (viewer.uninstallRequested) UninstallDialogue(engine);
+  const bool unloading = std::exchange(viewer.uninstallRequested, false);
   DeleteSwapFile(engine);
-  host.GiveScreenBack(leaveImage);
+  host.GiveScreenBack(leaveImage || unloading);
   // The first batch goes to the application with its screen back; the marked lines stay.
   if (paste && PasteBatch(engine) == PasteOutcome::Again) ScheduleNextBatch(engine);
   viewer.pasteMarkActive = false;

@@ -10,6 +10,7 @@
 #include "resident/going_resident.h"
 #include "resident/resident_copy.h"
 #include "resident/session.h"
+#include "resident/unload.h"
 #include "screen/format.h"
 #include "screen/sound.h"
 #include "screen/text_screen.h"
@@ -73,6 +74,24 @@ std::optional<int> RefuseWithoutTerminal(Engine& engine) {
     return 0;
   }
   return std::nullopt;
+}
+
+// The copy this start runs under is asked to go; a copy that went between the two questions
+// is reported as gone.
+int UnloadCopy(Engine& engine) {
+  engine.screen.currentAttribute = 0x07;
+  const UnloadAnswer answer = UnloadResidentCopy(engine);
+  if (answer == UnloadAnswer::NoCopy) {
+    Report(engine, AlreadyUnloadedMessage);
+    return 0;
+  }
+  const bool unloaded = answer == UnloadAnswer::Unloaded;
+  if (!unloaded) StandardBeep(engine);
+  RestoreBlink(engine);
+  engine.platform.console.Clear();
+  engine.platform.console.Write(
+      "\n" + std::string(unloaded ? UnloadedMessage : UnableToUnloadMessage) + "\n\n");
+  return 0;
 }
 
 int RunWithoutResidentCopy(Engine& engine) {
@@ -174,6 +193,7 @@ int RunStartup(Engine& engine) {
       Report(engine, Format(OtherVersionMessage, version, ResidentVersion));
       return 0;
     }
+    if (found && settings.unloadRequested) return UnloadCopy(engine);
     if (found && !settings.unloadRequested) {
       Report(engine, std::string(AlreadyLoadedMessage) + settings.hotKeyName.data());
       return 0;

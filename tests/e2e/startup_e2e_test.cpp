@@ -60,8 +60,11 @@ TEST(QxInATerminal, ACopyOfAnotherVersionIsReportedAsSuch) {
   std::thread copy([listener] {
     const int peer = ::accept(listener, nullptr, nullptr);
     if (peer < 0) return;
-    const std::array<char, 6> signature = {'Q', 'X', 'H', 'S', '\x84', '\x00'};
-    [[maybe_unused]] const ssize_t put = ::send(peer, signature.data(), signature.size(), 0);
+    // The request, then the answer: the signature of another version, the request, done.
+    std::array<char, 8> request{};
+    [[maybe_unused]] const ssize_t got = ::recv(peer, request.data(), request.size(), MSG_WAITALL);
+    const std::array<char, 8> answer = {'Q', 'X', 'H', 'S', '\x84', '\x00', request[5], 1};
+    [[maybe_unused]] const ssize_t put = ::send(peer, answer.data(), answer.size(), 0);
     ::close(peer);
   });
   run.Run("QUEXA_RESIDENT='" + path + "' " + std::string(QX_BINARY));

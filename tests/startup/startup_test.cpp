@@ -56,6 +56,32 @@ TEST(Startup, ReportsThatNoCopyIsLoadedOnUnload) {
   EXPECT_EQ(run.machine.speaker.ToneCount(), 1);
 }
 
+// -U under a copy: the copy is asked, and the start says what it answered; no new copy is
+// installed in any case, and every way out ends with 0.
+TEST(Startup, UnloadSaysWhatTheCopyAnswered) {
+  struct Case {
+    UnloadAnswer answer;
+    const char* text;
+    int beeps;
+  };
+  const Case cases[] = {
+      {UnloadAnswer::Unloaded, "\nQuexa unloaded from memory.\n\n", 0},
+      {UnloadAnswer::Refused, "\nUnable to unload Quexa from memory.\n\n", 1},
+      {UnloadAnswer::NoCopy, "\nQuexa is already unloaded from memory.\n\n", 1},
+  };
+  for (const Case& c : cases) {
+    StartupRun run(" -U", true, {}, [&](SimPlatform& machine) {
+      machine.host.residentCopy = {'Q', 'X', 'H', 'S', 0x83, 0x00};
+      machine.host.unloadAnswer = c.answer;
+    });
+    EXPECT_EQ(run.exitCode, 0) << c.text;
+    EXPECT_FALSE(run.machine.host.started) << c.text;
+    EXPECT_EQ(run.machine.console.clears, 1) << c.text;
+    EXPECT_EQ(run.machine.console.text, c.text);
+    EXPECT_EQ(run.machine.speaker.ToneCount(), c.beeps) << c.text;
+  }
+}
+
 TEST(Startup, ShowsUsageBeforeAnythingElse) {
   StartupRun run(" -N -H");
   EXPECT_EQ(run.exitCode, 0);

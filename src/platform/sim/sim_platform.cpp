@@ -112,7 +112,13 @@ bool SimHost::Start(const std::vector<std::string>& /*directories*/,
 
 int SimHost::Run(const HostHooks& hooks) {
   for (const Event& event : events) {
-    if (event.kind == Event::Kind::Tick) {
+    // An unloaded copy only passes the application's bytes: the kernel hears of nothing.
+    if (unloads > 0) break;
+    if (event.kind == Event::Kind::UnloadAsked) {
+      const bool accepted = hooks.unloadAsked && hooks.unloadAsked();
+      unloadAnswers.push_back(accepted);
+      if (accepted) Unload(false);
+    } else if (event.kind == Event::Kind::Tick) {
       if (clock != nullptr) clock->Sleep(55);
       ++ticksDelivered;
       if (beforeTick) beforeTick(ticksDelivered);
@@ -128,6 +134,12 @@ int SimHost::Run(const HostHooks& hooks) {
     }
   }
   return exitStatus;
+}
+
+void SimHost::Unload(bool afterPopUp) {
+  ++unloads;
+  unloadedAfterPopUp = afterPopUp;
+  ticksWanted = false;
 }
 
 void SimHost::RunApplicationOneTick() {

@@ -180,8 +180,9 @@ class SimHost final : public Host {
  public:
   struct Event {
     // Key: at the port. Typed: a key the user typed that reaches the application's buffer.
-    // Read: the application reads every key waiting for it.
-    enum class Kind : std::uint8_t { Key, Tick, Typed, Read } kind = Kind::Tick;
+    // Read: the application reads every key waiting for it. UnloadAsked: a later start asks
+    // the copy to unload.
+    enum class Kind : std::uint8_t { Key, Tick, Typed, Read, UnloadAsked } kind = Kind::Tick;
     std::uint8_t makeCode = 0;
     std::uint8_t shifts = 0;
     KeyCode key = 0;
@@ -220,12 +221,20 @@ class SimHost final : public Host {
 
   bool startFails = false;
   bool started = false;
-  std::array<std::uint8_t, 6> residentCopy{};  // what a copy this runs under answers
+  std::array<std::uint8_t, 6> residentCopy{};        // what a copy this runs under answers
+  UnloadAnswer unloadAnswer = UnloadAnswer::NoCopy;  // and to a request to unload
+  int innerCopies = 0;                               // copies started inside this one that live
+  std::vector<bool> unloadAnswers;                   // what the hook said to each UnloadAsked
+  int unloads = 0;                                   // times the host stopped being resident
+  bool unloadedAfterPopUp = false;
 
   bool Start(const std::vector<std::string>& directories, std::array<std::uint8_t, 6> signature,
              std::string& error) override;
   int Run(const HostHooks& hooks) override;
   std::array<std::uint8_t, 6> AskResidentCopy() override { return residentCopy; }
+  UnloadAnswer AskUnload() override { return unloadAnswer; }
+  bool HooksTakenOver() override { return innerCopies > 0; }
+  void Unload(bool afterPopUp) override;
   bool ApplicationBusy() override { return busy; }
   void RunApplicationOneTick() override;
   bool ShellIsActive() override { return shellActive; }

@@ -58,13 +58,15 @@ class ModelProcess {
   // Signals that came meanwhile are added to signals.
   ScreenSnapshot Screen(SignalSet& signals);
 
+  // Ends the model for good, until the next Start: nothing is fed to it any more.
+  void Stop();
+
   pid_t Pid() const { return pid_; }
   // The modes of the application's terminal, followed here in the host.
   const ModelModes& Modes() const { return modes_.Modes(); }
 
  private:
   void Replace();
-  void Stop();
   void Queue(char type, std::string_view payload);
 
   EventWaiter& waiter_;

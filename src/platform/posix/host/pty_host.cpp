@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/cp437.h"
+#include "platform/posix/host/copy_socket.h"
 
 namespace qx {
 namespace {
@@ -28,6 +30,10 @@ constexpr std::uint64_t ModelRetryMilliseconds = 20;
 // Typed bytes kept for an application that does not read them; beyond it the terminal is not
 // read either, and the user's terminal holds back what comes.
 constexpr std::size_t TypedLimit = std::size_t{1} << 20;
+// How long a peer that connected is given for its request; it sends it at once.
+constexpr std::uint64_t RequestMilliseconds = 250;
+// Peers answered at one wake; more wait for the next.
+constexpr int AnswersPerWake = 8;
 
 std::uint32_t RgbOfIndex(std::uint8_t index) {
   if (index >= 232) {
@@ -201,10 +207,20 @@ PtyHost::PtyHost(Terminal& terminal, PosixVideo& video, PosixKeyboard& keyboard,
       model_(waiter, clock) {}
 
 PtyHost::~PtyHost() {
+  CloseRendezvous();
+  for (const int fd : inner_)
+    ::close(fd);
+  // The copy this one was started inside has its hooks back.
+  if (outer_ >= 0) ::close(outer_);
+  if (master_ >= 0) ::close(master_);
+}
+
+void PtyHost::CloseRendezvous() {
   RemoveOnEveryEnd({});
   if (!rendezvousPath_.empty()) ::unlink(rendezvousPath_.c_str());
+  rendezvousPath_.clear();
   if (rendezvous_ >= 0) ::close(rendezvous_);
-  if (master_ >= 0) ::close(master_);
+  rendezvous_ = -1;
 }
 
 bool PtyHost::OpenRendezvous(std::string_view directory) {
@@ -239,54 +255,88 @@ bool PtyHost::OpenRendezvous(std::string_view directory) {
 }
 
 // A later start asks; only a process of the same user is answered.
-void PtyHost::AnswerRendezvous() {
-  for (;;) {
+void PtyHost::AnswerRendezvous(const HostHooks& hooks) {
+  for (int answered = 0; answered < AnswersPerWake && rendezvous_ >= 0; ++answered) {
     const int peer = ::accept4(rendezvous_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (peer < 0) return;
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-        credentials.uid == ::getuid()) {
-      [[maybe_unused]] const ssize_t put =
-          ::send(peer, signature_.data(), signature_.size(), MSG_NOSIGNAL);
-    }
-    ::close(peer);
+    if (!AnswerPeer(peer, hooks)) ::close(peer);
   }
 }
 
+bool PtyHost::AnswerPeer(int peer, const HostHooks& hooks) {
+  if (!PeerIsThisUser(peer)) return false;
+  // Nothing but the peer wakes this short wait: typed keys and output wait for the loop.
+  waiter_.SetTerminal(-1);
+  waiter_.SetWriteWatch(-1);
+  CopyRecord got{};
+  const std::size_t have =
+      ReadFromPeer(waiter_, clock_, peer, got, false, clock_.Milliseconds() + RequestMilliseconds,
+                   &deferredSignals_);
+  const std::optional<CopyRequest> request = ReadRequest(std::span(got).first(have));
+  if (!request) return false;
+  bool done = true;
+  if (*request == CopyRequest::Unload) done = hooks.unloadAsked && hooks.unloadAsked();
+  if (*request == CopyRequest::Register) done = inner_.size() < InnerCopyLimit;
+  const CopyRecord answer = AnswerRecord(signature_, *request, done);
+  // An asker that has gone by now hears nothing, and nothing is done for it.
+  const bool heard = ::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL) ==
+                     static_cast<ssize_t>(answer.size());
+  if (!heard || !done) return false;
+  if (*request == CopyRequest::Unload) Unload(false);
+  if (*request != CopyRequest::Register) return false;
+  inner_.push_back(peer);
+  return true;
+}
+
 std::array<std::uint8_t, 6> PtyHost::AskResidentCopy() {
-  std::array<std::uint8_t, 6> answer{};
   const char* path = std::getenv(std::string(CopyVariable).c_str());
-  if (path == nullptr) return answer;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t length = std::strlen(path);
-  if (length == 0 || length >= sizeof(address.sun_path)) return answer;
-  std::memcpy(address.sun_path, path, length);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return answer;
-  ucred credentials{};
-  socklen_t size = sizeof(credentials);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-      credentials.uid == ::getuid() && waiter_.AddSource(fd)) {
-    // A copy answers at once; one that does not must not hold this start up for long. Keys
-    // typed meanwhile wait in the terminal.
-    waiter_.SetTerminal(-1);
-    const std::uint64_t until = clock_.Milliseconds() + 500;
-    std::array<std::uint8_t, 6> got{};
-    std::size_t have = 0;
-    while (have < got.size() && clock_.Milliseconds() < until) {
-      if (!waiter_.Wait(until).Ready(fd)) continue;
-      const ssize_t n = ::recv(fd, got.data() + have, got.size() - have, 0);
-      if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) break;
-      if (n > 0) have += static_cast<std::size_t>(n);
-    }
-    waiter_.RemoveSource(fd);
-    if (have == got.size()) answer = got;
-  }
+  if (path == nullptr) return {};
+  const std::optional<CopyAnswer> answer = AskCopy(waiter_, clock_, path, CopyRequest::Signature);
+  return answer ? answer->signature : CopySignature{};
+}
+
+UnloadAnswer PtyHost::AskUnload() {
+  const char* path = std::getenv(std::string(CopyVariable).c_str());
+  if (path == nullptr) return UnloadAnswer::NoCopy;
+  const int fd = ConnectToCopy(path);
+  if (fd < 0) return UnloadAnswer::NoCopy;
+  // A copy that answers no record, or none in time, has not unloaded.
+  const std::optional<CopyAnswer> answer = AskOn(waiter_, clock_, fd, CopyRequest::Unload);
   ::close(fd);
-  return answer;
+  return answer && answer->done ? UnloadAnswer::Unloaded : UnloadAnswer::Refused;
+}
+
+bool PtyHost::HooksTakenOver() {
+  std::erase_if(inner_, [](int fd) {
+    // A registered copy sends nothing more: its connection readable or hung up is its end,
+    // whether it ended on its own or was killed.
+    pollfd link{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&link, 1, 0) == 0) return false;
+    ::close(fd);
+    return true;
+  });
+  return !inner_.empty();
+}
+
+void PtyHost::Unload(bool afterPopUp) {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (rendezvous_ >= 0) waiter_.RemoveSource(rendezvous_);
+  CloseRendezvous();
+  for (const int fd : inner_)
+    ::close(fd);
+  inner_.clear();
+  if (outer_ >= 0) ::close(outer_);
+  outer_ = -1;
+  model_.Stop();
+  ticksWanted_ = false;
+  // Bytes held as the possible start of a key go on as typed.
+  typed_ += watch_.Expire(std::numeric_limits<std::uint64_t>::max());
+  if (afterPopUp) {
+    terminal_.Write("\x1b[" + std::to_string(terminal_.Size().rows) + ";1H");
+    typed_ += " \r";
+  }
+  FlushTyped();
 }
 
 bool PtyHost::Start(const std::vector<std::string>& directories,
@@ -314,6 +364,11 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
   slavePath_ = slavePath;
   for (const std::string& directory : directories) {
     if (OpenRendezvous(directory)) break;
+  }
+  // Started inside another copy: it lets its hot key pass to this one and keeps from
+  // unloading while this one's registration (its connection) lasts.
+  if (const char* outer = std::getenv(std::string(CopyVariable).c_str())) {
+    AskCopy(waiter_, clock_, outer, CopyRequest::Register, &outer_);
   }
   // Closed by a successful exec; a failure's errno comes through it.
   std::array<int, 2> failure{};
@@ -353,7 +408,8 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
 }
 
 bool PtyHost::PassOutput() {
-  std::array<char, OutputChunk> bytes{};
+  // Left uninitialised: a read of a few bytes does not clear the whole chunk.
+  std::array<char, OutputChunk> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   const ssize_t got = ::read(master_, bytes.data(), bytes.size());
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
   // EIO: every process of the application has closed the pty; the session is over.
@@ -361,7 +417,7 @@ bool PtyHost::PassOutput() {
   const std::string_view output(bytes.data(), static_cast<std::size_t>(got));
   // The user's terminal first: the model never is what the user waits for.
   terminal_.Write(output);
-  model_.Output(output);
+  if (!unloaded_) model_.Output(output);
   return true;
 }
 
@@ -377,6 +433,11 @@ void PtyHost::FlushTyped() {
 void PtyHost::Type(std::string_view bytes, const HostHooks& hooks) {
   std::string input(bytes);
   while (!input.empty()) {
+    if (unloaded_) {
+      typed_ += input;
+      FlushTyped();
+      return;
+    }
     TypedKeyWatch::Result result = watch_.Feed(input, clock_.Milliseconds(), hooks.takesKey);
     typed_ += result.forward;
     FlushTyped();
@@ -440,6 +501,8 @@ std::optional<std::uint64_t> PtyHost::NextDeadline() const {
   const auto earliest = [&](std::uint64_t due) {
     deadline = deadline ? std::min(*deadline, due) : due;
   };
+  // Signals that came to a wait of its own are acted on at once.
+  if (!deferredSignals_.Empty()) earliest(clock_.Milliseconds());
   if (watch_.Deadline() != 0) earliest(watch_.Deadline());
   if (ticksWanted_) earliest(nextTick_);
   if (const auto stalled = model_.Deadline()) earliest(*stalled);
@@ -464,7 +527,7 @@ int PtyHost::Run(const HostHooks& hooks) {
     OnSignals(result.signals);
     if (result.terminalGone) EndProcess(SIGHUP);
     if (result.Ready(master_) && !PassOutput()) break;
-    if (rendezvous_ >= 0 && result.Ready(rendezvous_)) AnswerRendezvous();
+    if (rendezvous_ >= 0 && result.Ready(rendezvous_)) AnswerRendezvous(hooks);
     if (result.terminalReadable) ReadTyped(hooks);
     typed_ += watch_.Expire(clock_.Milliseconds());
     FlushTyped();
@@ -509,6 +572,7 @@ bool PtyHost::ShellIsActive() {
 }
 
 void PtyHost::WantTicks(bool wanted) {
+  wanted = wanted && !unloaded_;
   if (wanted && !ticksWanted_) nextTick_ = clock_.Milliseconds() + TickMilliseconds;
   ticksWanted_ = wanted;
 }

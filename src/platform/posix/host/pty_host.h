@@ -37,6 +37,9 @@ class PtyHost final : public Host {
              std::string& error) override;
   int Run(const HostHooks& hooks) override;
   std::array<std::uint8_t, 6> AskResidentCopy() override;
+  UnloadAnswer AskUnload() override;
+  bool HooksTakenOver() override;
+  void Unload(bool afterPopUp) override;
   bool ApplicationBusy() override;
   void RunApplicationOneTick() override;
   bool ShellIsActive() override;
@@ -50,10 +53,15 @@ class PtyHost final : public Host {
 
   static constexpr std::uint32_t TickMilliseconds = 55;
   static constexpr int TallestPopUp = 60;
+  // Copies started inside this one that it keeps track of; a further one is refused.
+  static constexpr std::size_t InnerCopyLimit = 16;
 
  private:
   bool OpenRendezvous(std::string_view directory);
-  void AnswerRendezvous();
+  void AnswerRendezvous(const HostHooks& hooks);
+  // True when the connection is kept: a registration.
+  bool AnswerPeer(int peer, const HostHooks& hooks);
+  void CloseRendezvous();
   // One read of the application's output passed on; false when the application has gone.
   bool PassOutput();
   void ReadTyped(const HostHooks& hooks);
@@ -85,6 +93,9 @@ class PtyHost final : public Host {
   std::string rendezvousPath_;
   std::array<std::uint8_t, 6> signature_{};
   std::string popUpRestore_;
+  std::vector<int> inner_;   // the connections of copies started inside this one, one each
+  int outer_ = -1;           // this copy's registration with the copy it was started inside
+  bool unloaded_ = false;    // the bytes only pass
   bool screenLost_ = false;  // the pop-up drew over a blank image: the application redraws
   std::string slavePath_;    // the application's side of the pty, for what waits there
 };
