@@ -6,6 +6,7 @@
 #include "resident/resident_engine.h"
 #include "resident/session.h"
 #include "screen/text_screen.h"
+#include "viewer/mouse.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer.h"
@@ -48,6 +49,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   }
   host.TakeScreen();
   KeepApplicationScreen(engine);
+  MouseOn(engine);
   CaptureWord(engine);
   OpenHelpFile(engine, false);
   viewer.leaveImage = false;
@@ -62,6 +64,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
     RestoreScreen(engine, 1);
   }
   RestoreCursor(engine);
+  MouseOff(engine);
   viewer.leaveImage = false;
   CloseFileList(engine);
   CloseHelpFile(engine);

@@ -64,6 +64,7 @@ KeyCode ReadEvent(ViewerEngine& engine) {
     if (engine.viewer.hotKeyPending) return key::Esc;
     if (engine.platform.video->TakeResized()) LayOutAnew(engine);
     if (KeyAvailable(engine) == 0) {
+      if (const KeyCode moved = PollMouse(engine); moved != 0) return moved;
       engine.platform.keyboard->WaitForKey(Keyboard::Forever);
       continue;
     }
