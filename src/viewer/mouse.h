@@ -21,7 +21,8 @@ struct MouseState {
   bool active = false;  // set by the first MouseOn
   std::int16_t accumulatedX = 0;
   std::int16_t accumulatedY = 0;
-  std::uint16_t lastButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  std::uint16_t lastButtons = 0;    // bit 0 left, bit 1 right, bit 2 middle
+  bool lastEventFromMouse = false;  // what ReadEvent returned last came from the mouse
 };
 
 // The bytes the driver needs to save its state, rounded up to 16; 0 without a driver.
