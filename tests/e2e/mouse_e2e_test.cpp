@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,23 @@
 
 namespace qx {
 namespace {
+
+// The bytes of text as tmux's send-keys -H arguments: written into the pane as a terminal
+// writes them.
+std::vector<std::string> AsHex(const std::string& text) {
+  std::vector<std::string> hex = {"-H"};
+  for (const char c : text) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(c));
+    hex.emplace_back(byte);
+  }
+  return hex;
+}
+
+// The mouse modes of the pane as tmux keeps them: any-motion tracking, SGR, plain tracking.
+std::string MouseFlags(test::TmuxSession& terminal) {
+  return terminal.Format("#{mouse_all_flag}#{mouse_sgr_flag}#{mouse_standard_flag}");
+}
 
 struct Qx : test::TerminalRun {
   explicit Qx(const std::string& options = "") : TerminalRun(80, 25) {
@@ -21,14 +39,7 @@ struct Qx : test::TerminalRun {
   void Report(int code, int column, int row, char final = 'M') {
     char text[48];
     std::snprintf(text, sizeof text, "\x1b[<%d;%d;%d%c", code, column, row, final);
-    std::vector<std::string> hex;
-    for (const char* at = text; *at != 0; ++at) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(*at));
-      hex.emplace_back(byte);
-    }
-    hex.insert(hex.begin(), "-H");
-    terminal.SendKeys(hex);
+    terminal.SendKeys(AsHex(text));
   }
   void Click(int code, int column, int row) {
     Report(code, column, row, 'M');
@@ -45,6 +56,7 @@ struct Qx : test::TerminalRun {
 TEST(MouseInATerminal, MotionMovesTheBarAClickFollowsARightClickGoesBack) {
   Qx qx;
   ASSERT_TRUE(qx.Ready()) << qx.terminal.Capture();
+  EXPECT_EQ(MouseFlags(qx.terminal), "110") << "reporting with motion, in SGR form";
   // Two rows down from where the pointer is first seen: two Downs, as typed ones do.
   qx.Report(35, 20, 5);
   qx.Report(35, 20, 6);
@@ -58,6 +70,7 @@ TEST(MouseInATerminal, MotionMovesTheBarAClickFollowsARightClickGoesBack) {
   qx.Keys({"F10"});
   EXPECT_TRUE(qx.Exited());
   EXPECT_EQ(qx.StandardError(), "");
+  EXPECT_EQ(MouseFlags(qx.terminal), "000") << "reporting off again";
 }
 
 TEST(MouseInATerminal, TheWheelScrollsALongEntryThreeLinesANotch) {
@@ -73,6 +86,41 @@ TEST(MouseInATerminal, TheWheelScrollsALongEntryThreeLinesANotch) {
   EXPECT_EQ(std::stoi(after), std::stoi(before) + 3) << before << " then " << after;
   qx.Keys({"F10"});
   EXPECT_TRUE(qx.Exited());
+}
+
+// A program under a resident copy that turned button reporting on in the plain X10 encoding
+// shows every report it gets; the pop-up's own reports never reach it, and after F10 it has
+// its mode back and gets its reports again, in its encoding.
+TEST(MouseUnderAResidentCopy, TheApplicationKeepsItsMouse) {
+  test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/bash"}});
+  std::ofstream(run.Directory() / "mouse.sh")
+      << "stty -icanon -echo\nprintf '\\033[?1000hreports:\\n'\ncat -v\n";
+  run.Run(QX_BINARY);
+  ASSERT_TRUE(run.terminal.WaitFor("Memory Used:")) << run.terminal.Capture();
+  EXPECT_NE(run.terminal.Capture().find("Mouse Loaded."), std::string::npos)
+      << run.terminal.Capture();
+  run.Type("clear; bash mouse.sh");
+  ASSERT_TRUE(run.terminal.WaitFor("reports:")) << run.terminal.Capture();
+  run.terminal.SendKeys(AsHex("\x1b[M !!"));
+  ASSERT_TRUE(run.terminal.WaitFor("^[[M !!")) << run.terminal.Capture();
+  EXPECT_EQ(MouseFlags(run.terminal), "001");
+
+  run.Keys({"S-F1"});
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  EXPECT_EQ(MouseFlags(run.terminal), "110") << "the viewer's own reporting";
+  run.terminal.SendKeys(AsHex("\x1b[<35;30;8M\x1b[<35;31;8M"));
+  run.Keys({"F10"});
+  ASSERT_TRUE(run.terminal.WaitForGone("F10 Exit")) << run.terminal.Capture();
+  EXPECT_EQ(MouseFlags(run.terminal), "001") << "the application's mode, exactly";
+
+  run.terminal.SendKeys(AsHex("\x1b[M\"##"));
+  ASSERT_TRUE(run.terminal.WaitFor("^[[M\"##")) << run.terminal.Capture();
+  const std::string screen = run.terminal.Capture();
+  EXPECT_EQ(screen.find("<35;"), std::string::npos) << "no report of the pop-up's\n" << screen;
+  EXPECT_NE(screen.find("^[[M !!^[[M\"##"), std::string::npos)
+      << "its two reports and nothing between them\n"
+      << screen;
+  run.Keys({"C-c"});
 }
 
 }  // namespace

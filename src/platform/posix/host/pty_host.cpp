@@ -377,6 +377,7 @@ void PtyHost::FlushTyped() {
 void PtyHost::Type(std::string_view bytes, const HostHooks& hooks) {
   std::string input(bytes);
   while (!input.empty()) {
+    watch_.SetApplicationMouse(model_.Modes().mouse);
     TypedKeyWatch::Result result = watch_.Feed(input, clock_.Milliseconds(), hooks.takesKey);
     typed_ += result.forward;
     FlushTyped();

@@ -705,6 +705,7 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
       // A mouse report of the older form; one cut short is dropped whole, never typed.
       if (bytes.size() < X10ReportLength && !final) return Parse::NeedMore;
       used = std::min(bytes.size(), X10ReportLength);
+      mouseForm_ = 'M';
       if (used == X10ReportLength) X10MouseEvent(bytes, out);
       return Parse::Done;
     } else {
@@ -719,6 +720,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
           answered_ = reportAwaited_;
           reportAwaited_ = false;
         } else {
+          if ((csi.final == 'M' || csi.final == 'm') && csi.prefix == '<') mouseForm_ = '<';
+          if (csi.final == 'M' && csi.prefix == 0 && csi.paramCount > 0) mouseForm_ = 'u';
           CsiEvent(csi, family_, out);
         }
         return Parse::Done;
@@ -733,6 +736,13 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
     // mouse report's form (the SGR prefix, or parameters) is dropped whole.
     if (const std::size_t length = CutSequenceLength(bytes); length > 0) {
       used = length;
+      // Two separators are urxvt's report; with one it may be a key's start for a watcher.
+      const auto cut = bytes.substr(0, length);
+      if (cut.size() > 2 && cut[2] == '<') {
+        mouseForm_ = '<';
+      } else if (std::count(cut.begin(), cut.end(), ';') >= 2) {
+        mouseForm_ = 'u';
+      }
       return Parse::Done;
     }
     used = 1;
@@ -830,9 +840,11 @@ std::size_t KeyDecoder::DecodeOne(std::string_view bytes, std::uint64_t now, boo
   const bool wasPasting = inPaste_;
   std::size_t used = 0;
   answered_ = false;
+  mouseForm_ = 0;
   if (ParseOne(bytes, used, out, final) == Parse::NeedMore) return 0;
   what.pasted = wasPasting || inPaste_;
   what.answer = answered_;
+  what.mouseForm = mouseForm_;
   return std::max<std::size_t>(used, 1);
 }
 
