@@ -13,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/text_screen.h"
+#include "viewer/mouse.h"
 
 namespace qx {
 namespace {
@@ -252,9 +253,12 @@ void ClearStatusRows(DialogEngine& engine) {
 
 // The hot key stops the output as Esc does.
 bool EscPressed(DialogEngine& engine) {
-  if (KeyAvailable(engine) != key::Esc) return engine.viewer.hotKeyPending;
-  ReadKey(engine);
-  return true;
+  if (KeyAvailable(engine) == key::Esc) {
+    ReadKey(engine);
+    return true;
+  }
+  // The mouse's Esc, the right button, stops it too.
+  return PollMouse(engine) == key::Esc || engine.viewer.hotKeyPending;
 }
 
 // How long a destination may take nothing before the save is a write error, and how often it

@@ -23,7 +23,10 @@ class Mouse {
   virtual std::uint16_t StateSize() = 0;
   virtual void SaveState(std::span<std::uint8_t> into) = 0;           // function 16h
   virtual void RestoreState(std::span<const std::uint8_t> from) = 0;  // function 17h
-  virtual MouseMotion ReadMotion() = 0;                               // function 0Bh
+  // The application's event handlers replaced by one that does nothing (functions 0Ch, 18h).
+  virtual void SilenceHandlers() {}
+  virtual void Reset() {}                // function 21h
+  virtual MouseMotion ReadMotion() = 0;  // function 0Bh
   // Bit 0 left, bit 1 right, bit 2 middle (function 03h).
   virtual std::uint16_t Buttons() = 0;
   // Presses of a button since the last call (function 05h).

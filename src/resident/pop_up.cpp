@@ -9,6 +9,7 @@
 #include "resident/session.h"
 #include "resident/unload.h"
 #include "screen/text_screen.h"
+#include "viewer/mouse.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer.h"
@@ -51,6 +52,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   }
   host.TakeScreen();
   KeepApplicationScreen(engine);
+  MouseOn(engine);
   CaptureWord(engine);
   OpenHelpFile(engine, false);
   viewer.leaveImage = false;
@@ -65,6 +67,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
     RestoreScreen(engine, 1);
   }
   RestoreCursor(engine);
+  MouseOff(engine);
   viewer.leaveImage = false;
   CloseFileList(engine);
   CloseHelpFile(engine);

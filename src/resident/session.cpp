@@ -8,6 +8,7 @@
 #include "options/options_screen.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "viewer/mouse.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer.h"
 
@@ -34,6 +35,7 @@ void RunSession(DialogEngine& engine) {
   engine.viewer.exitRequested = false;
   engine.viewer.leaveImage = false;
   KeepApplicationScreen(engine);
+  MouseOn(engine);
   OpenHelpFile(engine, false);
   RunViewer(engine);
   CloseFileList(engine);
@@ -45,6 +47,7 @@ void RunSession(DialogEngine& engine) {
   }
   DeleteSwapFile(engine);
   RestoreCursor(engine);
+  MouseOff(engine);
 }
 
 }  // namespace qx

@@ -17,6 +17,7 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "viewer/mouse.h"
 
 namespace qx {
 namespace {
@@ -99,6 +100,7 @@ int RunWithoutResidentCopy(Engine& engine) {
   Video* video = engine.platform.video;
   // The terminal is taken before anything is drawn or searched, so Esc reaches a lookup.
   video->Acquire();
+  LoadMouse(engine, MouseStateSizeOf(engine.platform.mouse));
   PrepareSessions(engine);
   // Auto-Lookup runs only for a text given with -N, whatever the settings said.
   engine.settings.autoLookup = engine.settings.lookupPending;
@@ -109,11 +111,11 @@ int RunWithoutResidentCopy(Engine& engine) {
 
 // The mouse line of the resident start; a mouse whose state does not fit is not used.
 void ReportMouse(Engine& engine) {
-  constexpr std::uint16_t MouseStateLimit = 5120;
   Mouse* mouse = engine.platform.mouse;
-  const int size = mouse != nullptr && mouse->Present() ? (mouse->StateSize() + 15) / 16 * 16 : 0;
+  const int size = MouseStateSizeOf(mouse);
   Console& console = engine.platform.console;
-  if (size > 0 && size < MouseStateLimit) {
+  if (LoadMouse(engine, size)) {
+    mouse->SaveState(engine.mouse.stateBuffer);
     console.Write("\n" + std::string(MouseLoadedMessage));
   } else if (size > MouseStateLimit) {
     console.Write("\n" + std::string(MouseTooLargeMessage) + " (" + std::to_string(size) + "/" +

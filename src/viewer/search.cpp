@@ -174,6 +174,7 @@ bool EscPressed(ViewerEngine& engine) {
   while (KeyAvailable(engine) != 0) {
     if (ReadKey(engine) == key::Esc) return true;
   }
+  if (PollMouse(engine) == key::Esc) return true;
   // The hot key stops the search as Esc does.
   return engine.viewer.hotKeyPending;
 }
@@ -592,7 +593,8 @@ void ShowNotFound(ViewerEngine& engine) {
   StandardBeep(engine);
   const OverlayScope shown(engine, [](DocumentEngine& e) { Message(ViewerPart(e), "Not Found"); });
   const KeyCode k = ReadEvent(engine);
-  StuffKey(engine, k);  // the key also acts as a command of the viewer
+  // A key also acts as a command of the viewer; a mouse click only ends the wait.
+  if (!engine.mouse.lastEventFromMouse) StuffKey(engine, k);
 }
 
 void CaptureWord(ViewerEngine& engine) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document_engine.h"
+#include "viewer/mouse.h"
 #include "viewer/search.h"
 #include "viewer/swap_file.h"
 #include "viewer/viewer_hooks.h"
@@ -14,6 +15,7 @@ struct ViewerEngine : DocumentEngine {
   using DocumentEngine::DocumentEngine;
 
   ViewerState viewer;
+  MouseState mouse;
   SwapFile swapFile;
   SearchCursor searchCursor;
   ViewerHooks viewerHooks;

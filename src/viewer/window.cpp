@@ -61,9 +61,14 @@ KeyCode ReadEvent(ViewerEngine& engine) {
     // The hot key ends every wait as Esc does, for as long as it is pending; the loop clears it
     // once the waits are over and then ends the viewer. (The re-entry lock keeps interrupts out
     // of the engine in expanded memory; here the hot key always reaches the viewer.)
+    engine.mouse.lastEventFromMouse = false;
     if (engine.viewer.hotKeyPending) return key::Esc;
     if (engine.platform.video->TakeResized()) LayOutAnew(engine);
     if (KeyAvailable(engine) == 0) {
+      if (const KeyCode moved = PollMouse(engine); moved != 0) {
+        engine.mouse.lastEventFromMouse = true;
+        return moved;
+      }
       engine.platform.keyboard->WaitForKey(Keyboard::Forever);
       continue;
     }

@@ -8,6 +8,7 @@
 #include "export/mark.h"
 #include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/mouse.h"
 
 namespace qx {
 namespace {
@@ -187,6 +188,25 @@ TEST(SaveDialog, ADestinationThatTakesNothingIsAnErrorNotFinished) {
   }
 }
 
+// The right button is the mouse's Esc: polled before every byte, it stops the writing as Esc
+// does, and what was written before stays.
+TEST(SaveDialog, TheRightButtonStopsTheWriting) {
+  Marking m;
+  m.machine.mouse.present = true;
+  m.machine.mouse.stateSize = 64;
+  LoadMouse(m.engine, MouseStateSizeOf(&m.machine.mouse));
+  MouseOn(m.engine);
+  m.Mark(2, 5);
+  // Pressed and released after the dialog's own reads, early in the writing.
+  m.machine.mouse.buttonReads.assign(30, 0);
+  m.machine.mouse.buttonReads.insert(m.machine.mouse.buttonReads.end(), {2, 0});
+  m.Save(Marking::Then(Marking::Name("C:\\CUT.TXT"), {key::Enter}));
+  const auto written = m.machine.disk.FileBytes("C:\\CUT.TXT");
+  EXPECT_GT(written.size(), 0U) << "the dialog itself was not cancelled";
+  EXPECT_LT(written.size(), Bytes(Lines(2, 5)).size()) << "stopped before the end";
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), Bytes(Lines(2, 5)).begin()));
+}
+
 TEST(SaveDialog, WritesANewFileAsPlainText) {
   Marking m;
   m.Mark(2, 5);
@@ -310,7 +330,7 @@ TEST(SaveDialog, AFailingDeviceIsAnErrorNotFinished) {
   Marking m;
   m.machine.disk.offlineDevices.insert("PRN");
   m.Mark(0, 3);
-  m.Save({key::Enter, key::Esc});
+  m.Save({key::Enter, 0x2D78, key::Esc});  // x is no answer to the error
   EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!");
   EXPECT_TRUE(m.EndQueued());
 }

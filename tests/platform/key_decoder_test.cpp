@@ -215,7 +215,6 @@ const DecodeCase TextCases[] = {
       {key::Enter, 0x1C, 0},
       {0x2E63, 0x2E, 0},
       {0x2064, 0x20, 0}}},
-    {"wheel scrolls", "\x1b[<64;10;5M\x1b[<65;10;5M", {{0x48E0, 0x48, 0}, {0x50E0, 0x50, 0}}},
     {"clicks are no keys", "\x1b[<0;10;5M\x1b[<0;10;5m", {}},
 };
 
@@ -387,6 +386,88 @@ TEST(KeyDecoder, AnEscOfAnEarlierReadIsNoAltForTheNextSequence) {
   decoder.Feed("\x1b\x1b[21~", 200, events);
   ASSERT_EQ(events.size(), 3U);
   EXPECT_EQ(events[2].key.code, 0x7100) << "Alt+F10, as rxvt sends it";
+}
+
+// Mouse reports in every form the terminals send; each becomes a report, the wheel's notches
+// three cursor keys, and a malformed or cut report nothing at all (never a typed key).
+struct MouseCase {
+  const char* name;
+  std::string bytes;
+  std::string expected;  // "p" press, "r" release, "m" motion; button, column, row; "U"/"D" keys
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Reports(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed(bytes, 1000, events);
+  decoder.Expire(1000 + KeyDecoder::DefaultEscapeTimeout, events);
+  std::string out;
+  for (const auto& e : events) {
+    if (e.kind == InputEvent::Kind::Key) {
+      out += e.key.code == 0x48E0 ? "U " : e.key.code == 0x50E0 ? "D " : "key ";
+      continue;
+    }
+    const MouseReport& m = e.mouse;
+    out += m.motion ? 'm' : m.press ? 'p' : 'r';
+    out += std::to_string(m.button) + ',' + std::to_string(m.column) + ',' + std::to_string(m.row) +
+           ' ';
+  }
+  return out;
+}
+
+class MouseDecode : public testing::TestWithParam<MouseCase> {};
+
+TEST_P(MouseDecode, GivesReportsAndNoStrayKeys) {
+  EXPECT_EQ(Reports(GetParam().bytes), GetParam().expected);
+}
+
+const MouseCase MouseCases[] = {
+    {"sgr press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", "p0,9,4 r0,9,4 "},
+    {"sgr right and middle", "\x1b[<2;1;1M\x1b[<1;80;25M", "p2,0,0 p1,79,24 "},
+    {"sgr motion without a button", "\x1b[<35;12;7M", "m3,11,6 "},
+    {"sgr motion with left held", "\x1b[<32;12;7M", "m0,11,6 "},
+    {"sgr wheel, three lines a notch", "\x1b[<64;10;5M\x1b[<65;10;5M", "U U U D D D "},
+    {"sgr sideways wheel", "\x1b[<66;10;5M\x1b[<67;10;5M", ""},
+    {"x10 press and release", "\x1b[M !!\x1b[M#!!", "p0,0,0 r3,0,0 "},
+    {"x10 far cells", "\x1b[M\"\xff\x80", "p2,222,95 "},
+    {"x10 motion", "\x1b[MC+&", "m3,10,5 "},
+    {"x10 wheel", "\x1b[Ma!!", "D D D "},
+    {"x10 with a cell of zero",
+     "\x1b[M  \x1f"
+     "a",
+     "key "},
+    {"urxvt press and release", "\x1b[32;10;5M\x1b[35;10;5M", "p0,9,4 r3,9,4 "},
+    {"urxvt motion", "\x1b[67;3;4M", "m3,2,3 "},
+    {"sgr cut short", "\x1b[<0;10", ""},
+    {"sgr cut after its prefix", "\x1b[<", ""},
+    {"urxvt cut short", "\x1b[32;10;", ""},
+    {"x10 cut short", "\x1b[M !", ""},
+    {"x10 with only its introducer", "\x1b[M", ""},
+    {"sgr without a row", "\x1b[<0;10M", ""},
+    {"sgr with a fourth number", "\x1b[<0;10;5;1M", ""},
+    {"sgr at column 0", "\x1b[<0;0;5M", ""},
+    {"sgr with a huge code", "\x1b[<99999;1;1M", ""},
+    {"sgr with a huge cell", "\x1b[<0;99999999;1M", ""},
+    {"urxvt with a code below the offset", "\x1b[5;10;5M", ""},
+    {"sgr with an intermediate", "\x1b[<0;10;5 M", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, MouseDecode, testing::ValuesIn(MouseCases), Name);
+
+TEST(KeyDecoder, HoldsAMouseReportSentInPieces) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.Feed("\x1b[M", 0, events);
+  decoder.Feed(" ", 1, events);
+  EXPECT_TRUE(events.empty());
+  decoder.Feed("!!", 2, events);
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].kind, InputEvent::Kind::Mouse);
+  EXPECT_TRUE(events[0].mouse.press);
 }
 
 TEST(KeyDecoder, ReportsMouseClicks) {

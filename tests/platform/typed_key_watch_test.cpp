@@ -43,6 +43,40 @@ TEST(TypedKeyWatch, TakesTheHotKeyAndPassesEverythingElse) {
   }
 }
 
+// Mouse reports go on to an application that asked for them in their form; those it did not
+// ask for (the pop-up's own, still on their way when it ended) are dropped whole, even cut.
+TEST(TypedKeyWatch, PassesOnlyTheMouseReportsTheApplicationAskedFor) {
+  constexpr std::uint16_t Plain = 0x01;         // 1000
+  constexpr std::uint16_t Sgr = 0x01 | 0x10;    // 1000 and 1006
+  constexpr std::uint16_t Urxvt = 0x04 | 0x20;  // 1003 and 1015
+  struct Case {
+    const char* name;
+    std::uint16_t modes;
+    std::string typed;
+    std::string forward;
+  };
+  const Case cases[] = {
+      {"no mouse: an sgr report is dropped", 0, "a\x1b[<35;3;4Mb", "ab"},
+      {"no mouse: an x10 report is dropped", 0, "a\x1b[M !!b", "ab"},
+      {"plain tracking gets x10 reports", Plain, "\x1b[M !!", "\x1b[M !!"},
+      {"plain tracking gets no sgr report", Plain, "\x1b[<0;3;4Mx\x1b[<0;3;4m", "x"},
+      {"sgr tracking gets sgr reports", Sgr, "\x1b[<0;3;4M\x1b[<0;3;4m",
+       "\x1b[<0;3;4M\x1b[<0;3;4m"},
+      {"urxvt's form", Urxvt, "\x1b[67;3;4M", "\x1b[67;3;4M"},
+      {"keys go on as ever", 0, "\x1b[A\x1b[1;5P", "\x1b[A\x1b[1;5P"},
+  };
+  for (const Case& c : cases) {
+    TypedKeyWatch watch;
+    watch.SetApplicationMouse(c.modes);
+    EXPECT_EQ(watch.Feed(c.typed, 0, TakesShiftF1).forward, c.forward) << c.name;
+  }
+  // A report cut short when the pop-up ended is held, then dropped when its time is up.
+  TypedKeyWatch watch;
+  EXPECT_EQ(watch.Feed("\x1b[<35;3", 0, TakesShiftF1).forward, "");
+  EXPECT_EQ(watch.Expire(1000), "");
+  EXPECT_EQ(watch.Feed("z", 1001, TakesShiftF1).forward, "z");
+}
+
 // The hot key as each family of terminal sends it, with the shift flags the kernel's port sees.
 TEST(TypedKeyWatch, TakesTheHotKeyAsEveryFamilySendsIt) {
   struct Case {

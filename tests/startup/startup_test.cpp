@@ -167,6 +167,31 @@ TEST(Startup, ResidentStartSignsOnAndStaysUntilTheApplicationEnds) {
   EXPECT_EQ(run.engine.kernel.state, kernel_state::Starting) << "no event after the end";
 }
 
+// The mouse line: a driver whose state fits is loaded (its state saved once), one that needs
+// more than the limit is named with its size, and neither is used then.
+TEST(Startup, ResidentStartReportsTheMouse) {
+  struct Case {
+    std::uint16_t size;
+    const char* line;
+    int saves;
+  };
+  for (const Case& c : {Case{100, "Mouse Loaded.", 1},
+                        Case{6000,
+                             "Mouse detected, but not loaded. Exceeds Buffer Limits. "
+                             "(6000/5120)",
+                             0}}) {
+    StartupRun run(" -FQUEXA", true, {}, [&](SimPlatform& machine) {
+      machine.mouse.present = true;
+      machine.mouse.stateSize = c.size;
+    });
+    EXPECT_EQ(
+        run.machine.console.text,
+        std::string("\n\n") + c.line + "\nMemory Used: Conventional, Expanded Memory not found.\n");
+    EXPECT_EQ(run.machine.mouse.saves, c.saves);
+    EXPECT_EQ(run.engine.mouse.stateSize, c.saves == 1 ? 112 : 0);
+  }
+}
+
 TEST(Startup, ResidentStartReportsTheMemoryAndAShellThatCannotStart) {
   StartupRun run(" -C -FQUEXA", true, {},
                  [](SimPlatform& machine) { machine.host.startFails = true; });

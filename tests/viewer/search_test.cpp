@@ -7,6 +7,7 @@
 
 #include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/mouse.h"
 
 namespace qx {
 namespace {
@@ -276,6 +277,50 @@ TEST(AutoLookup, EscStopsTheLookupAtStart) {
       EXPECT_EQ(d.engine.entryWindow.currentLine, 2);
     }
   }
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// The mouse as the walk and the Not Found message read it: the right button is the Esc that
+// stops a walk, and a click ends the message without becoming a command.
+void LoadSimMouse(Viewer& v) {
+  v.machine.mouse.present = true;
+  v.machine.mouse.stateSize = 64;
+  LoadMouse(v.engine, MouseStateSizeOf(&v.machine.mouse));
+  MouseOn(v.engine);
+}
+
+TEST(Search, TheRightButtonStopsAnAllTextSearch) {
+  GuideBuilder guide;
+  guide.Menu("Main").Item("Deep", "d0");
+  for (int i = 0; i < 5; ++i)
+    guide.Short("d" + std::to_string(i)).Line("next", "d" + std::to_string(i + 1));
+  guide.Short("d5").Line("target");
+  Viewer v(guide);
+  LoadSimMouse(v);
+  SetText(v.engine, "target");
+  v.engine.search.searchAll = true;
+  v.machine.mouse.buttonReads = {2, 0};      // pressed at the first poll, released at the next
+  v.machine.keyboard.script = {key::Enter};  // for a wait after the walk, if there is one
+  v.machine.keyboard.scriptPosition = 0;
+  DispatchKey(v.engine, key::F4);
+  EXPECT_EQ(v.engine.entry.entryOffset, v.At("d0")) << "stopped before the target";
+}
+
+TEST(Search, AClickEndsNotFoundWithoutActingAsAKey) {
+  Viewer v(Files());
+  LoadSimMouse(v);
+  v.engine.mouse.lastButtons = 1;  // left was down: its release is Enter
+  ShowNotFound(v.engine);
+  EXPECT_EQ(KeyAvailable(v.engine), 0) << "the click is not put back";
+  v.machine.keyboard.script = {key::F9};
+  v.machine.keyboard.scriptPosition = 0;
+  ShowNotFound(v.engine);
+  EXPECT_EQ(KeyAvailable(v.engine), key::F9) << "a key is";
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ class PosixPlatform {
   Terminal terminal_{waiter_};
   PosixVideo video_{terminal_, ChooseColorMode(), &console_};
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
+  PosixMouse mouse_{terminal_};
   Transcript transcript_;
   PtyHost host_{terminal_, video_, keyboard_, clock_, waiter_, transcript_};
   Platform platform_;

@@ -88,9 +88,19 @@ bool SimKeyboard::WaitForKey(std::uint32_t milliseconds) {
 
 void SimMouse::SaveState(std::span<std::uint8_t> into) {
   std::fill(into.begin(), into.end(), std::uint8_t{0x4D});
+  ++saves;
+}
+
+std::uint16_t SimMouse::Buttons() {
+  if (!buttonReads.empty()) {
+    buttons = buttonReads.front();
+    buttonReads.erase(buttonReads.begin());
+  }
+  return buttons;
 }
 
 MouseMotion SimMouse::ReadMotion() {
+  ++polls;
   const MouseMotion taken = motion;
   motion = {};
   return taken;

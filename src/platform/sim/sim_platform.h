@@ -164,13 +164,22 @@ class SimMouse final : public Mouse {
   MouseMotion motion;
   std::uint16_t buttons = 0;
   std::array<int, 3> presses{};
+  // Button states that the next reads of the buttons give in turn, before buttons.
+  std::vector<std::uint16_t> buttonReads;
+  int saves = 0;
+  int restores = 0;
+  int silenced = 0;
+  int resets = 0;
+  int polls = 0;
 
   bool Present() override { return present; }
   std::uint16_t StateSize() override { return present ? stateSize : 0; }
   void SaveState(std::span<std::uint8_t> into) override;
-  void RestoreState(std::span<const std::uint8_t> /*from*/) override {}
+  void RestoreState(std::span<const std::uint8_t> /*from*/) override { ++restores; }
+  void SilenceHandlers() override { ++silenced; }
+  void Reset() override { ++resets; }
   MouseMotion ReadMotion() override;
-  std::uint16_t Buttons() override { return buttons; }
+  std::uint16_t Buttons() override;
   int TakePresses(int button) override;
 };
 

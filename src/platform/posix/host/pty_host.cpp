@@ -438,6 +438,7 @@ void PtyHost::Type(std::string_view bytes, const HostHooks& hooks) {
       FlushTyped();
       return;
     }
+    watch_.SetApplicationMouse(model_.Modes().mouse);
     TypedKeyWatch::Result result = watch_.Feed(input, clock_.Milliseconds(), hooks.takesKey);
     typed_ += result.forward;
     FlushTyped();

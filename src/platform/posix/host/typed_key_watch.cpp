@@ -5,6 +5,17 @@
 
 namespace qx {
 
+namespace {
+// Bits of the application's mouse modes: the tracking modes (1000, 1002, 1003) and SGR (1006).
+constexpr std::uint16_t TrackingModes = 0x07;
+constexpr std::uint16_t SgrMode = 0x10;
+}  // namespace
+
+bool TypedKeyWatch::ApplicationTakes(char mouseForm) const {
+  if ((applicationMouse_ & TrackingModes) == 0) return false;
+  return mouseForm != '<' || (applicationMouse_ & SgrMode) != 0;
+}
+
 TypedKeyWatch::Result TypedKeyWatch::Feed(std::string_view bytes, std::uint64_t now,
                                           const KeyTest& takes) {
   if (held_.empty()) heldSince_ = now;
@@ -20,7 +31,7 @@ TypedKeyWatch::Result TypedKeyWatch::Feed(std::string_view bytes, std::uint64_t 
     // Esc key, not the start of a sequence, and is not held.
     if (used == 0 && rest == "\x1b") used = decoder_.DecodeOne(rest, now, true, events_, what);
     if (used == 0) break;
-    if (what.answer) {
+    if (what.answer || (what.mouseForm != 0 && !ApplicationTakes(what.mouseForm))) {
       held_.erase(at, used);
       continue;
     }
@@ -47,13 +58,18 @@ std::string TypedKeyWatch::Expire(std::uint64_t now) {
   if (held_.empty() || now < Deadline()) return {};
   // What was held goes on as typed; the decoder starts afresh after it.
   events_.clear();
-  Decoded what;
   std::string_view rest = held_;
+  std::string out;
   while (!rest.empty()) {
-    const std::size_t used = decoder_.DecodeOne(rest, now, true, events_, what);
-    rest.remove_prefix(std::max<std::size_t>(used, 1));
+    Decoded what;
+    const std::size_t used =
+        std::max<std::size_t>(decoder_.DecodeOne(rest, now, true, events_, what), 1);
+    // A report cut short that is not the application's is dropped with the others.
+    if (what.mouseForm == 0 || ApplicationTakes(what.mouseForm)) out.append(rest.substr(0, used));
+    rest.remove_prefix(std::min(used, rest.size()));
   }
-  return std::exchange(held_, {});
+  held_.clear();
+  return out;
 }
 
 std::uint64_t TypedKeyWatch::Deadline() const {

@@ -38,12 +38,19 @@ class TypedKeyWatch {
   std::uint64_t Deadline() const;
   // qx asked the terminal for its cursor and had no answer: it may still come, at the start.
   void ExpectCursorReport(std::uint64_t now) { decoder_.ExpectCursorReport(now); }
+  // The application's mouse modes (bits of MouseModeNumbers). A report goes on only when it
+  // asked for reports, and one in SGR form only when it asked for that form: a report the
+  // pop-up's reporting made, still on its way when the pop-up ended, is not the application's.
+  void SetApplicationMouse(std::uint16_t modes) { applicationMouse_ = modes; }
 
  private:
+  bool ApplicationTakes(char mouseForm) const;
+
   KeyDecoder decoder_;
   std::string held_;
   std::uint64_t heldSince_ = 0;
   std::vector<InputEvent> events_;
+  std::uint16_t applicationMouse_ = 0;
 };
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "platform/posix/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -400,29 +401,70 @@ bool KeypadNavigation(char final, KeyEvent& key) {
   return false;
 }
 
-void MouseEvent(const Csi& csi, std::vector<InputEvent>& out) {
-  if (csi.paramCount < 3) return;
-  const int code = csi.params[0];
+// The wheel turns three lines a notch, as a terminal's own scrolling does.
+constexpr int WheelLines = 3;
+
+// One mouse report: the button code without the encoding's offset and the 1-based cell. A
+// code or cell out of range is a malformed report and is dropped.
+void MouseEvent(int code, int column, int row, bool released, std::vector<InputEvent>& out) {
+  constexpr int Largest = 0xFFFF;
+  if (code < 0 || code > 255 || column < 1 || row < 1 || column > Largest || row > Largest) return;
   std::uint8_t shifts = 0;
   if ((code & 4) != 0) shifts |= shift_flags::LeftShift;
   if ((code & 8) != 0) shifts |= shift_flags::Alt;
   if ((code & 16) != 0) shifts |= shift_flags::Ctrl;
   if ((code & 64) != 0) {
-    // The wheel scrolls like the cursor keys.
-    if (csi.final == 'M') {
-      PushKey(out, SpecialEvent((code & 1) != 0 ? Special::Down : Special::Up, 0));
+    // The wheel scrolls like the cursor keys; its sideways notches are no key.
+    if (!released && (code & 2) == 0) {
+      for (int line = 0; line < WheelLines; ++line) {
+        PushKey(out, SpecialEvent((code & 1) != 0 ? Special::Down : Special::Up, 0));
+      }
     }
     return;
   }
+  if ((code & 128) != 0) return;  // the extra buttons: none of the PC's three
   InputEvent event;
   event.kind = InputEvent::Kind::Mouse;
   event.mouse.button = code & 3;
   event.mouse.motion = (code & 32) != 0;
-  event.mouse.press = csi.final == 'M' && (code & 3) != 3;
-  event.mouse.column = csi.params[1] - 1;
-  event.mouse.row = csi.params[2] - 1;
+  event.mouse.press = !released && !event.mouse.motion && (code & 3) != 3;
+  event.mouse.column = column - 1;
+  event.mouse.row = row - 1;
   event.mouse.shifts = shifts;
   out.push_back(event);
+}
+
+// SGR (1006): CSI < code ; column ; row M, or m for a release. urxvt's (1015): the same
+// without '<', the code 32 higher, releases as button 3.
+void MouseReportEvent(const Csi& csi, std::vector<InputEvent>& out) {
+  if (csi.paramCount != 3 || csi.intermediate != 0) return;
+  if (csi.prefix == '<') {
+    MouseEvent(csi.params[0], csi.params[1], csi.params[2], csi.final == 'm', out);
+  } else if (csi.final == 'M') {
+    MouseEvent(csi.params[0] - 32, csi.params[1], csi.params[2], false, out);
+  }
+}
+
+// The bytes of a CSI cut short that no key is the start of: CSI < and parameters with a
+// separator, up to the first byte that cannot be in one; 0 otherwise.
+std::size_t CutSequenceLength(std::string_view bytes) {
+  std::size_t at = 2;
+  const bool sgr = at < bytes.size() && bytes[at] == '<';
+  if (sgr) ++at;
+  bool separator = false;
+  while (at < bytes.size() && (IsDigit(bytes[at]) || bytes[at] == ';')) {
+    separator = separator || bytes[at] == ';';
+    ++at;
+  }
+  return sgr || separator ? at : 0;
+}
+
+// X10 and normal tracking (9, 1000): CSI M and three bytes, each 32 higher than its value.
+constexpr std::size_t X10ReportLength = 6;
+
+void X10MouseEvent(std::string_view bytes, std::vector<InputEvent>& out) {
+  const auto value = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]) - 32; };
+  MouseEvent(value(3), value(4), value(5), false, out);
 }
 
 // The rule of the header: function keys with modifiers carry a first parameter of 1 and a
@@ -437,10 +479,14 @@ bool IsCursorReport(const Csi& csi, bool awaited) {
 
 void CsiEvent(const Csi& csi, KeypadFamily family, std::vector<InputEvent>& out) {
   if (csi.prefix == '<') {
-    if (csi.final == 'M' || csi.final == 'm') MouseEvent(csi, out);
+    if (csi.final == 'M' || csi.final == 'm') MouseReportEvent(csi, out);
     return;
   }
   if (csi.prefix != 0) return;
+  if (csi.final == 'M' && csi.paramCount > 0) {
+    MouseReportEvent(csi, out);
+    return;
+  }
   const int first = csi.paramCount > 0 ? csi.params[0] : 0;
   const std::uint8_t modifiers = ShiftsFromModifier(csi.paramCount > 1 ? csi.params[1] : 0);
   switch (csi.final) {
@@ -655,6 +701,13 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
         }
         return Parse::Done;
       }
+    } else if (bytes.size() >= 3 && bytes[2] == 'M') {
+      // A mouse report of the older form; one cut short is dropped whole, never typed.
+      if (bytes.size() < X10ReportLength && !final) return Parse::NeedMore;
+      used = std::min(bytes.size(), X10ReportLength);
+      mouseForm_ = 'M';
+      if (used == X10ReportLength) X10MouseEvent(bytes, out);
+      return Parse::Done;
     } else {
       Csi csi;
       if (const auto length = ReadCsi(bytes, csi)) {
@@ -667,6 +720,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
           answered_ = reportAwaited_;
           reportAwaited_ = false;
         } else {
+          if ((csi.final == 'M' || csi.final == 'm') && csi.prefix == '<') mouseForm_ = '<';
+          if (csi.final == 'M' && csi.prefix == 0 && csi.paramCount > 0) mouseForm_ = 'u';
           CsiEvent(csi, family_, out);
         }
         return Parse::Done;
@@ -677,7 +732,19 @@ KeyDecoder::Parse KeyDecoder::ParseOne(std::string_view bytes, std::size_t& used
         return Parse::Done;
       }
     }
-    // Cut short when its time was up: Esc, then the rest as typed.
+    // Cut short when its time was up: Esc, then the rest as typed; but a sequence with a
+    // mouse report's form (the SGR prefix, or parameters) is dropped whole.
+    if (const std::size_t length = CutSequenceLength(bytes); length > 0) {
+      used = length;
+      // Two separators are urxvt's report; with one it may be a key's start for a watcher.
+      const auto cut = bytes.substr(0, length);
+      if (cut.size() > 2 && cut[2] == '<') {
+        mouseForm_ = '<';
+      } else if (std::count(cut.begin(), cut.end(), ';') >= 2) {
+        mouseForm_ = 'u';
+      }
+      return Parse::Done;
+    }
     used = 1;
     PushKey(out, SpecialEvent(Special::Escape, 0));
     return Parse::Done;
@@ -773,9 +840,11 @@ std::size_t KeyDecoder::DecodeOne(std::string_view bytes, std::uint64_t now, boo
   const bool wasPasting = inPaste_;
   std::size_t used = 0;
   answered_ = false;
+  mouseForm_ = 0;
   if (ParseOne(bytes, used, out, final) == Parse::NeedMore) return 0;
   what.pasted = wasPasting || inPaste_;
   what.answer = answered_;
+  what.mouseForm = mouseForm_;
   return std::max<std::size_t>(used, 1);
 }
 

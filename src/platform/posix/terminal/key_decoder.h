@@ -57,6 +57,8 @@ KeypadFamily KeypadFamilyOf(std::string_view term);
 struct Decoded {
   bool pasted = false;  // pasted text or its brackets, which are no typed keys
   bool answer = false;  // the awaited cursor report: the terminal's, not typed
+  // A mouse report's form, well made or not: 0 none, '<' SGR, 'u' urxvt's, 'M' X10's.
+  char mouseForm = 0;
 };
 
 class KeyDecoder {
@@ -107,6 +109,7 @@ class KeyDecoder {
   bool reportAwaited_ = false;
   std::uint64_t reportAwaitedUntil_ = 0;
   bool answered_ = false;  // the last sequence parsed was the awaited report
+  char mouseForm_ = 0;     // the last sequence parsed had a mouse report's form
 };
 
 // The shift flags with which the kernel's keyboard port sees a key: those held, with 0x03 ORed

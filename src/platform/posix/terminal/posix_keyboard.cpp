@@ -21,8 +21,13 @@ PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, Clock& clock
 
 void PosixKeyboard::Deliver() {
   for (const InputEvent& event : events_) {
-    // Mouse reports have no reader yet: the engine has no mouse driver on this platform.
-    if (event.kind == InputEvent::Kind::Mouse) continue;
+    if (event.kind == InputEvent::Kind::Mouse) {
+      if (mouse_ != nullptr) {
+        mouse_->Take(event.mouse);
+        mouseReported_ = true;
+      }
+      continue;
+    }
     // Ctrl-L paints the whole screen again, wherever a key is read; it is no key of the engine.
     if (event.key.code == key::CtrlL && terminal_.Entered()) {
       video_.Repaint();
@@ -137,6 +142,8 @@ bool PosixKeyboard::WaitForKey(std::uint32_t milliseconds) {
     // A new size ends the wait: the engine lays its screen out again before it waits on.
     if (std::exchange(resized_, false)) return false;
     if (std::exchange(keyTaken_, false)) return false;
+    if (std::exchange(mouseReported_, false)) return false;
+    if (mouse_ != nullptr && mouse_->TakeUnpolled()) return false;
     if (deadline && clock_.Milliseconds() >= *deadline) return false;
     if (!deadline && !terminal_.Entered() && !decoder_.Pending()) {
       // Without a terminal no key can come: never wait for ever.

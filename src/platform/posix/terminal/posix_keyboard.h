@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/posix/event_waiter.h"
 #include "platform/posix/terminal/key_decoder.h"
+#include "platform/posix/terminal/posix_mouse.h"
 #include "platform/posix/terminal/posix_video.h"
 #include "platform/posix/terminal/terminal.h"
 
@@ -26,6 +27,8 @@ class PosixKeyboard final : public Keyboard {
   void SetPortHook(PortHook hook) override { portHook_ = std::move(hook); }
   // Forgets the keys read and not taken: what a pop-up left behind is no key of the next one.
   void DiscardKeys();
+  // Where the terminal's mouse reports go; without one they are dropped.
+  void SetMouse(PosixMouse* mouse) { mouse_ = mouse; }
 
  private:
   // One wait of the waiter up to the deadline, and what came in it taken in.
@@ -51,6 +54,8 @@ class PosixKeyboard final : public Keyboard {
   bool resized_ = false;  // a new size came that the next wait for a key reports
   PortHook portHook_;
   bool keyTaken_ = false;  // the hook took a key: the wait for a key ends
+  PosixMouse* mouse_ = nullptr;
+  bool mouseReported_ = false;  // a mouse report came: the wait for a key ends for a poll
 };
 
 }  // namespace qx

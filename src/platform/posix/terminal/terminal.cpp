@@ -19,14 +19,20 @@ namespace qx {
 // xterm's Meta-sends-Escape (1036) is saved on the way in and put back as it was on the way
 // out (XTSAVE, XTRESTORE); terminals without it ignore both.
 const std::string_view TerminalRestoreSequence =
-    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>\x1b[?1036r"
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>"
+    "\x1b[?1036r"
     "\x1b[?1049l";
 // A host never took the other screen nor saved a mode: leaving a screen it is not on would put
 // the cursor back where some program of the application saved it when it took that screen.
 constexpr std::string_view HostRestoreSequence =
-    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>";
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l\x1b[?2004l\x1b>";
 
 namespace {
+
+// Button and any-motion tracking; of the encodings the last one a terminal knows wins, so SGR
+// where there is SGR, else urxvt's, else the plain bytes.
+constexpr std::string_view MouseOnSequence = "\x1b[?1000h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
+constexpr std::string_view MouseOffSequence = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l";
 
 // Alt keys as Esc and the key (xterm would send them as 8-bit characters).
 constexpr std::string_view EnterSequence =
@@ -134,6 +140,13 @@ void Terminal::TakeModes() {
   taken.store(true);
   state_ = TerminalState::Owned;
   Write(hosted_ ? std::string_view(popUpEnter_) : EnterSequence);
+  if (mouseReporting_) Write(MouseOnSequence);
+}
+
+void Terminal::SetMouseReporting(bool on) {
+  if (on == mouseReporting_) return;
+  mouseReporting_ = on;
+  if (Entered()) Write(on ? MouseOnSequence : MouseOffSequence);
 }
 
 // The user's modes kept for every way out, then raw mode; false when there is no terminal.
@@ -221,6 +234,7 @@ void Terminal::Enter() {
   if (hosted_) {
     state_ = TerminalState::Owned;
     Write(popUpEnter_);
+    if (mouseReporting_) Write(MouseOnSequence);
     return;
   }
   // Raw already for the cursor's answer, which must not be echoed.
@@ -232,7 +246,10 @@ void Terminal::Enter() {
 void Terminal::Suspend() {
   if (hosted_ && state_ != TerminalState::Suspended) {
     // The application's modes go back with the user's own terminal modes.
-    if (state_ == TerminalState::Owned) Write(popUpLeave_);
+    if (state_ == TerminalState::Owned) {
+      if (mouseReporting_) Write(MouseOffSequence);
+      Write(popUpLeave_);
+    }
     suspendedOwned_ = state_ == TerminalState::Owned;
     ::tcsetattr(inputFd_, TCSANOW, &saved.modes);
     state_ = TerminalState::Suspended;
@@ -258,9 +275,12 @@ void Terminal::Leave() {
   // A pop-up ends: the application's modes go back, and the host keeps the terminal raw.
   if (hosted_ && state_ == TerminalState::Owned) {
     state_ = TerminalState::Outside;
+    // The viewer's reporting first, so that only the application's own modes come back.
+    if (std::exchange(mouseReporting_, false)) Write(MouseOffSequence);
     Write(popUpLeave_);
     return;
   }
+  mouseReporting_ = false;
   if (state_ == TerminalState::Outside && !hosted_) return;
   state_ = TerminalState::Outside;
   hosted_ = false;

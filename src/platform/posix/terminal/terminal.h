@@ -96,6 +96,10 @@ class Terminal {
   void SetTranscript(Transcript* transcript) { transcript_ = transcript; }
   TerminalSize Size() const;
 
+  // The mouse reported with every motion, in SGR form where the terminal has it, while the
+  // viewer runs; off again when it gives the terminal back, in any way.
+  void SetMouseReporting(bool on);
+
  private:
   bool TakeRaw();
   void TakeModes();
@@ -114,6 +118,7 @@ class Terminal {
   Transcript* transcript_ = nullptr;
   std::string popUpEnter_;
   std::string popUpLeave_;
+  bool mouseReporting_ = false;
 };
 
 // Finds a cursor position report (CSI row ; column R) in terminal input; the bytes around it
