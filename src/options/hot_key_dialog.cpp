@@ -10,6 +10,7 @@
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "viewer/mouse.h"
 #include "viewer/relayout.h"
 
 namespace qx {
@@ -112,14 +113,23 @@ void DrawDialog(DialogEngine& engine) {
   PutStringAt(engine, 39 + shift, top + 10, colors.normal, "[ENTER = OK]      [ESC = Cancel]");
 }
 
-// A key as the BIOS gives it, the screen laid out again meanwhile when its size changes.
-KeyCode ReadDialogKey(DialogEngine& engine) {
+// What the dialog reads: a key as the BIOS gives it, or a click of the mouse.
+struct DialogInput {
+  KeyCode key = 0;
+  bool clicked = false;  // the left button as Enter, the right as Esc, with nothing held
+};
+
+// The next key or click, the screen laid out again meanwhile when its size changes. The mouse's
+// motion picks nothing here: it would make a cursor key the new hot key.
+DialogInput ReadDialogInput(DialogEngine& engine) {
   for (;;) {
     if (engine.platform.video != nullptr && engine.platform.video->TakeResized()) {
       LayOutAnew(engine);
     }
-    if (KeyAvailable(engine) != 0) return ReadKey(engine);
-    engine.platform.keyboard->WaitForKey(Keyboard::Forever);
+    const KeyCode polled = PollMouse(engine);
+    if (polled == key::Enter || polled == key::Esc) return {polled, true};
+    if (KeyAvailable(engine) != 0) return {ReadKey(engine), false};
+    if (polled == 0) engine.platform.keyboard->WaitForKey(Keyboard::Forever);
   }
 }
 
@@ -178,8 +188,8 @@ void SelectHotKey(DialogEngine& engine) {
   {
     const OverlayScope shown(engine, [](DocumentEngine& e) { DrawDialog(DialogPart(e)); });
     for (;;) {
-      const KeyCode key = ReadDialogKey(engine);
-      const bool modified = (engine.keyboard.shiftState & ModifierBits) != 0;
+      const auto [key, clicked] = ReadDialogInput(engine);
+      const bool modified = !clicked && (engine.keyboard.shiftState & ModifierBits) != 0;
       if (IsEnterKey(key) && !modified) {
         Accept(engine);
         break;

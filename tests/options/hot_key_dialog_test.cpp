@@ -17,6 +17,7 @@
 #include "tests/support/document_fixture.h"
 #include "tools/guide_builder.h"
 #include "viewer/menu_bar.h"
+#include "viewer/mouse.h"
 
 namespace qx {
 namespace {
@@ -247,6 +248,26 @@ TEST(HotKeyDialog, TheLastKeyBeforeEnterCounts) {
   HotKeyMachine again;
   again.Run({{0x59, 0}, {F2, 0x5500, LeftShift}, {0x1C, key::KeypadEnter}});
   EXPECT_EQ(again.engine.settings.hotKeyList[0], 0x023C);
+}
+
+// A click answers the dialog as Enter or Esc; moving the mouse picks no cursor key.
+TEST(HotKeyDialog, ALeftClickTakesThePendingKeyAndMotionPicksNone) {
+  HotKeyMachine pc;
+  pc.machine.mouse.present = true;
+  pc.machine.mouse.stateSize = 100;
+  ASSERT_TRUE(LoadMouse(pc.engine, MouseStateSizeOf(&pc.machine.mouse)));
+  int presses = 0;
+  pc.onPress = [&] {
+    // As Shift+F3 is pressed: the mouse moves a long way down, then the left button clicks.
+    if (++presses == 2) {
+      pc.machine.mouse.motion = {0, 400};
+      pc.machine.mouse.buttonReads = {1, 0};
+    }
+  };
+  pc.Run({{F2, 0x5500, LeftShift}, {0x3D, 0x5600, LeftShift}});
+  EXPECT_EQ(pc.engine.settings.hotKeyList[0], 0x023D) << "the click took Shift+F3";
+  EXPECT_EQ(pc.Name(), "Lt-Shift-F3");
+  EXPECT_TRUE(pc.IsHotKey(0x3D, LeftShift));
 }
 
 // The current hot key is a key like any other in the dialog: it does not end the pop-up.
