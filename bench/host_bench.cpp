@@ -1,12 +1,15 @@
 // The resident host against no host, against dtach (which only passes bytes through, as the
-// host does now that its model runs in a process of its own) and against tmux, side by side in
-// one run, each in a pseudo-terminal of its own whose other side this program drains as fast
-// as it can (a terminal that is never the limit): the throughput of cat over 100 MB of mixed
-// text at 80x25 and 200x50 and the processor time all the processes of each way took (medians
-// of interleaved rounds, with the least and the most), the added latency of a key echoed back,
-// the memory of the host against tmux's server, the host's processor time while idle, and a
-// copy unloaded before the output (it only passes bytes) against no host.
+// host does now that its model runs in a process of its own), against tmux and against screen,
+// side by side in one run, each in a pseudo-terminal of its own whose other side this program
+// drains as fast as it can (a terminal that is never the limit): the throughput of cat over
+// 100 MB of mixed text at 80x25, 200x50 and 300x100 and the processor time all the processes of
+// each way took, the added latency of a key echoed back, the memory of every process of each
+// way (tmux's and screen's server and client, the host and its model), the host's
+// processor time while idle, and a copy unloaded before the output (it only passes bytes)
+// against no host. Figures are medians of five interleaved rounds with the least and
+// the most; ratios are taken round by round.
 //
+// Needs dtach, tmux and screen (apt-get install dtach tmux screen).
 // Usage: qx_bench_host [megabytes [other qx]]   (qx and the bundled guide are found beside this
 // program; another build of qx, say one from before a change, is measured beside it as "base")
 #include <fcntl.h>
@@ -144,6 +147,17 @@ std::string Script(const Setup& setup, const std::string& name, const std::strin
   return path.string();
 }
 
+// A terminal multiplexer (tmux, screen) running a program, under names of this run's own.
+Pty SpawnPeer(const Setup& setup, const std::string& way, const std::string& program, int columns,
+              int rows) {
+  if (way == "screen") {
+    return Spawn({"/usr/bin/screen", "-c", "/dev/null", "-S", "qx-bench-screen", program}, columns,
+                 rows, Environment(setup, "/bin/sh"));
+  }
+  return Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", program},
+               columns, rows, Environment(setup, "/bin/sh"));
+}
+
 struct Run {
   double throughput = 0;  // MB/s
   double processor = 0;   // seconds of all its processes
@@ -177,8 +191,7 @@ Run Throughput(const Setup& setup, const std::string& way, int columns, int rows
     pty = Spawn({"/usr/bin/dtach", "-c", socket, "-E", "-z", "-r", "none", cat}, columns, rows,
                 Environment(setup, "/bin/sh"));
   } else {
-    pty = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", cat}, columns,
-                rows, Environment(setup, "/bin/sh"));
+    pty = SpawnPeer(setup, way, cat, columns, rows);
   }
   Run run;
   const double seconds = Drain(pty, terminalRate);
@@ -247,14 +260,31 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-pid_t TmuxServer() {
-  FILE* pipe = ::popen("pgrep -f 'tmux -L qx-bench' | head -1", "r");
-  int pid = 0;
-  if (pipe != nullptr) {
-    if (std::fscanf(pipe, "%d", &pid) != 1) pid = 0;
-    ::pclose(pipe);
+// Every process running the program whose command line holds the marker: all of a peer's
+// processes, a server and its client.
+std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& marker) {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+    if (error || exe != program) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string command((std::istreambuf_iterator<char>(in)), {});
+    if (command.find(marker) != std::string::npos) found.push_back(std::atoi(name.c_str()));
   }
-  return pid;
+  return found;
+}
+
+// Their resident memory, in kB.
+long MemoryOf(const std::vector<pid_t>& processes) {
+  long total = 0;
+  for (const pid_t pid : processes) {
+    const long rss = Field(pid, "status", "VmRSS:");
+    if (rss > 0) total += rss;
+  }
+  return total;
 }
 
 }  // namespace
@@ -273,12 +303,13 @@ int main(int argc, char** argv) {
   // Descendants that leave their parent are reaped here, their processor time counted.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   constexpr int Rounds = 5;
-  const char* ways[] = {"direct", "qx", "dtach", "tmux", "base"};
+  const char* ways[] = {"direct", "qx", "dtach", "tmux", "screen", "base"};
+  constexpr std::size_t Qx = 1;
   setup.base = argc > 2 ? argv[2] : "";
   const std::size_t Ways = setup.base.empty() ? std::size(ways) - 1 : std::size(ways);
   std::printf("cat over %zu MB, medians of %d interleaved rounds [least, most]:\n", megabytes,
               Rounds);
-  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}}) {
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}, std::pair{300, 100}}) {
     std::array<std::vector<double>, std::size(ways)> rates;
     std::array<std::vector<double>, std::size(ways)> times;
     for (int round = 0; round < Rounds; ++round) {
@@ -288,40 +319,30 @@ int main(int argc, char** argv) {
         times[way].push_back(run.processor);
       }
     }
-    std::array<Spread, std::size(ways)> rate;
-    std::array<Spread, std::size(ways)> time;
     for (std::size_t way = 0; way < Ways; ++way) {
-      rate[way] = SpreadOf(rates[way]);
-      time[way] = SpreadOf(times[way]);
+      const Spread rate = SpreadOf(rates[way]);
+      const Spread time = SpreadOf(times[way]);
       std::printf("  %dx%d %-6s: %7.1f MB/s [%.1f, %.1f], processor %.2f s [%.2f, %.2f]\n", columns,
-                  rows, ways[way], rate[way].median, rate[way].least, rate[way].most,
-                  time[way].median, time[way].least, time[way].most);
+                  rows, ways[way], rate.median, rate.least, rate.most, time.median, time.least,
+                  time.most);
     }
-    // The ratio of medians, and the spread of the ratio from the extremes.
-    const auto ratio = [](const Spread& a, const Spread& b) {
-      std::printf("%.2f [%.2f, %.2f]", a.median / b.median, a.least / b.most, a.most / b.least);
+    // qx against each other way, round by round.
+    const auto ratios = [&](const char* what, const auto& values) {
+      std::printf("  %dx%d %s", columns, rows, what);
+      for (std::size_t way = 0; way < Ways; ++way) {
+        if (way == Qx) continue;
+        std::vector<double> perRound;
+        for (int round = 0; round < Rounds; ++round)
+          perRound.push_back(values[Qx][static_cast<std::size_t>(round)] /
+                             values[way][static_cast<std::size_t>(round)]);
+        const Spread ratio = SpreadOf(perRound);
+        std::printf("%s qx/%s %.2f [%.2f, %.2f]", way == 0 ? "" : ",",
+                    way == 0 ? "no host" : ways[way], ratio.median, ratio.least, ratio.most);
+      }
+      std::printf("\n");
     };
-    std::printf("  %dx%d throughput qx/no host ", columns, rows);
-    ratio(rate[1], rate[0]);
-    std::printf(", qx/dtach ");
-    ratio(rate[1], rate[2]);
-    std::printf(", qx/tmux ");
-    ratio(rate[1], rate[3]);
-    if (Ways > 4) {
-      std::printf(", qx/base ");
-      ratio(rate[1], rate[4]);
-    }
-    std::printf("\n  %dx%d processor  qx/no host ", columns, rows);
-    ratio(time[1], time[0]);
-    std::printf(", qx/dtach ");
-    ratio(time[1], time[2]);
-    std::printf(", qx/tmux ");
-    ratio(time[1], time[3]);
-    if (Ways > 4) {
-      std::printf(", qx/base ");
-      ratio(time[1], time[4]);
-    }
-    std::printf("\n");
+    ratios("throughput", rates);
+    ratios("processor ", times);
   }
 
   // A copy unloaded before the output starts: what it costs to pass the bytes alone.
@@ -369,21 +390,37 @@ int main(int argc, char** argv) {
   const long idleBefore = CpuTicks(hosted.child);
   Settle(hosted.master, 10000);
   const long idleTicks = CpuTicks(hosted.child) - idleBefore;
-  const long hostRss = Field(hosted.child, "status", "VmRSS:");
-  ::kill(hosted.child, SIGHUP);
-  Drain(hosted);
   std::printf("echo of a key (median us): no host %.1f, qx %.1f, added %.1f\n", directEcho,
               hostedEcho, hostedEcho - directEcho);
   std::printf("idle host over 10 s: %ld ticks of processor time\n", idleTicks);
 
-  Pty tmux = Spawn({"/usr/bin/tmux", "-L", "qx-bench", "-f", "/dev/null", "new-session", echo}, 80,
-                   25, Environment(setup, "/bin/sh"));
-  Settle(tmux.master, 600);
-  const long tmuxRss = Field(TmuxServer(), "status", "VmRSS:");
-  std::system("tmux -L qx-bench kill-server 2>/dev/null");
-  Drain(tmux);
-  std::printf("memory (VmRSS kB): qx host %ld, tmux server %ld; qx/tmux %.2f\n", hostRss, tmuxRss,
-              static_cast<double>(hostRss) / static_cast<double>(tmuxRss));
+  // Every process of each way, with the same application waiting in it.
+  const long hostMemory = MemoryOf(ProcessesOf(setup.qx, setup.qx));
+  ::kill(hosted.child, SIGHUP);
+  Drain(hosted);
+  std::printf("memory (VmRSS kB, all the processes of each): qx %ld", hostMemory);
+  for (const std::string way : {"dtach", "tmux", "screen"}) {
+    const std::string socket = (setup.directory / "dtach.socket").string();
+    Pty peer = way == "dtach"
+                   ? Spawn({"/usr/bin/dtach", "-c", socket, "-E", "-z", "-r", "none", echo}, 80, 25,
+                           Environment(setup, "/bin/sh"))
+                   : SpawnPeer(setup, way, echo, 80, 25);
+    Settle(peer.master, 600);
+    const std::vector<pid_t> processes = way == "dtach" ? ProcessesOf("/usr/bin/dtach", socket)
+                                         : way == "tmux"
+                                             ? ProcessesOf("/usr/bin/tmux", "qx-bench")
+                                             : ProcessesOf("/usr/bin/screen", "qx-bench-screen");
+    const long memory = MemoryOf(processes);
+    // A server that left the pty may still hold it open: all of them end.
+    for (const pid_t pid : processes)
+      ::kill(pid, SIGTERM);
+    Drain(peer);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::printf(", %s %ld (qx/%s %.2f)", way.c_str(), memory, way.c_str(),
+                static_cast<double>(hostMemory) / static_cast<double>(memory));
+  }
+  std::printf("\n");
   fs::remove_all(setup.directory);
   return 0;
 }

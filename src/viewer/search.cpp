@@ -163,14 +163,21 @@ void ReadOpened(ViewerEngine& engine, std::uint16_t type) {
 
 // How often a long walk shows the screen ("Searching", and what a resize asks for).
 constexpr std::uint64_t PresentInterval = 50;  // milliseconds
+// How often it looks at the keyboard: a look costs a wait on the terminal, a line of a short
+// entry far less, and Esc must still stop the walk at once as the user sees it.
+constexpr std::uint64_t KeyLookInterval = 5;  // milliseconds
 
 bool EscPressed(ViewerEngine& engine) {
   const std::uint64_t now = engine.platform.clock.Milliseconds();
-  std::uint64_t& presented = engine.searchCursor.presentedAt;
-  if (engine.platform.video != nullptr && now - presented >= PresentInterval) {
+  SearchCursor& c = engine.searchCursor;
+  if (engine.platform.video != nullptr && now - c.presentedAt >= PresentInterval) {
     engine.platform.video->Present();
-    presented = now;
+    c.presentedAt = now;
   }
+  // The first look of a walk is always made: a key already waiting stops it before it starts.
+  if (c.keysLooked && now - c.keysLookedAt < KeyLookInterval) return engine.viewer.hotKeyPending;
+  c.keysLooked = true;
+  c.keysLookedAt = now;
   while (KeyAvailable(engine) != 0) {
     if (ReadKey(engine) == key::Esc) return true;
   }
@@ -412,6 +419,7 @@ void SearchAllText(ViewerEngine& engine) {
   const std::uint8_t checkMenu = engine.menus.checkMarkMenu;
   const std::int8_t checkItem = engine.menus.checkMarkItem;
   SearchCursor& c = CursorOf(engine);
+  c.keysLooked = false;
   Walk walk = Walk::NotFound;
   if (CanResume(engine)) {
     walk = ResumeWalk(engine);

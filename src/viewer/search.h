@@ -64,8 +64,10 @@ struct SearchCursor {
   std::uint32_t current = 0;
   int lines = 0;
   int item = 0;
-  SeenEntries seen;               // of the walk's phase
-  std::uint64_t presentedAt = 0;  // when the walk last showed the screen
+  SeenEntries seen;                // of the walk's phase
+  std::uint64_t presentedAt = 0;   // when the walk last showed the screen
+  bool keysLooked = false;         // the walk has looked at the keyboard since it began
+  std::uint64_t keysLookedAt = 0;  // and when it last did
 };
 
 // The dialog that asks for the text; returns the key that ended it.

@@ -90,6 +90,36 @@ TEST_F(PosixDosTest, SeeksAndReadsGiveTheFilesBytes) {
   dos_.Close(handle);
 }
 
+// A file read ahead is read again once the engine looks at its stamp (its look for a changed
+// file): what was rewritten in place comes as it is now, and a file cut shorter gives a short
+// read at its new end. Seeks from the end and back before the start act as on the file.
+TEST_F(PosixDosTest, AFileThatChangesUnderItsReaderIsReadAsItIsNow) {
+  Write("guide.ng", std::string(40'000, 'a'));
+  const FileHandle handle = dos_.Open(Path("guide.ng"), open_mode::ReadOnlyDenyWrite);
+  ASSERT_NE(handle, NoHandle);
+  std::vector<std::uint8_t> got(100);
+  const auto readAt = [&](std::int32_t at) {
+    dos_.Seek(handle, at, SeekOrigin::Start);
+    const std::size_t count = dos_.Read(handle, got);
+    return std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(count));
+  };
+  EXPECT_EQ(readAt(30'000), std::string(100, 'a'));
+  {
+    std::fstream file(Path("guide.ng"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(30'000);
+    file << std::string(100, 'b');
+  }
+  fs::resize_file(Path("guide.ng"), 30'050);
+  dos_.FileDateTime(handle);
+  EXPECT_EQ(readAt(30'000), std::string(50, 'b')) << "the bytes as they are, to the new end";
+  EXPECT_EQ(readAt(31'000), "") << "past the end: nothing";
+  EXPECT_EQ(dos_.Seek(handle, -50, SeekOrigin::End), 30'000U);
+  EXPECT_EQ(dos_.Seek(handle, 10, SeekOrigin::Current), 30'010U);
+  dos_.Seek(handle, -1, SeekOrigin::Start);
+  EXPECT_NE(dos_.lastError(), DosError::None) << "before the start";
+  dos_.Close(handle);
+}
+
 TEST_F(PosixDosTest, ReportsMissingFilesAndDirectoriesApart) {
   EXPECT_EQ(dos_.Open(Path("none.ng"), open_mode::ReadOnly), NoHandle);
   EXPECT_EQ(dos_.lastError(), DosError::FileNotFound);

@@ -161,6 +161,46 @@ TEST(Search, EscStopsALongAllTextSearch) {
   EXPECT_EQ(v.engine.search.wantedMatch, 0);
 }
 
+// Counts the walk's looks at the keyboard (each one a read of the terminal on a real one).
+struct CountingKeyboard final : Keyboard {
+  explicit CountingKeyboard(Keyboard& wrapped) : inner(wrapped) {}
+  KeyBuffer& Buffer() override {
+    ++looks;
+    return inner.Buffer();
+  }
+  std::uint8_t ShiftFlags() override { return inner.ShiftFlags(); }
+  std::uint8_t LastMakeCode() override { return inner.LastMakeCode(); }
+  bool WaitForKey(std::uint32_t milliseconds) override { return inner.WaitForKey(milliseconds); }
+  void SetPortHook(PortHook hook) override { inner.SetPortHook(std::move(hook)); }
+  Keyboard& inner;
+  int looks = 0;
+};
+
+// A walk over many lines looks at the keyboard by the clock, not once a line: while the
+// clock stands still it looks once, however many lines it passes.
+TEST(Search, TheWalkLooksAtTheKeyboardByTheClock) {
+  GuideBuilder guide;
+  guide.Menu("Main").Item("List", "list");
+  auto& list = guide.Short("list");
+  constexpr int Lines = 200;
+  for (int i = 0; i < Lines; ++i)
+    list.Line("line " + std::to_string(i), "e" + std::to_string(i));
+  for (int i = 0; i < Lines; ++i)
+    guide.Long("e" + std::to_string(i)).Text("text " + std::to_string(i));
+  Viewer v(guide);
+  SetText(v.engine, "nowhere");
+  v.engine.search.searchAll = true;
+  v.machine.keyboard.script = {key::Enter};  // the key that ends Not Found
+  v.machine.keyboard.scriptPosition = 0;
+  CountingKeyboard counting(*v.engine.platform.keyboard);
+  Keyboard* const real = v.engine.platform.keyboard;
+  v.engine.platform.keyboard = &counting;
+  DispatchKey(v.engine, key::F4);
+  v.engine.platform.keyboard = real;
+  EXPECT_EQ(v.engine.search.wantedMatch, 0) << "not found";
+  EXPECT_LT(counting.looks, Lines / 10);
+}
+
 // The hot key, pressed while a walk runs, stops it as Esc does, where the text would be found;
 // the viewer's loop then ends the viewer.
 TEST(Search, TheHotKeyStopsAnAllTextSearch) {
@@ -305,6 +345,7 @@ TEST(Search, TheRightButtonStopsAnAllTextSearch) {
   SetText(v.engine, "target");
   v.engine.search.searchAll = true;
   v.machine.mouse.buttonReads = {2, 0};      // pressed at the first poll, released at the next
+  v.machine.clock.stepPerRead = 5;           // the walk takes time: it looks at the mouse again
   v.machine.keyboard.script = {key::Enter};  // for a wait after the walk, if there is one
   v.machine.keyboard.scriptPosition = 0;
   DispatchKey(v.engine, key::F4);

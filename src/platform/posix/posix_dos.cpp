@@ -18,6 +18,9 @@
 namespace qx {
 namespace {
 
+// Bytes read ahead at once from a plain file opened to read.
+constexpr std::size_t ReadAheadBlock = 16 * 1024;
+
 // A path string for the system calls; a path with a NUL inside names no file.
 bool ToPath(std::string_view path, std::string& out) {
   if (path.find('\0') != std::string_view::npos) return false;
@@ -272,7 +275,16 @@ DosResult<FileHandle> PosixDos::Open(std::string_view path, std::uint8_t mode) {
     ::close(fd);
     return {NoHandle, DosErrorFromErrno(error)};
   }
-  return AsHandle(fd);
+  const DosResult<FileHandle> handle = AsHandle(fd);
+  if (handle.error == DosError::None && access == open_mode::ReadOnly && S_ISREG(info.st_mode)) {
+    const auto free = std::find_if(readers_.begin(), readers_.end(),
+                                   [](const ReadAheadFile& r) { return r.fd < 0; });
+    if (free != readers_.end()) {
+      *free = ReadAheadFile{};
+      free->fd = fd;
+    }
+  }
+  return handle;
 }
 
 DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
@@ -299,7 +311,65 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
   return AsHandle(fd);
 }
 
+PosixDos::ReadAheadFile* PosixDos::ReadAheadOf(FileHandle handle) {
+  if (handle < 0) return nullptr;
+  const auto found = std::find_if(readers_.begin(), readers_.end(),
+                                  [handle](const ReadAheadFile& r) { return r.fd == handle; });
+  return found == readers_.end() ? nullptr : &*found;
+}
+
+DosResult<std::size_t> PosixDos::ReadAhead(ReadAheadFile& file, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const auto holds = [&file](const Block& b) {
+      return b.length != 0 && file.position >= b.start && file.position < b.start + b.length;
+    };
+    auto block = std::find_if(file.blocks.begin(), file.blocks.end(), holds);
+    if (block != file.blocks.end()) {
+      const std::size_t count =
+          std::min<std::uint64_t>(into.size() - done, block->start + block->length - file.position);
+      std::memcpy(into.data() + done, block->bytes.data() + (file.position - block->start), count);
+      block->used = ++file.uses;
+      done += count;
+      file.position += count;
+      continue;
+    }
+    block = std::min_element(file.blocks.begin(), file.blocks.end(),
+                             [](const Block& a, const Block& b) { return a.used < b.used; });
+    if (block->bytes.empty()) block->bytes.resize(ReadAheadBlock);
+    const ssize_t got = ::pread(file.fd, block->bytes.data(), block->bytes.size(),
+                                static_cast<off_t>(file.position));
+    if (got < 0 && errno == EINTR) continue;
+    block->length = 0;
+    if (got < 0) {
+      if (done > 0) break;
+      return {0, errno == EIO ? DosError::ReadFault : DosErrorFromErrno(errno)};
+    }
+    if (got == 0) break;
+    block->start = file.position;
+    block->length = static_cast<std::size_t>(got);
+  }
+  return {done};
+}
+
+DosResult<std::uint32_t> PosixDos::SeekAhead(ReadAheadFile& file, std::int32_t offset,
+                                             SeekOrigin origin) {
+  std::int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = static_cast<std::int64_t>(file.position);
+  if (origin == SeekOrigin::End) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return {0, DosErrorFromErrno(errno)};
+    base = info.st_size;
+  }
+  const std::int64_t at = base + offset;
+  if (at < 0) return {0, DosErrorFromErrno(EINVAL)};
+  file.position = static_cast<std::uint64_t>(at);
+  if (at > static_cast<std::int64_t>(UINT32_MAX)) return {0, DosError::InvalidFunction};
+  return {static_cast<std::uint32_t>(at)};
+}
+
 DosResult<std::size_t> PosixDos::Read(FileHandle handle, std::span<std::uint8_t> into) {
+  if (ReadAheadFile* file = ReadAheadOf(handle)) return ReadAhead(*file, into);
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t got = ::read(handle, into.data() + done, into.size() - done);
@@ -341,6 +411,7 @@ DosResult<std::size_t> PosixDos::Write(FileHandle handle, std::span<const std::u
 }
 
 DosResult<std::uint32_t> PosixDos::Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
+  if (ReadAheadFile* file = ReadAheadOf(handle)) return SeekAhead(*file, offset, origin);
   int whence = SEEK_SET;
   if (origin == SeekOrigin::Current) whence = SEEK_CUR;
   if (origin == SeekOrigin::End) whence = SEEK_END;
@@ -363,6 +434,7 @@ DosResult<bool> PosixDos::Close(FileHandle handle) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {false, DosError::WriteFault};
     return {true};
   }
+  if (ReadAheadFile* file = ReadAheadOf(handle)) *file = ReadAheadFile{};
   if (::close(handle) != 0 && errno != EINTR) return {false, DosErrorFromErrno(errno)};
   return {true};
 }
@@ -390,6 +462,10 @@ DosResult<bool> PosixDos::Rename(std::string_view from, std::string_view to) {
 }
 
 DosResult<DosDateTime> PosixDos::FileDateTime(FileHandle handle) {
+  if (ReadAheadFile* file = ReadAheadOf(handle)) {
+    for (Block& block : file->blocks)
+      block.length = 0;
+  }
   struct stat info {};
   if (::fstat(handle, &info) != 0) return {{}, DosErrorFromErrno(errno)};
   return {StampOf(info)};

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -46,8 +47,32 @@ class PosixDos final : public DosBackend {
     int pid = -1;
   };
 
+  // A plain file opened to read is read ahead: a few blocks, each read at once with pread,
+  // and a position kept here, so that a walk over small records (a list's items here, the
+  // entries they lead to there) makes no system call for each one; a seek only moves the
+  // position. The block used longest ago is read again where the position leaves them all,
+  // and all are dropped when the file's stamp is asked for, the engine's look for a changed
+  // file; a file that shrinks gives the short reads it gives without them.
+  struct Block {
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    std::uint64_t used = 0;  // when it was last read from
+    std::vector<std::uint8_t> bytes;
+  };
+  struct ReadAheadFile {
+    int fd = -1;
+    std::uint64_t position = 0;
+    std::uint64_t uses = 0;
+    std::array<Block, 4> blocks{};
+  };
+  ReadAheadFile* ReadAheadOf(FileHandle handle);
+  static DosResult<std::size_t> ReadAhead(ReadAheadFile& file, std::span<std::uint8_t> into);
+  static DosResult<std::uint32_t> SeekAhead(ReadAheadFile& file, std::int32_t offset,
+                                            SeekOrigin origin);
+
   std::array<Search, 8> searches_{};
   std::array<PrintJob, 4> printJobs_{};
+  std::array<ReadAheadFile, 8> readers_{};
 };
 
 // The DOS error code for an errno value; path, when given, tells a missing file from a

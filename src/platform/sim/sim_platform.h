@@ -42,8 +42,9 @@ class SimEnvironment final : public Environment {
 class SimClock final : public Clock {
  public:
   std::uint64_t milliseconds = 0;
+  std::uint64_t stepPerRead = 0;  // time that passes at each read of it, for work that looks
   std::uint32_t Ticks() override;
-  std::uint64_t Milliseconds() override { return milliseconds; }
+  std::uint64_t Milliseconds() override { return milliseconds += stepPerRead; }
   void Sleep(std::uint32_t ms) override { milliseconds += ms; }
 };
 
