@@ -59,6 +59,10 @@ struct Resize {
   Size to;
 };
 
+void PrintTo(const Resize& r, std::ostream* os) {
+  *os << r.state->name << " to " << r.to.columns << "x" << r.to.rows;
+}
+
 class ResizeInATerminal : public testing::TestWithParam<Resize> {};
 
 TEST_P(ResizeInATerminal, GivesTheFrameOfAStartAtTheNewSize) {

@@ -221,6 +221,10 @@ struct ExistingCase {
   std::string expected;
 };
 
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ExistingFile : public testing::TestWithParam<ExistingCase> {};
 
 TEST_P(ExistingFile, IsTreatedAsTheKeySays) {

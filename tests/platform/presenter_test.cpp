@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,22 @@ std::vector<std::vector<Cell>> EveryCellFrames(int columns, int rows) {
   return frames;
 }
 
+}  // namespace
+
+// Found by argument-dependent lookup, so it stands beside the type.
+void PrintTo(ColorMode mode, std::ostream* os) {
+  constexpr std::array<const char*, 3> Names{"Ansi16", "TrueColor", "Monochrome"};
+  *os << Names.at(static_cast<std::size_t>(mode));
+}
+
+namespace {
+
+std::string ModeName(const testing::TestParamInfo<std::pair<ColorMode, bool>>& param) {
+  std::ostringstream name;
+  PrintTo(param.param.first, &name);
+  return name.str() + (param.param.second ? "_Blink" : "_Bright");
+}
+
 class PresenterModes : public testing::TestWithParam<std::pair<ColorMode, bool>> {};
 
 TEST_P(PresenterModes, ShowsEveryCharacterWithEveryAttribute) {
@@ -151,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PresenterModes,
                          testing::Values(std::make_pair(ColorMode::Ansi16, true),
                                          std::make_pair(ColorMode::Ansi16, false),
                                          std::make_pair(ColorMode::TrueColor, true),
-                                         std::make_pair(ColorMode::Monochrome, true)));
+                                         std::make_pair(ColorMode::Monochrome, true)),
+                         ModeName);
 
 TEST(Presenter, WritesOnlyWhatChanged) {
   constexpr int Columns = 80;

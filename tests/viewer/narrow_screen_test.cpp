@@ -125,6 +125,10 @@ bool LeftEdge(Cell cell) {
          std::string_view::npos;
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.state->name << " at " << c.columns << " columns";
+}
+
 class NarrowScreen : public testing::TestWithParam<Case> {};
 
 TEST_P(NarrowScreen, KeepsTheLayoutWithinTheWidth) {
