@@ -33,6 +33,8 @@ class Environment {
   // Whether what lies in a directory is safe from other users: the directory is the user's
   // own and nobody else may write to it (and so remove or replace what is there).
   virtual bool IsPrivateDirectory(std::string_view path) const = 0;
+  // Whether the path names a directory (following links).
+  virtual bool IsDirectory(std::string_view path) const = 0;
 };
 
 }  // namespace qx

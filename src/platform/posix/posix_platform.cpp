@@ -107,6 +107,13 @@ bool PosixEnvironment::IsPrivateDirectory(std::string_view path) const {
   return DirectoryIsPrivateTo(path, ::geteuid());
 }
 
+bool PosixEnvironment::IsDirectory(std::string_view path) const {
+  const std::string name(path);
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::uint64_t PosixClock::Milliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -179,6 +186,16 @@ bool PosixConsole::MoveToColumn(int column) {
   if (column > 0) kept_ += "\x1b[" + std::to_string(column) + "C";
   FlushIfDue();
   return true;
+}
+
+void PosixConsole::WriteError(std::string_view line) {
+  // What was written before stays before it.
+  Flush();
+  std::string bytes;
+  for (const char c : line)
+    AppendUtf8(bytes, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  bytes.push_back('\n');
+  WriteAll(waiter_, STDERR_FILENO, bytes);
 }
 
 void PosixConsole::Bell() {
