@@ -25,7 +25,8 @@ class Environment {
   virtual std::string DataHome() const = 0;
   // The per-user runtime directory (sockets), ending in the separator; empty when unknown.
   virtual std::string RuntimeDirectory() const = 0;
-  // The installation's shared data directory, ending in the separator; empty when none.
+  // The installation's shared data directory, found from the executable's own place (so an
+  // installed tree works under any prefix), ending in the separator; empty when none.
   virtual std::string SystemDataDirectory() const = 0;
   // Creates a directory private to the user (mode 0700 where modes exist). True when it
   // exists afterwards.

@@ -11,10 +11,6 @@
 
 #include "platform/cp437.h"
 
-#ifndef QX_SYSTEM_DATA_DIR
-#define QX_SYSTEM_DATA_DIR "/usr/local/share"
-#endif
-
 namespace qx {
 namespace {
 
@@ -73,8 +69,15 @@ std::string PosixEnvironment::RuntimeDirectory() const {
   return value != nullptr && value[0] == '/' ? WithSlash(value) : std::string{};
 }
 
+// The installation's share/ beside the executable's bin/, wherever the tree was installed or
+// moved to: PREFIX/bin/qx reads PREFIX/share/.
 std::string PosixEnvironment::SystemDataDirectory() const {
-  return WithSlash(QX_SYSTEM_DATA_DIR);
+  std::string directory = ProgramDirectory();
+  if (directory.size() < 2) return {};
+  directory.pop_back();
+  const auto slash = directory.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return directory.substr(0, slash + 1) + "share/";
 }
 
 bool PosixEnvironment::MakePrivateDirectory(std::string_view path) {
