@@ -592,7 +592,8 @@ void ShowNotFound(ViewerEngine& engine) {
   StandardBeep(engine);
   const OverlayScope shown(engine, [](DocumentEngine& e) { Message(ViewerPart(e), "Not Found"); });
   const KeyCode k = ReadEvent(engine);
-  StuffKey(engine, k);  // the key also acts as a command of the viewer
+  // The key also acts as a command of the viewer, with the shift keys it was read with.
+  StuffKey(engine, k, static_cast<std::uint8_t>(engine.keyboard.shiftState & 0xFF));
 }
 
 void CaptureWord(ViewerEngine& engine) {

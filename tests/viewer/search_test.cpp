@@ -74,6 +74,18 @@ TEST(Search, KeywordThenTextPhaseInTheCurrentEntry) {
   EXPECT_EQ(s.Line(), 3) << "after Not Found, Find Next starts over";
 }
 
+// Shift+Up that ends Not Found is put back as Shift+Up (a window move), not as plain Up.
+TEST(Search, TheKeyPutBackAfterNotFoundKeepsItsShiftKeys) {
+  Search s;
+  SetText(s.engine, "nowhere at all");
+  s.machine.keyboard.heldFrom[1] = {shift_flags::LeftShift, std::nullopt};
+  s.Run(key::F3, {key::Enter, key::ShiftUp});
+  ASSERT_EQ(s.machine.keyboard.buffer.Count(), 1) << "the key that ended Not Found acts next";
+  EXPECT_EQ(s.machine.keyboard.buffer.Peek(), key::ShiftUp);
+  EXPECT_EQ(s.machine.keyboard.buffer.HeadShifts() & shift_flags::LeftShift,
+            shift_flags::LeftShift);
+}
+
 TEST(Search, AllTextFindsLongEntriesAndPaintsTheLine) {
   Search s;
   SetText(s.engine, "here");
