@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/terminal/terminfo.h"
 
 namespace qx {
 namespace {
@@ -29,6 +30,10 @@ ColorMode ChooseColorMode() {
   const std::string_view type = TerminalType();
   if (type.empty() || type == "dumb" || type.starts_with("vt1") || type.starts_with("vt2") ||
       type == "vt52") {
+    return ColorMode::Monochrome;
+  }
+  // A terminal whose entry gives it fewer than the eight ANSI colours (xterm-mono) has none.
+  if (const TerminfoEntry entry = ReadTerminfo(type); entry.found && entry.colors < 8) {
     return ColorMode::Monochrome;
   }
   const char* colorTerm = std::getenv("COLORTERM");
