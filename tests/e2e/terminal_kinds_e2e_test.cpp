@@ -61,5 +61,19 @@ TEST(TerminalKinds, AColourlessTerminfoEntryGetsNoColourSequences) {
   EXPECT_NE(mono.find("\x1b[0;7m"), std::string::npos) << "the highlights are reverse video";
 }
 
+// In a locale whose character set is not UTF-8 no byte above 0x7F is written: the frames come
+// from the terminal's line-drawing set, between ESC ( 0 and ESC ( B.
+TEST(TerminalKinds, ANonUtf8LocaleGetsAsciiAndTheTerminalsLineDrawing) {
+  const std::string utf8 = Written("LANG=C.UTF-8 LC_ALL=");
+  ASSERT_NE(utf8.find("\u2554"), std::string::npos) << "a UTF-8 locale gets the frame's glyphs";
+  const std::string ascii = Written("LANG=C LC_ALL=");
+  for (const char c : ascii) {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "no byte above 0x7F";
+  }
+  EXPECT_NE(ascii.find("\x1b(0lqqq"), std::string::npos) << "the frame's corner and top border";
+  EXPECT_NE(ascii.find("\x1b(B"), std::string::npos);
+  EXPECT_NE(ascii.find("Quexa Guide"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qx

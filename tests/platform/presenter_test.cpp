@@ -134,6 +134,37 @@ void PrintTo(ColorMode mode, std::ostream* os) {
 
 namespace {
 
+// The ASCII table: bytes below 0x80 alone; frames in the terminal's line-drawing set where its
+// acsc has the character, plain ASCII where it has not.
+TEST(GlyphTable, AsciiTakesTheTerminalsLineDrawingOrPlainCharacters) {
+  const GlyphTable drawn =
+      MakeGlyphTable(TextEncoding::Ascii, "``aaffggjjkkllmmnnooqqssttuuvvwwxx");
+  const GlyphTable plain = MakeGlyphTable(TextEncoding::Ascii, "");
+  for (int code = 0; code < 256; ++code) {
+    const auto at = static_cast<std::size_t>(code);
+    for (const GlyphTable* table : {&drawn, &plain}) {
+      ASSERT_EQ(table->bytes[at].size(), 1U) << code;
+      EXPECT_LT(static_cast<unsigned char>(table->bytes[at][0]), 0x80) << code;
+    }
+    EXPECT_FALSE(plain.lineDrawing[at]) << code;
+  }
+  struct Case {
+    std::uint8_t code;
+    const char* drawn;
+    const char* plain;
+  };
+  for (const Case c : {Case{0xC9, "l", "+"}, Case{0xCD, "q", "-"}, Case{0xBA, "x", "|"},
+                       Case{0xC4, "q", "-"}, Case{0xB6, "u", "+"}, Case{0xDB, "0", "#"}}) {
+    const bool hasIt = c.code != 0xDB;  // the acsc above has no block
+    EXPECT_EQ(drawn.lineDrawing[c.code], hasIt) << int{c.code};
+    EXPECT_EQ(drawn.bytes[c.code], hasIt ? c.drawn : c.plain) << int{c.code};
+    EXPECT_EQ(plain.bytes[c.code], c.plain) << int{c.code};
+  }
+  EXPECT_EQ(plain.bytes[0x82], "e");
+  EXPECT_EQ(plain.bytes[0x10], ">");
+  EXPECT_EQ(plain.bytes['A'], "A");
+}
+
 std::string ModeName(const testing::TestParamInfo<std::pair<ColorMode, bool>>& param) {
   std::ostringstream name;
   PrintTo(param.param.first, &name);

@@ -1,7 +1,11 @@
 #include "platform/posix/terminal/posix_video.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -42,8 +46,23 @@ ColorMode ChooseColorMode() {
   return ColorMode::Ansi16;
 }
 
+// The codeset of the user's LC_CTYPE; the program's own locale is left as it was.
+TextEncoding ChooseTextEncoding() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string kept = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return TextEncoding::Ascii;
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, kept.c_str());
+  return utf8 ? TextEncoding::Utf8 : TextEncoding::Ascii;
+}
+
 PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode, PosixConsole* console)
     : terminal_(terminal), console_(console), presenter_(mode), tallestRows_(TallestScreen) {
+  if (const TextEncoding encoding = ChooseTextEncoding(); encoding != TextEncoding::Utf8) {
+    presenter_.SetTextEncoding(encoding, ReadTerminfo(TerminalType()).lineDrawing);
+  }
   FitPage(terminal_.Size());
 }
 
