@@ -34,6 +34,9 @@ class Environment {
   // Whether what lies in a directory is safe from other users: the directory is the user's
   // own and nobody else may write to it (and so remove or replace what is there).
   virtual bool IsPrivateDirectory(std::string_view path) const = 0;
+  // A path as the shell expands a leading "~" or "~user" (the user's own or that user's home
+  // directory); any other path, or a user unknown, as it is.
+  virtual std::string ExpandHome(std::string_view path) const { return std::string(path); }
   // Whether the path names a directory (following links).
   virtual bool IsDirectory(std::string_view path) const = 0;
 };

@@ -110,6 +110,21 @@ bool PosixEnvironment::IsPrivateDirectory(std::string_view path) const {
   return DirectoryIsPrivateTo(path, ::geteuid());
 }
 
+std::string PosixEnvironment::ExpandHome(std::string_view path) const {
+  if (!path.starts_with('~')) return std::string(path);
+  const std::size_t slash = std::min(path.find('/'), path.size());
+  const std::string user(path.substr(1, slash - 1));
+  std::string home;
+  if (user.empty()) {
+    home = Home();
+  } else if (const passwd* entry = ::getpwnam(user.c_str());
+             entry != nullptr && entry->pw_dir != nullptr) {
+    home = entry->pw_dir;
+  }
+  if (home.empty()) return std::string(path);
+  return home + std::string(path.substr(slash));
+}
+
 bool PosixEnvironment::IsDirectory(std::string_view path) const {
   const std::string name(path);
   if (name.empty() || name.find('\0') != std::string::npos) return false;

@@ -24,6 +24,7 @@ class PosixEnvironment final : public Environment {
   bool MakePrivateDirectory(std::string_view path) override;
   bool IsPrivateDirectory(std::string_view path) const override;
   bool IsDirectory(std::string_view path) const override;
+  std::string ExpandHome(std::string_view path) const override;
 
  private:
   std::string Home() const;

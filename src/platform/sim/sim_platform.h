@@ -35,6 +35,15 @@ class SimEnvironment final : public Environment {
   bool MakePrivateDirectory(std::string_view path) override;
   bool IsPrivateDirectory(std::string_view path) const override;
   std::vector<std::string> directories;  // what IsDirectory answers true for
+  // "~" and "~user" as ExpandHome replaces them: the name after the tilde, and its home.
+  std::map<std::string, std::string, std::less<>> homes;
+  std::string ExpandHome(std::string_view path) const override {
+    if (!path.starts_with('~')) return std::string(path);
+    const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+    const auto home = homes.find(path.substr(1, end - 1));
+    if (home == homes.end()) return std::string(path);
+    return home->second + std::string(path.substr(end));
+  }
   bool IsDirectory(std::string_view path) const override {
     for (const std::string& directory : directories) {
       if (directory == path) return true;
