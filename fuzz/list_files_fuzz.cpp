@@ -1,50 +1,19 @@
 // Arbitrary bytes as the engine's own files: as the help-file list QX.HF (checked, then loaded
 // or built again; every row drawn, every entry's path built, letter jumps) and as the
-// settings file QX.INI (read, or replaced).
+// settings file QX.INI (read, or replaced). Seeds: fuzz_list_files_seed; words: list_files.dict.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "document/entry_window.h"
-#include "engine.h"
+#include "fuzz/list_files_setup.h"
 #include "library/file_selection.h"
-#include "library/help_library.h"
-#include "options/settings_file.h"
-#include "platform/sim/sim_platform.h"
-#include "screen/text_screen.h"
 #include "viewer/viewer.h"
 
-namespace {
-
-// The smallest help file the directory search accepts: a header and a first record type.
-std::vector<std::uint8_t> TinyGuide() {
-  std::vector<std::uint8_t> bytes(400, 0);
-  bytes[0] = 'N';
-  bytes[1] = 'G';
-  const char title[] = "Tiny";
-  for (std::size_t i = 0; i + 1 < sizeof title; ++i)
-    bytes[8 + i] = static_cast<std::uint8_t>(title[i]);
-  bytes[378] = 1 ^ 0x1A;
-  return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qx::SimPlatform machine;
-  qx::Engine engine(machine.platform());
-  qx::DetectAdapter(engine);
-  qx::ApplyColorSets(engine);
   const std::vector<std::uint8_t> bytes(data, data + size);
-  machine.disk.AddFile("C:\\QX\\QX.HF", bytes);
-  machine.disk.AddFile("C:\\QX\\QX.INI", bytes);
-  machine.disk.AddFile("C:\\NG\\TINY.NG", TinyGuide());
-  engine.directories.programDirectory = "C:\\QX\\";
-  engine.directories.settingsDirectory = "C:\\QX\\";
-  engine.directories.qxFilesValue = "C:\\NG";
-  qx::ReadSearchDirectories(engine);
-  qx::LoadSettings(engine);
-
+  qx::fuzz::ListMachine m(bytes, bytes);
+  qx::Engine& engine = m.engine;
   qx::InstallViewerHooks(engine);
   qx::InstallFileSelectionHooks(engine);
   engine.viewer.fileSelectionActive = true;

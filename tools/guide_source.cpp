@@ -1,6 +1,8 @@
 #include "tools/guide_source.h"
 
 #include <charconv>
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/cp437.h"
@@ -72,6 +74,12 @@ BuildResult CompileGuideSource(std::string_view source, std::string_view sourceN
   std::string error;
   int lineNumber = 0;
   enum class Context { None, Menu, Short, Long } context = Context::None;
+  // Every label an entry declares, and the line that first names each target.
+  std::set<std::string, std::less<>> declared;
+  std::map<std::string, int, std::less<>> firstUse;
+  const auto use = [&](std::string_view target) {
+    if (target != "-") firstUse.emplace(std::string(target), lineNumber);
+  };
 
   auto failAt = [&](const std::string& message) {
     BuildResult result;
@@ -136,6 +144,7 @@ BuildResult CompileGuideSource(std::string_view source, std::string_view sourceN
       if (target.empty()) return failAt("a target label (or -) is missing");
       const std::string label = ToCp437(words, error);
       if (!error.empty()) return failAt(error);
+      use(target);
       if (keyword == "item") guide.Item(label, TargetOf(target));
       if (keyword == "line") guide.Line(label, TargetOf(target));
       if (keyword == "see") guide.SeeAlso(label, TargetOf(target));
@@ -143,6 +152,7 @@ BuildResult CompileGuideSource(std::string_view source, std::string_view sourceN
       if (rest.empty() || rest.find(' ') != std::string_view::npos) {
         return failAt("an entry needs one label");
       }
+      declared.emplace(rest);
       if (keyword == "short") {
         guide.Short(std::string(rest));
         context = Context::Short;
@@ -154,11 +164,25 @@ BuildResult CompileGuideSource(std::string_view source, std::string_view sourceN
       if (context != Context::Long)
         return failAt(std::string(keyword) + " belongs in a long entry");
       if (rest.empty()) return failAt("a label is missing");
+      use(rest);
       if (keyword == "previous") guide.Previous(TargetOf(rest));
       if (keyword == "next") guide.Next(TargetOf(rest));
     } else {
       return failAt("unknown keyword '" + std::string(keyword) + "'");
     }
+  }
+  // A target that no entry declares is named at the line that first leads to it.
+  int unknownAt = 0;
+  std::string unknown;
+  for (const auto& [label, at] : firstUse) {
+    if (!declared.contains(label) && (unknownAt == 0 || at < unknownAt)) {
+      unknownAt = at;
+      unknown = label;
+    }
+  }
+  if (unknownAt != 0) {
+    lineNumber = unknownAt;
+    return failAt("no entry is labelled '" + unknown + "'");
   }
   BuildResult result = guide.Build();
   if (!result.ok()) result.error = std::string(sourceName) + ": " + result.error;

@@ -7,9 +7,34 @@
 
 #include "tools/guide_source.h"
 
+namespace {
+
+constexpr const char* Usage = "Usage: ngbuild SOURCE OUT.ng\n";
+constexpr const char* Help =
+    "Compiles a guide source (UTF-8 text, see ngbuild(1)) into a help file for qx.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Errors name the source line (SOURCE:LINE: what is wrong). Exit status: 0 built,\n"
+    "1 the source has an error or a file cannot be read or written, 2 a wrong command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ngbuild SOURCE OUT.ng\n");
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--help") {
+    std::fputs(Usage, stdout);
+    std::fputs(Help, stdout);
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::puts("ngbuild (Quexa) 1.33");
+    return 0;
+  }
+  if (argc != 3 || first.starts_with('-')) {
+    std::fputs(Usage, stderr);
+    std::fputs("Try 'ngbuild --help'.\n", stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -326,7 +326,10 @@ void ReadLongEntry(DocumentEngine& engine) {
   std::size_t cursor = EntryHeaderRest;
   std::size_t acc = 0;
   std::uint16_t lines = entry.lineCount == 0 ? 0 : 1;
-  while (lines < entry.lineCount) {
+  // The last line kept ends at its own NUL: of an entry longer than the lines shown (or whose
+  // count is short of its lines), what follows is no part of it, for the search or a save.
+  std::size_t lastLineEnd = textEnd;
+  while (lines > 0 && lines <= entry.lineCount) {
     const auto& bytes = engine.readBuffer.bytes;
     const std::size_t valid = engine.readBuffer.valid;
     const void* nul =
@@ -336,6 +339,10 @@ void ReadLongEntry(DocumentEngine& engine) {
       const std::size_t offset = acc + (q - cursor + 1);
       // Lines begin inside the record's data: a line count beyond them is not believed.
       if (offset >= entry.dataSize) break;
+      if (lines == entry.lineCount) {
+        lastLineEnd = std::min<std::size_t>(offset, textEnd);
+        break;
+      }
       entry.LineOffsets[lines++] = static_cast<std::uint16_t>(offset);
       acc = offset;
       cursor = q + 1;
@@ -349,7 +356,7 @@ void ReadLongEntry(DocumentEngine& engine) {
     cursor = 0;
   }
   entry.lineCount = lines;
-  entry.LineOffsets[lines] = textEnd;
+  entry.LineOffsets[lines] = static_cast<std::uint16_t>(lastLineEnd);
   ReadRelatedTopics(engine, recordStart);
   if (related.previousEntryPresent) {
     related.returnLine = engine.entryWindow.currentLine;

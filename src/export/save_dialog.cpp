@@ -104,10 +104,12 @@ void ShowStatus(DialogEngine& engine, SaveStatus status) {
   }
 }
 
-std::string DestinationName(const SaveDialog& dialog) {
-  std::string name(dialog.destination.data());
+// The name as typed, trailing blanks removed, a leading "~" or "~user" expanded as the shell
+// does.
+std::string DestinationName(const DialogEngine& engine) {
+  std::string name(engine.saveDialog.destination.data());
   name.erase(name.find_last_not_of(' ') + 1);
-  return name;
+  return engine.platform.environment.ExpandHome(name);
 }
 
 // The name asked for; false when the user left with Esc (or an empty name).
@@ -128,7 +130,7 @@ bool Prompt(DialogEngine& engine) {
                    FieldCells(engine));
   } while (key != key::Esc && !IsEnterKey(key));
   HideCursor(engine);
-  return key != key::Esc && !DestinationName(dialog).empty();
+  return key != key::Esc && !DestinationName(engine).empty();
 }
 
 // Waits for one of the keys the error status offers: true for Retry.
@@ -153,7 +155,7 @@ enum class Opened : std::uint8_t { Done, Cancelled, NewName };
 Opened OpenDestination(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
-  const std::string name = DestinationName(dialog);
+  const std::string name = DestinationName(engine);
   for (;;) {
     CloseDestination(engine);
     dialog.created = false;
@@ -210,7 +212,7 @@ Opened OpenDestination(DialogEngine& engine) {
 bool Save(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
-  const std::string name = DestinationName(dialog);
+  const std::string name = DestinationName(engine);
   const bool device = IsDeviceName(name);
   const std::uint32_t start = device ? 0 : dos.Seek(dialog.handle, 0, SeekOrigin::Current);
   bool written = WriteMarkedLines(engine, dialog.handle);

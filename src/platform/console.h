@@ -21,6 +21,8 @@ class Console {
   // Moves the text position to a column of the current line, so that what is written next
   // replaces what stood there. False where output cannot move back (a file or a pipe).
   virtual bool MoveToColumn(int column) = 0;
+  // Writes a line to standard error: the reason a run is refused, kept apart from output.
+  virtual void WriteError(std::string_view line) = 0;
 };
 
 }  // namespace qx

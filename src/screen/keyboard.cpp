@@ -50,9 +50,9 @@ void FlushKeys(ScreenEngine& engine) {
     BufferOf(engine).Take();
 }
 
-int StuffKey(ScreenEngine& engine, KeyCode key) {
+int StuffKey(ScreenEngine& engine, KeyCode key, std::uint8_t shiftFlags) {
   KeyBuffer& buffer = BufferOf(engine);
-  if (!buffer.Put(key)) return 0;
+  if (!buffer.Put(key, shiftFlags)) return 0;
   return buffer.Count();
 }
 

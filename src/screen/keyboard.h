@@ -30,8 +30,9 @@ KeyCode KeyAvailable(ScreenEngine& engine);
 // Waits for a key and takes it.
 KeyCode ReadKey(ScreenEngine& engine);
 void FlushKeys(ScreenEngine& engine);
-// Appends a key as if it had been typed; 0 when the buffer was full.
-int StuffKey(ScreenEngine& engine, KeyCode key);
+// Appends a key as if it had been typed with the shift flags held; 0 when the buffer was full.
+// A key read and put back keeps its flags, so Shift+Up stays Shift+Up.
+int StuffKey(ScreenEngine& engine, KeyCode key, std::uint8_t shiftFlags = 0);
 // Stores a test key and reads keys until it comes back: an enhanced keyboard returns it.
 // Keys typed ahead are lost.
 void TestEnhancedKeyboard(ScreenEngine& engine);

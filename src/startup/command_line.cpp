@@ -1,6 +1,7 @@
 #include "startup/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine.h"
@@ -47,6 +48,7 @@ void ReadHelpFileName(Engine& engine, std::size_t valueAt) {
   }
   std::string name =
       valueAt < source.size() ? source.substr(valueAt, end - valueAt) : std::string{};
+  engine.startup.helpFileArgument = name;
   if (!ContainsIgnoringCase(name, ".NG")) name += engine.platform.traits.helpExtension;
   engine.settings.helpFileGiven = true;
   engine.settings.helpFileName = std::move(name);
@@ -83,12 +85,92 @@ void ReadMouseValue(Engine& engine, std::size_t valueAt) {
     engine.settings.mouseSensitivity = static_cast<std::uint8_t>(value);
 }
 
+constexpr std::string_view EndOfOptions = "--";
+
+// The options that take no value, upper case without their "-".
+constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     "N",
+                                                 "H", "?",  "C", "I",  "B3",    "MC",
+                                                 "V", "BW", "O", "BS", "-HELP", "-VERSION"};
+
+// An option whose value follows its letters at once, in a range of numbers.
+struct RangedOption {
+  std::string_view key;  // upper case without the "-"
+  int lowest;
+  int highest;
+  std::string_view range;  // as the refusal names it
+};
+
+constexpr std::array<RangedOption, 3> RangedOptions{{
+    {"LPT", 1, 3, "takes a printer port from 1 to 3 (-LPT1 to -LPT3)"},
+    {"M", 1, 99, "takes a mouse sensitivity from 1 to 99 (-M12)"},
+    {"P", 1, 9, "takes a paste speed from 1 to 9 (-P1)"},
+}};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+  return upper;
+}
+
+// The value as a number in the range, or nullopt: only digits, no more than the highest needs.
+std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Why one option argument (its "-" removed, upper case) is refused; nullopt when it is taken.
+std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
+  if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
+  if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
+  for (const RangedOption& ranged : RangedOptions) {
+    if (!option.starts_with(ranged.key)) continue;
+    const std::string_view value = std::string_view(option).substr(ranged.key.size());
+    if (NumberIn(value, ranged.lowest, ranged.highest)) return std::nullopt;
+    return "-" + std::string(ranged.key) + " " + std::string(ranged.range) + ", not " +
+           std::string(original);
+  }
+  return "unknown option " + std::string(original);
+}
+
 }  // namespace
+
+std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == EndOfOptions) return std::nullopt;
+    if (!argument.starts_with('-')) continue;
+    if (argument.size() == 1) return "qx: unknown option -";
+    if (IsLoneFileOption(argument)) {
+      if (i + 1 == arguments.size()) return "qx: -F needs the name of a help file";
+      ++i;  // the name, whatever it holds
+      continue;
+    }
+    if (auto refusal = CheckOption(argument, Upper(argument.substr(1)))) {
+      return "qx: " + *refusal;
+    }
+  }
+  return std::nullopt;
+}
 
 std::string BuildCommandTail(std::span<const std::string_view> arguments) {
   std::string tail;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument(arguments[i]);
+    if (!optionsEnded && argument == EndOfOptions) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      tail += " \"" + argument + "\"";
+      continue;
+    }
     if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
       // The argument after a lone -F is the path, whatever it holds: quoted against the
       // option table (" -FS" must not match the path "sbguide.ng"; blanks stay in it).

@@ -11,6 +11,12 @@ int main(int argc, char** argv) {
   qx::PosixPlatform machine;
   qx::Engine engine(machine.platform());
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  // A command line that is not understood is refused before anything is drawn or read.
+  if (const auto refusal = qx::CheckArguments(arguments)) {
+    machine.platform().console.WriteError(*refusal);
+    machine.platform().console.WriteError(qx::TryHelpMessage);
+    return qx::UsageErrorStatus;
+  }
   engine.startup.commandTail = qx::BuildCommandTail(arguments);
   return qx::RunStartup(engine);
 }

@@ -67,12 +67,12 @@ void PrepareScreen(Engine& engine) {
 std::optional<int> RefuseWithoutTerminal(Engine& engine) {
   Video* video = engine.platform.video;
   if (video != nullptr && !video->CursorAddressing()) {
-    engine.platform.console.Write(std::string(NoCursorAddressingMessage) + "\n");
+    engine.platform.console.WriteError(NoCursorAddressingMessage);
     return 1;
   }
   if (video == nullptr || engine.platform.keyboard == nullptr || !video->Available()) {
-    engine.platform.console.Write(std::string(NoTerminalMessage) + "\n");
-    return 0;
+    engine.platform.console.WriteError(NoTerminalMessage);
+    return 1;
   }
   return std::nullopt;
 }
@@ -157,13 +157,20 @@ int RunStartup(Engine& engine) {
   Settings& settings = engine.settings;
   ReadEnvironment(engine);
   if (!ReadSettingsEnvironment(engine)) {
-    engine.platform.console.Write(std::string(QxIniNotADirectoryMessage) +
-                                  engine.directories.qxIniValue + "\n");
+    engine.platform.console.WriteError(std::string(QxIniNotADirectoryMessage) +
+                                       engine.directories.qxIniValue);
     return 1;
   }
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
+  if (settings.helpFileGiven &&
+      engine.platform.environment.IsDirectory(engine.startup.helpFileArgument)) {
+    engine.platform.console.WriteError(std::string(HelpFileIsADirectoryMessage) +
+                                       engine.startup.helpFileArgument);
+    engine.platform.console.WriteError(TryHelpMessage);
+    return UsageErrorStatus;
+  }
   // The version needs nothing else, not even the list of help files.
   if (settings.showHelp) {
     RestoreBlink(engine);
@@ -174,6 +181,10 @@ int RunStartup(Engine& engine) {
     RestoreBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");
     return 0;
+  }
+  // A viewer without a terminal is refused before the guides are looked for.
+  if (!settings.residentMode && !settings.showUsage) {
+    if (const auto refused = RefuseWithoutTerminal(engine)) return *refused;
   }
   if (!settings.unloadRequested && !settings.helpFileGiven) LoadHelpFileList(engine);
   if (settings.residentMode) RestoreBlink(engine);

@@ -13,6 +13,8 @@ struct StartupState {
   // upper-cases it in place; originalTail keeps the case as typed.
   std::string commandTail;
   std::string originalTail;
+  // The name -F was given, before the extension is added.
+  std::string helpFileArgument;
 };
 
 // Messages of the ways out.
@@ -30,6 +32,8 @@ inline constexpr const char* OtherVersionMessage =
 inline constexpr std::string_view PathTooLongMessage =
     "Help file path too long (at most 79 characters): ";
 inline constexpr std::string_view VersionText = "Quexa 1.33";
+inline constexpr std::string_view HelpFileIsADirectoryMessage =
+    "qx: -F names a directory, not a help file: ";
 inline constexpr std::string_view NoTerminalMessage =
     "Quexa shows its window in a terminal; run it from one.";
 inline constexpr std::string_view QxIniNotADirectoryMessage =

@@ -58,9 +58,15 @@ void PaintSlot(ViewerEngine& engine, int slot, std::uint8_t attribute) {
   FillAttribute(engine, std::min(width, LastInside(engine) - column + 1));
 }
 
-// A pull-down is at most as wide as the window.
+// The leftmost column of a pull-down: inside the window's left border, a column off it.
+constexpr int PullDownMinLeft = 2;
+
+// A pull-down and its shadow stay inside the window's borders whatever widths the file gives:
+// at most from PullDownMinLeft to three columns before the right edge (75 at 80 columns, the
+// widest the format makes).
 int PullDownWidth(const ViewerEngine& engine) {
-  return std::min(static_cast<int>(engine.menuItems.pullDownWidth), WindowWidth(engine));
+  return std::max(0, std::min(static_cast<int>(engine.menuItems.pullDownWidth),
+                              WindowWidth(engine) - 3 - PullDownMinLeft));
 }
 
 // Below its title, moved left to end three columns before the window's right edge.
@@ -69,7 +75,14 @@ int PullDownLeft(const ViewerEngine& engine, int slot) {
   const int last = WindowWidth(engine) - 3;
   int x = engine.menus.menuColumns[static_cast<std::size_t>(slot)] - 2;
   if (x + width > last) x = last - width;
-  return std::max(x, 0);
+  return std::max(x, PullDownMinLeft);
+}
+
+// The last item of the open pull-down that it shows: its box and shadow end above the
+// window's bottom border, however many items the file gives.
+int LastShownItem(const ViewerEngine& engine, int slot) {
+  const int last = engine.menus.lastItem[static_cast<std::size_t>(slot)];
+  return std::min(last, std::max(0, engine.window.textRows - 3));
 }
 
 void PaintItem(ViewerEngine& engine, int item, std::uint8_t attribute) {
@@ -255,7 +268,7 @@ void OpenPullDown(ViewerEngine& engine) {
   LoadMenuItems(engine, m - 1);
   const int x = PullDownLeft(engine, m);
   const int width = PullDownWidth(engine);
-  const int last = static_cast<int>(menus.lastItem[static_cast<std::size_t>(m)]);
+  const int last = LastShownItem(engine, m);
   const std::uint8_t menuColor = engine.screen.activeColors.menu;
   DrawFrame(engine, {x, engine.window.windowTop + 2, width, last + 3}, SingleLine, menuColor, true);
   for (int i = 0; i <= last; ++i) {
@@ -294,7 +307,7 @@ void ClosePullDown(ViewerEngine& engine) {
 
 void StepItem(ViewerEngine& engine, int direction) {
   MenuBarState& bar = engine.menuBar;
-  const int last = static_cast<int>(engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)]);
+  const int last = LastShownItem(engine, bar.openSlot);
   bar.targetItem = bar.highlightedItem + direction;
   if (bar.targetItem < 0) bar.targetItem = last;
   if (bar.targetItem > last) bar.targetItem = 0;
@@ -303,7 +316,7 @@ void StepItem(ViewerEngine& engine, int direction) {
 
 void FirstOrLastItem(ViewerEngine& engine, bool last) {
   MenuBarState& bar = engine.menuBar;
-  bar.targetItem = last ? engine.menus.lastItem[static_cast<std::size_t>(bar.openSlot)] : 0;
+  bar.targetItem = last ? LastShownItem(engine, bar.openSlot) : 0;
   MoveItemHighlight(engine);
 }
 
@@ -314,7 +327,7 @@ void FirstLetter(ViewerEngine& engine, KeyCode key) {
   if (engine.entry.viewMode != ViewMode::ShortMode)
     return;  // long entries: the Related Topics list
   if (PullDownOpen(engine)) {
-    for (int i = 0; i <= menus.lastItem[static_cast<std::size_t>(bar.openSlot)]; ++i) {
+    for (int i = 0; i <= LastShownItem(engine, bar.openSlot); ++i) {
       if (LetterOf(engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data()) != letter)
         continue;
       bar.targetItem = i;

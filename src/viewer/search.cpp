@@ -601,8 +601,11 @@ void ShowNotFound(ViewerEngine& engine) {
   StandardBeep(engine);
   const OverlayScope shown(engine, [](DocumentEngine& e) { Message(ViewerPart(e), "Not Found"); });
   const KeyCode k = ReadEvent(engine);
-  // A key also acts as a command of the viewer; a mouse click only ends the wait.
-  if (!engine.mouse.lastEventFromMouse) StuffKey(engine, k);
+  // A key also acts as a command of the viewer, with the shift keys it was read with; a mouse
+  // click only ends the wait.
+  if (!engine.mouse.lastEventFromMouse) {
+    StuffKey(engine, k, static_cast<std::uint8_t>(engine.keyboard.shiftState & 0xFF));
+  }
 }
 
 void CaptureWord(ViewerEngine& engine) {

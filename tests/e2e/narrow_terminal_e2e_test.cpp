@@ -53,6 +53,10 @@ struct Case {
   int columns;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.state->name << " at " << c.columns << " columns";
+}
+
 class NarrowTerminal : public testing::TestWithParam<Case> {};
 
 TEST_P(NarrowTerminal, ShowsEveryScreenWithinItsWidth) {

@@ -125,6 +125,10 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.program->name << ", " << c.leaving->name;
+}
+
 class PopUpOver : public testing::TestWithParam<Case> {};
 
 TEST_P(PopUpOver, GivesTheProgramItsScreenAndKeysBack) {
@@ -357,6 +361,10 @@ const HostileOutput HostileOutputs[] = {
               4),
      82, 26},
 };
+
+void PrintTo(const HostileOutput& output, std::ostream* os) {
+  *os << output.name;
+}
 
 class Hostile : public testing::TestWithParam<HostileOutput> {};
 
@@ -633,6 +641,10 @@ bool OpenTheWait(Resident& qx, const OpenWait& wait) {
   return qx.terminal.WaitFor(wait.shown);
 }
 
+void PrintTo(const OpenWait& wait, std::ostream* os) {
+  *os << wait.name;
+}
+
 class TheHotKeyIn : public testing::TestWithParam<OpenWait> {};
 
 TEST_P(TheHotKeyIn, GivesTheShellBack) {
@@ -676,6 +688,10 @@ struct Ending {
 };
 
 const Ending Endings[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+void PrintTo(const Ending& ending, std::ostream* os) {
+  *os << ending.name;
+}
 
 class ASignalIn : public testing::TestWithParam<std::tuple<OpenWait, Ending>> {};
 

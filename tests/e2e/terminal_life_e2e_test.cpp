@@ -59,6 +59,10 @@ struct Resize {
   Size to;
 };
 
+void PrintTo(const Resize& r, std::ostream* os) {
+  *os << r.state->name << " to " << r.to.columns << "x" << r.to.rows;
+}
+
 class ResizeInATerminal : public testing::TestWithParam<Resize> {};
 
 TEST_P(ResizeInATerminal, GivesTheFrameOfAStartAtTheNewSize) {
@@ -266,12 +270,12 @@ TEST(SearchInALargeGuide, ShowsSearchingWhileItRuns) {
   EXPECT_TRUE(run.Exited(0));
 }
 
-TEST(DumbTerminal, GetsAMessageAndStatusOne) {
+TEST(DumbTerminal, GetsAMessageOnStandardErrorAndStatusOne) {
   test::TerminalRun run(80, 25);
   run.Run("TERM=dumb " + std::string(QX_BINARY) + " -N");
   EXPECT_TRUE(run.Exited(1)) << run.terminal.Capture();
-  EXPECT_NE(run.terminal.Capture().find("cannot place the cursor"), std::string::npos)
-      << run.terminal.Capture();
+  EXPECT_NE(run.StandardError().find("cannot place the cursor"), std::string::npos)
+      << run.StandardError();
 }
 
 }  // namespace

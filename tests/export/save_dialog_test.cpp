@@ -216,6 +216,25 @@ TEST(SaveDialog, WritesANewFileAsPlainText) {
   EXPECT_EQ(m.machine.disk.OpenHandleCount(), 2) << "the help file and the swap file only";
 }
 
+// The destination's leading ~ and ~user are expanded by the platform before it is opened.
+TEST(SaveDialog, ATildeNameIsExpandedBeforeItIsOpened) {
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  for (const Case c :
+       {Case{"~\\OUT.TXT", "C:\\HOME\\OUT.TXT"}, Case{"~ANN\\A.TXT", "C:\\ANN\\A.TXT"}}) {
+    Marking m;
+    m.machine.environment.homes[""] = "C:\\HOME";
+    m.machine.environment.homes["ANN"] = "C:\\ANN";
+    m.machine.disk.AddDirectory("C:\\HOME");
+    m.machine.disk.AddDirectory("C:\\ANN");
+    m.Mark(2, 5);
+    m.Save(Marking::Then(Marking::Name(c.typed), {key::Enter}));
+    EXPECT_EQ(m.machine.disk.FileBytes(c.written), Bytes(Lines(2, 5))) << c.typed;
+  }
+}
+
 TEST(SaveDialog, ShowsItsPromptAndStatus) {
   Marking m;
   m.Mark(0, 0);
@@ -240,6 +259,10 @@ struct ExistingCase {
   std::vector<KeyCode> keys;  // after the name
   std::string expected;
 };
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExistingFile : public testing::TestWithParam<ExistingCase> {};
 

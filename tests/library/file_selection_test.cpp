@@ -132,11 +132,16 @@ TEST(FileSelection, OpensOnTheCurrentEntryPlacedInTheList) {
 }
 
 struct Jump {
+  const char* name;
   std::vector<std::string> titles;
   std::vector<KeyCode> keys;
   std::vector<int> selected;  // after each key
   bool sorted = true;
 };
+
+void PrintTo(const Jump& jump, std::ostream* os) {
+  *os << jump.name;
+}
 
 class LetterJumps : public testing::TestWithParam<Jump> {};
 
@@ -159,10 +164,15 @@ TEST_P(LetterJumps, SelectAsTheKeysSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LetterJumps,
     testing::Values(
-        Jump{{"Apple", "Atlas", "Beta"}, {LetterA, LetterA, LetterA, Letterb}, {0, 1, 0, 2}},
-        Jump{{"Apple", "Atlas", "Beta"}, {LetterC}, {2}}, Jump{{"Delta", "Echo"}, {Lettera}, {0}},
-        Jump{{"Apple", "Beta"}, {0x8500}, {1}},  // F11: no character, above every key
-        Jump{{"Apple", "Atlas", "Beta"}, {LetterA, Letterb}, {1, 1}, false}));
+        Jump{"RepeatedLetterCycles",
+             {"Apple", "Atlas", "Beta"},
+             {LetterA, LetterA, LetterA, Letterb},
+             {0, 1, 0, 2}},
+        Jump{"LetterPastEveryTitle", {"Apple", "Atlas", "Beta"}, {LetterC}, {2}},
+        Jump{"LetterBeforeEveryTitle", {"Delta", "Echo"}, {Lettera}, {0}},
+        Jump{"KeyWithoutCharacter", {"Apple", "Beta"}, {0x8500}, {1}},  // F11: above every key
+        Jump{"Unsorted", {"Apple", "Atlas", "Beta"}, {LetterA, Letterb}, {1, 1}, false}),
+    [](const testing::TestParamInfo<Jump>& param) { return std::string(param.param.name); });
 
 TEST(FileSelection, UnsortedKeysNeverScanForEver) {
   Selection s(25, "C:\\NG\\LIST");

@@ -327,6 +327,10 @@ const Damage Damages[] = {
     {"file name without its end", [](auto& b) { b[148 + 54] = 'x'; }},
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) {
+  *os << damage.name;
+}
+
 class DamagedList : public testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedList, IsBuiltAgain) {

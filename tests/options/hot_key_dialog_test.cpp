@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,7 +231,14 @@ TEST_P(Candidate, IsNamedAndCodedAndEnterMakesItTheHotKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Candidate, testing::ValuesIn(CandidateCases));
+INSTANTIATE_TEST_SUITE_P(Keys, Candidate, testing::ValuesIn(CandidateCases),
+                         [](const testing::TestParamInfo<CandidateCase>& param) {
+                           std::string name = param.param.name;
+                           for (char& c : name) {
+                             if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(HotKeyDialog, EscLeavesTheOldHotKeyAfterKeysWerePressed) {
   HotKeyMachine pc;

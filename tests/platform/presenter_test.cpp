@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,53 @@ std::vector<std::vector<Cell>> EveryCellFrames(int columns, int rows) {
   return frames;
 }
 
+}  // namespace
+
+// Found by argument-dependent lookup, so it stands beside the type.
+void PrintTo(ColorMode mode, std::ostream* os) {
+  constexpr std::array<const char*, 3> Names{"Ansi16", "TrueColor", "Monochrome"};
+  *os << Names.at(static_cast<std::size_t>(mode));
+}
+
+namespace {
+
+// The ASCII table: bytes below 0x80 alone; frames in the terminal's line-drawing set where its
+// acsc has the character, plain ASCII where it has not.
+TEST(GlyphTable, AsciiTakesTheTerminalsLineDrawingOrPlainCharacters) {
+  const GlyphTable drawn =
+      MakeGlyphTable(TextEncoding::Ascii, "``aaffggjjkkllmmnnooqqssttuuvvwwxx");
+  const GlyphTable plain = MakeGlyphTable(TextEncoding::Ascii, "");
+  for (int code = 0; code < 256; ++code) {
+    const auto at = static_cast<std::size_t>(code);
+    for (const GlyphTable* table : {&drawn, &plain}) {
+      ASSERT_EQ(table->bytes[at].size(), 1U) << code;
+      EXPECT_LT(static_cast<unsigned char>(table->bytes[at][0]), 0x80) << code;
+    }
+    EXPECT_FALSE(plain.lineDrawing[at]) << code;
+  }
+  struct Case {
+    std::uint8_t code;
+    const char* drawn;
+    const char* plain;
+  };
+  for (const Case c : {Case{0xC9, "l", "+"}, Case{0xCD, "q", "-"}, Case{0xBA, "x", "|"},
+                       Case{0xC4, "q", "-"}, Case{0xB6, "u", "+"}, Case{0xDB, "0", "#"}}) {
+    const bool hasIt = c.code != 0xDB;  // the acsc above has no block
+    EXPECT_EQ(drawn.lineDrawing[c.code], hasIt) << int{c.code};
+    EXPECT_EQ(drawn.bytes[c.code], hasIt ? c.drawn : c.plain) << int{c.code};
+    EXPECT_EQ(plain.bytes[c.code], c.plain) << int{c.code};
+  }
+  EXPECT_EQ(plain.bytes[0x82], "e");
+  EXPECT_EQ(plain.bytes[0x10], ">");
+  EXPECT_EQ(plain.bytes['A'], "A");
+}
+
+std::string ModeName(const testing::TestParamInfo<std::pair<ColorMode, bool>>& param) {
+  std::ostringstream name;
+  PrintTo(param.param.first, &name);
+  return name.str() + (param.param.second ? "_Blink" : "_Bright");
+}
+
 class PresenterModes : public testing::TestWithParam<std::pair<ColorMode, bool>> {};
 
 TEST_P(PresenterModes, ShowsEveryCharacterWithEveryAttribute) {
@@ -151,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PresenterModes,
                          testing::Values(std::make_pair(ColorMode::Ansi16, true),
                                          std::make_pair(ColorMode::Ansi16, false),
                                          std::make_pair(ColorMode::TrueColor, true),
-                                         std::make_pair(ColorMode::Monochrome, true)));
+                                         std::make_pair(ColorMode::Monochrome, true)),
+                         ModeName);
 
 TEST(Presenter, WritesOnlyWhatChanged) {
   constexpr int Columns = 80;

@@ -244,5 +244,67 @@ TEST(BuildCommandTail, TheArgumentAfterALoneFIsThePath) {
   }
 }
 
+// Every argument that starts with "-" is an option of the table with its value in range, or
+// the command line is refused with the first that is not; text and what follows "--" pass.
+TEST(CheckArguments, RefusesWhatIsNoOptionAndValuesOutOfRange) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-N", "abc"}, ""},
+      {{"-n", "-s", "-e", "-fs", "-l", "-h", "-c", "-i", "-b3", "-mc", "-v", "-bw", "-o", "-bs"},
+       ""},
+      {{"-LPT1"}, ""},
+      {{"-lpt3"}, ""},
+      {{"-M1"}, ""},
+      {{"-M99"}, ""},
+      {{"-P9"}, ""},
+      {{"-F", "-X"}, ""},  // the name after a lone -F, whatever it looks like
+      {{"-Fguide.ng"}, ""},
+      {{"-?"}, ""},
+      {{"?"}, ""},
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+      {{"-N", "--", "-text", "-X"}, ""},
+      {{"-X"}, "qx: unknown option -X"},
+      {{"-N", "-x"}, "qx: unknown option -x"},
+      {{"-"}, "qx: unknown option -"},
+      {{"-NS"}, "qx: unknown option -NS"},
+      {{"--helps"}, "qx: unknown option --helps"},
+      {{"-B"}, "qx: unknown option -B"},
+      {{"-M100"}, "qx: -M takes a mouse sensitivity from 1 to 99 (-M12), not -M100"},
+      {{"-M0"}, "qx: -M takes a mouse sensitivity from 1 to 99 (-M12), not -M0"},
+      {{"-M"}, "qx: -M takes a mouse sensitivity from 1 to 99 (-M12), not -M"},
+      {{"-m1x"}, "qx: -M takes a mouse sensitivity from 1 to 99 (-M12), not -m1x"},
+      {{"-P0"}, "qx: -P takes a paste speed from 1 to 9 (-P1), not -P0"},
+      {{"-P10"}, "qx: -P takes a paste speed from 1 to 9 (-P1), not -P10"},
+      {{"-LPT4"}, "qx: -LPT takes a printer port from 1 to 3 (-LPT1 to -LPT3), not -LPT4"},
+      {{"-LPT"}, "qx: -LPT takes a printer port from 1 to 3 (-LPT1 to -LPT3), not -LPT"},
+      {{"-N", "-F"}, "qx: -F needs the name of a help file"},
+      {{"-X", "-M0"}, "qx: unknown option -X"},  // the first one refused is named
+  };
+  for (const auto& c : cases) {
+    const auto refusal = CheckArguments(c.arguments);
+    const std::string first = c.arguments.empty() ? "" : std::string(c.arguments.front());
+    EXPECT_EQ(refusal.value_or(""), c.refusal) << first;
+  }
+}
+
+// After "--" every argument is text: "-text" is looked up and sets no option.
+TEST(BuildCommandTail, EverythingAfterTwoDashesIsText) {
+  SimPlatform machine;
+  machine.platform().traits = LinuxTraits;
+  Engine engine(machine.platform());
+  const std::vector<std::string_view> arguments = {"-N", "--", "-s"};
+  engine.startup.commandTail = BuildCommandTail(arguments);
+  EXPECT_EQ(engine.startup.commandTail, " -N \"-s\"");
+  ParseCommandLine(engine);
+  EXPECT_EQ(std::string(engine.search.searchText.data()), "-s");
+  EXPECT_TRUE(engine.settings.lookupPending);
+  EXPECT_FALSE(engine.settings.noMemoryScan);
+}
+
 }  // namespace
 }  // namespace qx

@@ -95,6 +95,10 @@ struct Formatted {
   int endRow;
 };
 
+void PrintTo(const Formatted& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FormattedWriter : public testing::TestWithParam<Formatted> {};
 
 TEST_P(FormattedWriter, WritesAsTheCodesSay) {

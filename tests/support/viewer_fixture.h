@@ -15,8 +15,9 @@ struct Viewer : test::DocumentMachine {
       : DocumentMachine(guide) {
     Start(rows, columns);
   }
-  explicit Viewer(const std::vector<std::uint8_t>& bytes, int rows = 25) : DocumentMachine(bytes) {
-    Start(rows, 80);
+  explicit Viewer(const std::vector<std::uint8_t>& bytes, int rows = 25, int columns = 80)
+      : DocumentMachine(bytes) {
+    Start(rows, columns);
   }
   void Start(int rows, int columns) {
     machine.video.Resize(rows, columns);

@@ -69,7 +69,10 @@ TEST(GuideSource, ReportsTheLineOfAMistake) {
       {"short s\nline\n", "t.ngs:2: a target label (or -) is missing"},
       {"magic XY\n", "t.ngs:1: the magic is NG or QX"},
       {"long a\n|\xE2\x82\xAC\n", "t.ngs:2: a character that code page 437 does not have"},
-      {"short s\nline nowhere Text\n", "t.ngs: no record is labelled 'nowhere'"},
+      {"short s\nline nowhere Text\n", "t.ngs:2: no entry is labelled 'nowhere'"},
+      {"menu M\n  item s S\n  item gone G\nshort s\n  line - x\n",
+       "t.ngs:3: no entry is labelled 'gone'"},
+      {"long a\n|x\nnext b\nlong c\n|y\n", "t.ngs:3: no entry is labelled 'b'"},
       {"short a b\n", "t.ngs:1: an entry needs one label"},
       {"blanks x\n", "t.ngs:1: blanks takes a number"},
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "engine.h"
@@ -43,6 +44,10 @@ struct MotionCase {
   KeyCode key;
   int leftX, leftY;
 };
+
+void PrintTo(const MotionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MouseMotionTest : public testing::TestWithParam<MotionCase> {};
 
@@ -101,6 +106,10 @@ struct ButtonCase {
   std::vector<std::uint16_t> states;
   std::vector<KeyCode> keys;
 };
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MouseButtons : public testing::TestWithParam<ButtonCase> {};
 

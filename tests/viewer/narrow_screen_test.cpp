@@ -4,6 +4,7 @@
 // and no run of cells carried over into the next row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "library/help_library.h"
 #include "options/options_screen.h"
 #include "platform/key_codes.h"
+#include "tests/support/record_walk.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace qx {
@@ -125,6 +127,10 @@ bool LeftEdge(Cell cell) {
          std::string_view::npos;
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.state->name << " at " << c.columns << " columns";
+}
+
 class NarrowScreen : public testing::TestWithParam<Case> {};
 
 TEST_P(NarrowScreen, KeepsTheLayoutWithinTheWidth) {
@@ -186,6 +192,36 @@ INSTANTIATE_TEST_SUITE_P(States, NarrowScreen, testing::ValuesIn(Cases()),
                            return std::string(param.param.state->name) + "_" +
                                   std::to_string(param.param.columns);
                          });
+
+// A real guide whose header fields are all at their maximum (bytes 2 to 7 set to 0xFF): the
+// menu bar and every pull-down, garbage as they are, stay inside the window's frame. The
+// borders and everything outside the window are as the window was drawn.
+TEST(NarrowScreen, MenusOfAFileAtItsMaximumsStayInsideTheFrame) {
+  auto bytes = test::ReadAll(std::string(QX_REAL_GUIDES) + "/sbguide.ng");
+  ASSERT_GT(bytes.size(), 8U);
+  std::fill(bytes.begin() + 2, bytes.begin() + 8, std::uint8_t{0xFF});
+  for (const int columns : {80, 60}) {
+    test::Viewer v(bytes, 25, columns);
+    const std::vector<Cell> drawn = v.machine.video.page;
+    const int top = v.engine.window.windowTop;
+    const int bottom = top + v.engine.window.textRows + 3;
+    const auto frameOrOutside = [&](int column, int row) {
+      return row <= top || row >= bottom || column == 0 || column >= columns - 1;
+    };
+    for (int step = 0; step <= v.engine.menus.menuCount; ++step) {
+      v.Keys({key::Right});
+      for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < columns; ++column) {
+          if (!frameOrOutside(column, row)) continue;
+          const auto at = static_cast<std::size_t>(row * columns + column);
+          ASSERT_EQ(v.machine.video.page[at], drawn[at])
+              << "menu " << step + 1 << " at " << columns << " columns drew at column " << column
+              << ", row " << row << ": " << RowText(v.machine, row);
+        }
+      }
+    }
+  }
+}
 
 // The open error's box is as wide as the screen, its long path shown by its end within it.
 TEST(NarrowScreen, TheOpenErrorKeepsItsBoxAndTextWithinTheWidth) {

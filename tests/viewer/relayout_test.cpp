@@ -35,6 +35,10 @@ struct Case {
   std::vector<KeyCode> keys;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class NewSize : public testing::TestWithParam<Case> {};
 
 TEST_P(NewSize, GivesTheFrameOfAStartAtThatSize) {

@@ -75,6 +75,45 @@ TEST(Search, KeywordThenTextPhaseInTheCurrentEntry) {
   EXPECT_EQ(s.Line(), 3) << "after Not Found, Find Next starts over";
 }
 
+// Shift+Up that ends Not Found is put back as Shift+Up (a window move), not as plain Up.
+TEST(Search, TheKeyPutBackAfterNotFoundKeepsItsShiftKeys) {
+  Search s;
+  SetText(s.engine, "nowhere at all");
+  s.machine.keyboard.heldFrom[1] = {shift_flags::LeftShift, std::nullopt};
+  s.Run(key::F3, {key::Enter, key::ShiftUp});
+  ASSERT_EQ(s.machine.keyboard.buffer.Count(), 1) << "the key that ended Not Found acts next";
+  EXPECT_EQ(s.machine.keyboard.buffer.Peek(), key::ShiftUp);
+  EXPECT_EQ(s.machine.keyboard.buffer.HeadShifts() & shift_flags::LeftShift,
+            shift_flags::LeftShift);
+}
+
+// An entry of 2001 lines shows its first 2000; the search looks at those and no further.
+TEST(Search, LooksOnlyAtTheLinesShownOfAnEntryTooLong) {
+  GuideBuilder guide;
+  guide.Short("start").Line("the long one", "big");
+  guide.Long("big");
+  for (int line = 1; line <= 2001; ++line)
+    guide.Text("Lb line " + std::to_string(line));
+  struct Case {
+    const char* text;
+    int line;  // where it is found, -1: Not Found
+  };
+  for (const Case c : {Case{"lb line 2001", -1}, Case{"lb line 2000", 1999}}) {
+    Viewer v(guide);
+    v.Keys({key::Enter});
+    ASSERT_EQ(v.engine.entry.viewMode, ViewMode::LongMode);
+    ASSERT_EQ(v.engine.entry.lineCount, 2000);
+    SetText(v.engine, c.text);
+    v.machine.keyboard.script = {key::Enter, key::Esc};  // the text, then a key for Not Found
+    v.Keys({key::F3});
+    // Not Found forgets the match it wanted; a hit keeps it and puts the light bar there.
+    EXPECT_EQ(v.engine.search.wantedMatch != 0, c.line >= 0) << c.text;
+    if (c.line >= 0) {
+      EXPECT_EQ(v.engine.entryWindow.currentLine, c.line) << c.text;
+    }
+  }
+}
+
 TEST(Search, AllTextFindsLongEntriesAndPaintsTheLine) {
   Search s;
   SetText(s.engine, "here");

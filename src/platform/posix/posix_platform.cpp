@@ -11,10 +11,6 @@
 
 #include "platform/cp437.h"
 
-#ifndef QX_SYSTEM_DATA_DIR
-#define QX_SYSTEM_DATA_DIR "/usr/local/share"
-#endif
-
 namespace qx {
 namespace {
 
@@ -73,8 +69,15 @@ std::string PosixEnvironment::RuntimeDirectory() const {
   return value != nullptr && value[0] == '/' ? WithSlash(value) : std::string{};
 }
 
+// The installation's share/ beside the executable's bin/, wherever the tree was installed or
+// moved to: PREFIX/bin/qx reads PREFIX/share/.
 std::string PosixEnvironment::SystemDataDirectory() const {
-  return WithSlash(QX_SYSTEM_DATA_DIR);
+  std::string directory = ProgramDirectory();
+  if (directory.size() < 2) return {};
+  directory.pop_back();
+  const auto slash = directory.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return directory.substr(0, slash + 1) + "share/";
 }
 
 bool PosixEnvironment::MakePrivateDirectory(std::string_view path) {
@@ -105,6 +108,28 @@ bool DirectoryIsPrivateTo(std::string_view path, unsigned owner) {
 
 bool PosixEnvironment::IsPrivateDirectory(std::string_view path) const {
   return DirectoryIsPrivateTo(path, ::geteuid());
+}
+
+std::string PosixEnvironment::ExpandHome(std::string_view path) const {
+  if (!path.starts_with('~')) return std::string(path);
+  const std::size_t slash = std::min(path.find('/'), path.size());
+  const std::string user(path.substr(1, slash - 1));
+  std::string home;
+  if (user.empty()) {
+    home = Home();
+  } else if (const passwd* entry = ::getpwnam(user.c_str());
+             entry != nullptr && entry->pw_dir != nullptr) {
+    home = entry->pw_dir;
+  }
+  if (home.empty()) return std::string(path);
+  return home + std::string(path.substr(slash));
+}
+
+bool PosixEnvironment::IsDirectory(std::string_view path) const {
+  const std::string name(path);
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::uint64_t PosixClock::Milliseconds() {
@@ -179,6 +204,16 @@ bool PosixConsole::MoveToColumn(int column) {
   if (column > 0) kept_ += "\x1b[" + std::to_string(column) + "C";
   FlushIfDue();
   return true;
+}
+
+void PosixConsole::WriteError(std::string_view line) {
+  // What was written before stays before it.
+  Flush();
+  std::string bytes;
+  for (const char c : line)
+    AppendUtf8(bytes, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  bytes.push_back('\n');
+  WriteAll(waiter_, STDERR_FILENO, bytes);
 }
 
 void PosixConsole::Bell() {

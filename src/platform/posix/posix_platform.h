@@ -23,6 +23,8 @@ class PosixEnvironment final : public Environment {
   std::string SystemDataDirectory() const override;
   bool MakePrivateDirectory(std::string_view path) override;
   bool IsPrivateDirectory(std::string_view path) const override;
+  bool IsDirectory(std::string_view path) const override;
+  std::string ExpandHome(std::string_view path) const override;
 
  private:
   std::string Home() const;
@@ -57,6 +59,7 @@ class PosixConsole final : public Console {
   void Clear() override;
   void Write(std::string_view text) override;
   bool MoveToColumn(int column) override;
+  void WriteError(std::string_view line) override;
   void Bell();
   // Everything kept goes out now.
   void Flush();

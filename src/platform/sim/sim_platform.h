@@ -34,6 +34,22 @@ class SimEnvironment final : public Environment {
   std::string SystemDataDirectory() const override { return systemDataDirectory; }
   bool MakePrivateDirectory(std::string_view path) override;
   bool IsPrivateDirectory(std::string_view path) const override;
+  std::vector<std::string> directories;  // what IsDirectory answers true for
+  // "~" and "~user" as ExpandHome replaces them: the name after the tilde, and its home.
+  std::map<std::string, std::string, std::less<>> homes;
+  std::string ExpandHome(std::string_view path) const override {
+    if (!path.starts_with('~')) return std::string(path);
+    const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+    const auto home = homes.find(path.substr(1, end - 1));
+    if (home == homes.end()) return std::string(path);
+    return home->second + std::string(path.substr(end));
+  }
+  bool IsDirectory(std::string_view path) const override {
+    for (const std::string& directory : directories) {
+      if (directory == path) return true;
+    }
+    return false;
+  }
 
   SimDos* dos = nullptr;  // where made directories appear
 };
@@ -70,6 +86,11 @@ class SimConsole final : public Console {
     text.clear();
   }
   void Write(std::string_view t) override { text.append(t); }
+  std::string errors;  // every line written to standard error, each ended by "\n"
+  void WriteError(std::string_view line) override {
+    errors.append(line);
+    errors.push_back('\n');
+  }
   // The current line is cut back to the column (or filled with blanks up to it).
   bool MoveToColumn(int column) override;
 };

@@ -1,11 +1,16 @@
 #include "platform/posix/terminal/posix_video.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/terminal/terminfo.h"
 
 namespace qx {
 namespace {
@@ -31,14 +36,33 @@ ColorMode ChooseColorMode() {
       type == "vt52") {
     return ColorMode::Monochrome;
   }
+  // A terminal whose entry gives it fewer than the eight ANSI colours (xterm-mono) has none.
+  if (const TerminfoEntry entry = ReadTerminfo(type); entry.found && entry.colors < 8) {
+    return ColorMode::Monochrome;
+  }
   const char* colorTerm = std::getenv("COLORTERM");
   const std::string_view depth = colorTerm == nullptr ? "" : colorTerm;
   if (depth == "truecolor" || depth == "24bit") return ColorMode::TrueColor;
   return ColorMode::Ansi16;
 }
 
+// The codeset of the user's LC_CTYPE; the program's own locale is left as it was.
+TextEncoding ChooseTextEncoding() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string kept = current != nullptr ? current : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return TextEncoding::Ascii;
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, kept.c_str());
+  return utf8 ? TextEncoding::Utf8 : TextEncoding::Ascii;
+}
+
 PosixVideo::PosixVideo(Terminal& terminal, ColorMode mode, PosixConsole* console)
     : terminal_(terminal), console_(console), presenter_(mode), tallestRows_(TallestScreen) {
+  if (const TextEncoding encoding = ChooseTextEncoding(); encoding != TextEncoding::Utf8) {
+    presenter_.SetTextEncoding(encoding, ReadTerminfo(TerminalType()).lineDrawing);
+  }
   FitPage(terminal_.Size());
 }
 

@@ -14,6 +14,8 @@ class PosixConsole;
 // The colours the terminal can show: NO_COLOR or a terminal without colours is monochrome,
 // COLORTERM=truecolor or 24bit gets the exact palette.
 ColorMode ChooseColorMode();
+// UTF-8 when the user's locale (LC_ALL, LC_CTYPE, LANG) takes it, else ASCII.
+TextEncoding ChooseTextEncoding();
 
 class PosixVideo final : public Video {
  public:

@@ -13,16 +13,26 @@ const std::array<std::uint32_t, 16> VgaPalette = {
 
 namespace {
 
-const std::array<std::string, 256>& Glyphs() {
-  static const std::array<std::string, 256> glyphs = [] {
-    std::array<std::string, 256> table;
-    for (int code = 0; code < 256; ++code) {
-      AppendUtf8(table[static_cast<std::size_t>(code)],
-                 Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    }
-    return table;
-  }();
+const GlyphTable& Utf8Glyphs() {
+  static const GlyphTable glyphs = MakeGlyphTable(TextEncoding::Utf8, {});
   return glyphs;
+}
+
+// Code page 437 in ASCII: the closest character of each glyph; for 0xB0 to 0xDF (blocks and
+// frames) the VT100 line-drawing character, written in the terminal's line-drawing set.
+constexpr std::string_view AsciiLow = " oo****.#o#oodd*><|!PS-|^v><L-^v";  // 0x00 to 0x1F
+constexpr std::string_view AsciiLatin = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--??!<>";  // 0x80
+constexpr std::string_view AsciiGreek = "aBGpSsutFTOd8fen=+><()/~o..vn2# ";  // 0xE0 to 0xFF
+constexpr std::string_view DrawnHigh = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
+static_assert(AsciiLow.size() == 0x20 && AsciiLatin.size() == 0x30 && AsciiGreek.size() == 0x20);
+static_assert(DrawnHigh.size() == 0x30);
+constexpr std::string_view VtFallback = "a#0#q-x|l+k+m+j+t+u+w+v+n+";
+
+char FallbackOf(char vt) {
+  for (std::size_t i = 0; i + 1 < VtFallback.size(); i += 2) {
+    if (VtFallback[i] == vt) return VtFallback[i + 1];
+  }
+  return '+';
 }
 
 void AppendNumber(std::string& out, int value) {
@@ -55,6 +65,53 @@ int CursorStyle(std::uint16_t shape) {
 }
 
 }  // namespace
+
+GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing) {
+  GlyphTable table;
+  for (int code = 0; code < 256; ++code) {
+    const auto at = static_cast<std::size_t>(code);
+    if (encoding == TextEncoding::Utf8) {
+      AppendUtf8(table.bytes[at], Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      continue;
+    }
+    if (code < 0x20) {
+      table.bytes[at] = std::string(1, AsciiLow[at]);
+    } else if (code < 0x7F) {
+      table.bytes[at] = std::string(1, static_cast<char>(code));
+    } else if (code == 0x7F) {
+      table.bytes[at] = "^";
+    } else if (code >= 0xB0 && code <= 0xDF) {
+      const char vt = DrawnHigh[at - 0xB0];
+      std::size_t pair = 0;
+      while (pair + 1 < lineDrawing.size() && lineDrawing[pair] != vt)
+        pair += 2;
+      if (pair + 1 < lineDrawing.size() &&
+          static_cast<unsigned char>(lineDrawing[pair + 1]) < 0x80) {
+        table.bytes[at] = std::string(1, lineDrawing[pair + 1]);
+        table.lineDrawing[at] = true;
+      } else {
+        table.bytes[at] = std::string(1, FallbackOf(vt));
+      }
+    } else if (code < 0xB0) {
+      table.bytes[at] = std::string(1, AsciiLatin[at - 0x80]);
+    } else {
+      table.bytes[at] = std::string(1, AsciiGreek[at - 0xE0]);
+    }
+  }
+  return table;
+}
+
+Presenter::Presenter(ColorMode mode) : mode_(mode), glyphs_(&Utf8Glyphs()) {}
+
+void Presenter::SetTextEncoding(TextEncoding encoding, std::string_view lineDrawing) {
+  if (encoding == TextEncoding::Utf8) {
+    glyphs_ = &Utf8Glyphs();
+  } else {
+    ownGlyphs_ = MakeGlyphTable(encoding, lineDrawing);
+    glyphs_ = &ownGlyphs_;
+  }
+  valid_ = false;
+}
 
 std::string Presenter::AttributeSequence(ColorMode mode, std::uint8_t attribute, bool blink) {
   const int foreground = attribute & 0x0F;
@@ -249,7 +306,8 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
     shownCursorValid_ = false;
     valid_ = false;
   }
-  const auto& glyphs = Glyphs();
+  const GlyphTable& glyphs = *glyphs_;
+  bool drawingSet = false;  // the terminal's line-drawing set is in force
   const std::size_t startSize = out.size();
   if (valid_ && underlay_ != nullptr) RestoreWholeRows(frame, columns, rows, out);
   int penColumn = -1;  // where the terminal's cursor is, -1 when unknown
@@ -263,6 +321,10 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
       Cell& shown = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                            static_cast<std::size_t>(column)];
       if (valid_ && shown == cell) continue;
+      if (drawingSet && underlay_ != nullptr) {
+        out += "\x1b(B";  // the application's cells are its own text
+        drawingSet = false;
+      }
       if (AppendUnderlay(frame, column, row, cell, out)) {
         // Its pen and width are the application's: place and pen are unknown after it.
         shown = cell;
@@ -278,13 +340,19 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
         out += 'm';
         attribute = cellAttribute;
       }
-      out += glyphs[cell & 0xFF];
+      const std::size_t glyph = cell & 0xFF;
+      if (glyphs.lineDrawing[glyph] != drawingSet) {
+        drawingSet = !drawingSet;
+        out += drawingSet ? "\x1b(0" : "\x1b(B";
+      }
+      out += glyphs.bytes[glyph];
       shown = cell;
       penRow = row;
       // After the last column the terminal's cursor position depends on its wrapping rules.
       penColumn = column + 1 < terminalColumns ? column + 1 : -1;
     }
   }
+  if (drawingSet) out += "\x1b(B";
   valid_ = true;
   const bool wroteCells = out.size() != startSize;
   if (wroteCells) out.insert(startSize, "\x1b[?25l");  // no cursor flicker while drawing

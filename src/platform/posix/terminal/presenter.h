@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/video.h"
@@ -18,6 +19,22 @@ enum class ColorMode : std::uint8_t {
   TrueColor,   // the exact VGA palette
   Monochrome,  // bold, underline, reverse and blink only
 };
+
+// What the terminal's locale takes: UTF-8, or bytes below 0x80 alone (frames and line drawing
+// then come from the terminal's own line-drawing set, the other glyphs from their closest
+// ASCII character).
+enum class TextEncoding : std::uint8_t { Utf8, Ascii };
+
+// The cells' text in an encoding: each glyph's bytes, and whether it is written in the
+// terminal's line-drawing set (ESC ( 0).
+struct GlyphTable {
+  std::array<std::string, 256> bytes;
+  std::array<bool, 256> lineDrawing{};
+};
+
+// lineDrawing is terminfo's acsc: pairs of a VT100 line-drawing character and the
+// terminal's character for it; a VT100 character it lacks is drawn in ASCII (+ - |).
+GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing);
 
 struct CursorState {
   int column = 0;
@@ -50,7 +67,9 @@ struct Underlay {
 
 class Presenter {
  public:
-  explicit Presenter(ColorMode mode) : mode_(mode) {}
+  explicit Presenter(ColorMode mode);
+  // The encoding that the terminal's locale takes, and the terminal's line-drawing set.
+  void SetTextEncoding(TextEncoding encoding, std::string_view lineDrawing);
 
   // Appends to out what turns the terminal (terminalColumns × terminalRows) from the last
   // frame into this one. The frame is clipped to the terminal.
@@ -71,6 +90,8 @@ class Presenter {
   void RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out);
 
   ColorMode mode_;
+  const GlyphTable* glyphs_;
+  GlyphTable ownGlyphs_;  // the table of an encoding other than UTF-8
   const Underlay* underlay_ = nullptr;
   bool underlayShown_ = false;  // the terminal shows the underlay as it is
   bool valid_ = false;
