@@ -33,46 +33,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pty_run.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Pty {
-  int master = -1;
-  pid_t child = -1;
-};
-
-// Runs argv with a new pseudo-terminal of the size as its controlling terminal.
-Pty Spawn(const std::vector<std::string>& argv, int columns, int rows,
-          const std::vector<std::string>& environment) {
-  Pty pty;
-  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ::grantpt(pty.master);
-  ::unlockpt(pty.master);
-  const std::string slave = ::ptsname(pty.master);
-  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-  ::ioctl(pty.master, TIOCSWINSZ, &size);
-  pty.child = ::fork();
-  if (pty.child == 0) {
-    ::setsid();
-    const int fd = ::open(slave.c_str(), O_RDWR);
-    ::ioctl(fd, TIOCSCTTY, 0);
-    for (int i = 0; i < 3; ++i)
-      ::dup2(fd, i);
-    ::close(pty.master);
-    ::clearenv();
-    for (const std::string& variable : environment)
-      ::putenv(const_cast<char*>(variable.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  return pty;
-}
+using qx::bench::Pty;
+using qx::bench::Spawn;
+using qx::bench::Spread;
+using qx::bench::SpreadOf;
 
 // Reads everything until the child has gone, at most at a rate (MB/s, 0 for as fast as it
 // can): a terminal of that speed. The seconds it took.
@@ -201,17 +172,6 @@ Run Throughput(const Setup& setup, const std::string& way, int columns, int rows
   }
   run.processor = ChildrenSeconds() - before;
   return run;
-}
-
-struct Spread {
-  double median = 0;
-  double least = 0;
-  double most = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 // Microseconds from a byte written to its echo read back, the median of many.

@@ -28,47 +28,20 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/pty_run.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using qx::bench::Pty;
+using qx::bench::Spawn;
+using qx::bench::Spread;
+using qx::bench::SpreadOf;
+
 constexpr std::string_view Missing = "zzzmissing";
 constexpr std::uint8_t RecordXor = 0x1A;
-
-struct Pty {
-  int master = -1;
-  pid_t child = -1;
-};
-
-Pty Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-  Pty pty;
-  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ::grantpt(pty.master);
-  ::unlockpt(pty.master);
-  const std::string slave = ::ptsname(pty.master);
-  const winsize size{25, 80, 0, 0};
-  ::ioctl(pty.master, TIOCSWINSZ, &size);
-  pty.child = ::fork();
-  if (pty.child == 0) {
-    ::setsid();
-    const int fd = ::open(slave.c_str(), O_RDWR);
-    ::ioctl(fd, TIOCSCTTY, 0);
-    for (int i = 0; i < 3; ++i)
-      ::dup2(fd, i);
-    ::close(pty.master);
-    ::clearenv();
-    for (const std::string& variable : environment)
-      ::putenv(const_cast<char*>(variable.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  return pty;
-}
 
 void Send(const Pty& pty, std::string_view keys) {
   if (::write(pty.master, keys.data(), keys.size()) < 0) std::perror("write");
@@ -123,7 +96,7 @@ double SearchSeconds(const std::string& qx, const fs::path& guide, const fs::pat
                                                 "HOME=" + directory.string(),
                                                 "QXINI=" + (directory / "settings").string(),
                                                 "XDG_RUNTIME_DIR=" + (directory / "run").string()};
-  Pty pty = Spawn({qx, "-N", "-F", guide.string()}, environment);
+  Pty pty = Spawn({qx, "-N", "-F", guide.string()}, 80, 25, environment);
   double seconds = -1;
   if (WaitFor(pty, "Exit")) {
     Send(pty, " ");
@@ -213,17 +186,6 @@ fs::path MakeGuide(const fs::path& directory, const std::string& ngbuild, int me
   }
   fs::remove(source);
   return guide;
-}
-
-struct Spread {
-  double median = 0;
-  double least = 0;
-  double most = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 }  // namespace
