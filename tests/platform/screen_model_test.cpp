@@ -373,6 +373,33 @@ TEST(ScreenModel, SkipsTheStringsATerminalHides) {
   }
 }
 
+// A flood kept read by read is still taken in through the shortcut when its limit falls inside
+// a sequence, and ends on the screen of every byte.
+TEST(ScreenModel, SkipsAFloodKeptInPieces) {
+  std::string flood;
+  for (int i = 0; flood.size() < 4 * ScreenModel::BacklogLimit; ++i)
+    flood += "\x1b[1;3" + std::to_string(1 + i % 6) + "mab\x1b[0m " + std::to_string(i) + "\r\n";
+  ScreenModel kept(24, 80);
+  ScreenModel whole(24, 80);
+  constexpr std::size_t Read = 4093;
+  for (std::size_t at = 0; at < flood.size(); at += Read)
+    kept.Defer(std::string_view(flood).substr(at, Read));
+  kept.CatchUp();
+  whole.Feed(flood);
+  EXPECT_GT(kept.Skipped(), flood.size() * 9 / 10);
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, kept.CellAt(row, column));
+      AppendCell(b, whole.CellAt(row, column));
+      ASSERT_EQ(a, b) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(kept.Cursor().row, whole.Cursor().row);
+  EXPECT_EQ(kept.Cursor().column, whole.Cursor().column);
+}
+
 TEST(ScreenModel, KeepsAtMostItsLimitBehind) {
   ScreenModel model(24, 80);
   const std::string chunk(64 * 1024, 'a');

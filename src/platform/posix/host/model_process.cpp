@@ -198,9 +198,13 @@ void LimitBatch(bool on) {
   ::setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
-bool MoreWaiting(int fd) {
+// How long the output must pause before the model takes in what it kept.
+constexpr int QuietMilliseconds = 10;
+
+// Nothing comes for the time given.
+bool QuietFor(int fd, int milliseconds) {
   pollfd in{fd, POLLIN, 0};
-  return ::poll(&in, 1, 0) > 0;
+  return ::poll(&in, 1, milliseconds) == 0;
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -340,8 +344,9 @@ struct ModelSide {
       at += HeaderSize + length;
     }
     in.erase(0, at);
-    // Nothing more for now: the model takes in what it kept while the host is quiet.
-    if (!MoreWaiting(fd)) side.model->CatchUp();
+    // The model takes in what it kept once the output pauses, not at each gap of a flood: the
+    // longer the run it takes at once, the more of it a later screen covers and is skipped.
+    if (side.model->Behind() > 0 && QuietFor(fd, QuietMilliseconds)) side.model->CatchUp();
     LimitBatch(false);
   }
 }

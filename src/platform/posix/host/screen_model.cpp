@@ -1050,7 +1050,16 @@ void ScreenModel::Join(std::string_view text) {
 
 void ScreenModel::Defer(std::string_view bytes) {
   backlog_.append(bytes);
-  if (backlog_.size() >= BacklogLimit) CatchUp();
+  if (backlog_.size() < BacklogLimit) return;
+  // Taken in up to its last line end, the rest kept: a run cut inside a sequence would leave
+  // the next run to be taken in whole.
+  const std::size_t end = backlog_.rfind('\n');
+  if (end == std::string::npos) {
+    CatchUp();
+    return;
+  }
+  TakeRun(std::string_view(backlog_).substr(0, end + 1));
+  backlog_.erase(0, end + 1);
 }
 
 void ScreenModel::Feed(std::string_view bytes) {
@@ -1060,18 +1069,22 @@ void ScreenModel::Feed(std::string_view bytes) {
 
 void ScreenModel::CatchUp() {
   if (backlog_.empty()) return;
+  TakeRun(backlog_);
+  backlog_.clear();
+}
+
+void ScreenModel::TakeRun(std::string_view run) {
   std::string shortened;
   std::size_t cut = 0;
-  if (Shorten(backlog_, shortened, cut)) {
+  if (Shorten(run, shortened, cut)) {
     skipped_ += cut;
     // The skipped part changed no mode; its pen is set again by what replaces it.
-    tracker_.Feed(std::string_view(backlog_).substr(0, cut));
+    tracker_.Feed(run.substr(0, cut));
     Take(shortened);
-    Take(std::string_view(backlog_).substr(cut));
+    Take(run.substr(cut));
   } else {
-    Take(backlog_);
+    Take(run);
   }
-  backlog_.clear();
 }
 
 // Plain text that scrolls the whole screen leaves on it only what its last rows say. So when a
@@ -1142,9 +1155,12 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     if (!pen.ends_with(sequence)) pen += sequence;
     at += length;
   }
+  // The old screen cleared with the pen's background, the cursor on the last row, as that many
+  // line feeds would leave it, without the emulator moving every row for each of them.
   shortened = pen;
-  shortened += '\r';
-  shortened.append(screenRows, '\n');
+  shortened += "\x1b[2J\x1b[";
+  shortened += std::to_string(rows_);
+  shortened += 'H';
   return true;
 }
 

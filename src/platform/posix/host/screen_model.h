@@ -263,6 +263,8 @@ class ScreenModel {
 
  private:
   void Take(std::string_view bytes);
+  // A run of kept output taken in, shortened where a later screen covers it.
+  void TakeRun(std::string_view run);
   // The part of a run of output that decides its final screen, with what sets the state the
   // rest left behind; false when every byte matters.
   // The run is then everything from cut on, after shortened.
