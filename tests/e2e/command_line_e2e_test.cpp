@@ -11,13 +11,6 @@
 namespace qx {
 namespace {
 
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct Refusal {
   const char* name;
   const char* arguments;
@@ -61,7 +54,7 @@ TEST_P(RefusedCommandLine, SaysWhyOnStandardErrorWithItsStatus) {
   EXPECT_EQ(screen.find("Quexa"), std::string::npos) << "nothing but the refusal: " << screen;
   EXPECT_FALSE(std::filesystem::exists(run.Settings() / "QX.HF")) << "no guide was looked for";
   if (std::filesystem::exists(run.Directory() / "out.txt")) {
-    EXPECT_EQ(Contents(run.Directory() / "out.txt"), "") << "standard output stays empty";
+    EXPECT_EQ(test::FileContents(run.Directory() / "out.txt"), "") << "standard output stays empty";
   }
 }
 

@@ -16,16 +16,7 @@ constexpr int SetHotKeyOption = 9;
 struct Resident : test::TerminalRun {
   explicit Resident(const std::string& start = QX_BINARY)
       : TerminalRun(Options{80, 25, {"SHELL=/bin/bash"}}) {
-    Start(start);
-  }
-  void Start(const std::string& start) {
-    Run(start);
-    EXPECT_TRUE(terminal.WaitFor("Memory Used: Conventional, Expanded Memory not found."))
-        << terminal.Capture();
-    Type("PS1='$ '; clear");
-    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) {
-      return screen.starts_with("$\n");
-    })) << terminal.Capture();
+    StartResident(start);
   }
   bool PopUp(const std::string& hotKey) {
     Keys({hotKey});
@@ -84,7 +75,7 @@ TEST(HotKeyDialogInATerminal, ShiftF2BecomesTheHotKeyAndSaveOptionsKeepsIt) {
   qx.Type("exit");
   ASSERT_TRUE(qx.Exited(0)) << qx.terminal.Capture();
   qx.Type("clear");
-  qx.Start(QX_BINARY);
+  qx.StartResident(QX_BINARY);
   EXPECT_TRUE(qx.ReachesTheShell("S-F1", "second")) << qx.terminal.Capture();
   EXPECT_TRUE(qx.PopUp("S-F2")) << qx.terminal.Capture();
   qx.Keys({"F10"});

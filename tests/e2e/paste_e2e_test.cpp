@@ -35,13 +35,7 @@ struct Pasting : test::TerminalRun {
         {QX_NGBUILD, (Directory() / "paste.ngs").string(), (Directory() / "paste.ng").string()},
         &status);
     EXPECT_EQ(status, 0);
-    Run(std::string(QX_BINARY) + " -F paste.ng");
-    EXPECT_TRUE(terminal.WaitFor("Memory Used: Conventional, Expanded Memory not found."))
-        << terminal.Capture();
-    Type("PS1='$ '; clear");
-    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) {
-      return screen.starts_with("$\n");
-    })) << terminal.Capture();
+    StartResident(std::string(QX_BINARY) + " -F paste.ng");
   }
 
   // Pops up, marks count lines from first and pastes them.
@@ -57,10 +51,7 @@ struct Pasting : test::TerminalRun {
     ASSERT_TRUE(terminal.WaitForGone("F10 Exit")) << terminal.Capture();
   }
 
-  std::string File(const std::string& name) const {
-    std::ifstream in(Directory() / name);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string File(const std::string& name) const { return test::FileContents(Directory() / name); }
   // Waits until vim has written the file it edits and ended.
   std::string Written(const std::string& name) {
     Keys({"Escape"});

@@ -34,14 +34,7 @@ struct Resident : test::TerminalRun {
               "printf '\\033[?2004hpaste here: '\n"
               "read -r line; printf '\\033[?2004l\\ngot:%s\\n' \"$line\" | cat -v\n");
     WriteFile("words.txt", "Searching\nsecond line\n");
-    Run(QX_BINARY);
-    EXPECT_TRUE(terminal.WaitFor("Memory Used: Conventional, Expanded Memory not found."))
-        << terminal.Capture();
-    // The system's bash start-up files set a prompt of their own.
-    Type("PS1='$ '; clear");
-    EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) {
-      return screen.starts_with("$\n");
-    })) << terminal.Capture();
+    StartResident(QX_BINARY);
   }
 
   void WriteFile(const std::string& name, const std::string& text) {
@@ -70,8 +63,19 @@ struct Resident : test::TerminalRun {
     }
     return last;
   }
-  bool ComesBackTo(const std::string& screen) {
-    return terminal.WaitUntil([&](const std::string&) { return terminal.Capture(true) == screen; });
+  // The screen is again as it was; when not, the failure shows both.
+  testing::AssertionResult ComesBackTo(const std::string& screen) {
+    if (terminal.WaitUntil([&](const std::string&) { return terminal.Capture(true) == screen; }))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "before:\n"
+                                       << screen << "\nafter:\n"
+                                       << terminal.Capture(true);
+  }
+  // Pops up and leaves with F10: the screen comes back as it was before.
+  testing::AssertionResult PopUpGivesBack(const std::string& before) {
+    if (!PopUp()) return testing::AssertionFailure() << "no pop-up:\n" << terminal.Capture();
+    Keys({"F10"});
+    return ComesBackTo(before);
   }
 };
 
@@ -146,9 +150,7 @@ TEST_P(PopUpOver, GivesTheProgramItsScreenAndKeysBack) {
       qx.Keys({key});
     }
   }
-  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
-                                      << before << "\nafter:\n"
-                                      << qx.terminal.Capture(true);
+  EXPECT_TRUE(qx.ComesBackTo(before));
   EXPECT_EQ(qx.terminal.HistorySize(), history) << "nothing of the pop-up in the scroll-back";
   qx.Keys(program.typed);
   if (program.answer != nullptr) {
@@ -236,11 +238,7 @@ TEST(Resident, EveryAttributeUnderTheWindowComesBack) {
   qx.Type("bash attributes.sh");
   ASSERT_TRUE(qx.terminal.WaitFor("all at once")) << qx.terminal.Capture();
   const std::string before = qx.Settled();
-  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
-  qx.Keys({"F10"});
-  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
-                                      << before << "\nafter:\n"
-                                      << qx.terminal.Capture(true);
+  EXPECT_TRUE(qx.PopUpGivesBack(before));
 }
 
 // The word at the program's cursor is marked for the lookup wherever it is, also past the 80
@@ -253,22 +251,14 @@ TEST(Resident, TheMarkedWordComesBackPastColumnEighty) {
   qx.Type("bash word.sh");
   ASSERT_TRUE(qx.terminal.WaitFor("pastcolumneighty")) << qx.terminal.Capture();
   const std::string before = qx.Settled();
-  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
-  qx.Keys({"F10"});
-  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
-                                      << before << "\nafter:\n"
-                                      << qx.terminal.Capture(true);
+  EXPECT_TRUE(qx.PopUpGivesBack(before));
   qx.Keys({"Enter"});
   // top redraws only after 100 s: its screen stays as it is while nothing else changes it.
   qx.Type("clear; top -d 100");
   ASSERT_TRUE(qx.terminal.WaitFor("load average")) << qx.terminal.Capture();
   for (int time = 1; time <= 10; ++time) {
     const std::string shown = qx.Settled();
-    ASSERT_TRUE(qx.PopUp()) << time << "\n" << qx.terminal.Capture();
-    qx.Keys({"F10"});
-    ASSERT_TRUE(qx.ComesBackTo(shown)) << time << "\nbefore:\n"
-                                       << shown << "\nafter:\n"
-                                       << qx.terminal.Capture(true);
+    ASSERT_TRUE(qx.PopUpGivesBack(shown)) << "pop-up " << time;
   }
   qx.Keys({"q"});
 }
@@ -305,11 +295,7 @@ TEST(Resident, StringsTheTerminalHidesStayHidden) {
   qx.Type("clear; bash strings.sh");
   ASSERT_TRUE(qx.terminal.WaitFor("onetwothreefour\n")) << qx.terminal.Capture();
   const std::string before = qx.Settled();
-  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
-  qx.Keys({"F10"});
-  EXPECT_TRUE(qx.ComesBackTo(before)) << "before:\n"
-                                      << before << "\nafter:\n"
-                                      << qx.terminal.Capture(true);
+  EXPECT_TRUE(qx.PopUpGivesBack(before));
   EXPECT_EQ(qx.terminal.Capture().find("text"), std::string::npos) << qx.terminal.Capture();
 }
 
@@ -549,13 +535,13 @@ TEST(Resident, ARuntimeDirectoryOthersMayWriteToIsPassedOver) {
 // Every end of the host removes the copy's socket and gives the terminal back: a hang-up, a
 // quit, a signal nobody should send it, a crash.
 TEST(Resident, EveryEndRemovesTheSocketAndGivesTheTerminalBack) {
-  struct Case {
+  struct Ending {
     const char* name;
     int signal;
   };
-  const Case cases[] = {
+  const Ending cases[] = {
       {"hang-up", SIGHUP}, {"quit", SIGQUIT}, {"USR1", SIGUSR1}, {"crash", SIGSEGV}};
-  for (const Case& c : cases) {
+  for (const Ending& c : cases) {
     test::TerminalRun run(test::TerminalRun::Options{80, 25, {"SHELL=/bin/sh"}});
     run.Run(QX_BINARY);
     ASSERT_TRUE(run.terminal.WaitFor("Memory Used: ")) << c.name << run.terminal.Capture();

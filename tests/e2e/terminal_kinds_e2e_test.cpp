@@ -11,13 +11,6 @@
 namespace qx {
 namespace {
 
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The bytes qx -N writes until its window is up, with variables set for it.
 std::string Written(const std::string& variables) {
   test::TerminalRun run(80, 25);
@@ -27,7 +20,7 @@ std::string Written(const std::string& variables) {
   EXPECT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture() << run.StandardError();
   run.Keys({"F10"});
   EXPECT_TRUE(run.Exited(0)) << run.terminal.Capture();
-  return Contents(recorded);
+  return test::FileContents(recorded);
 }
 
 // Every parameter of every SGR sequence that sets a colour: 30-49 and 90-107.

@@ -75,9 +75,24 @@ TerminalRun::~TerminalRun() {
   fs::remove_all(directory_, ignored);
 }
 
-std::string TerminalRun::StandardError() const {
-  std::ifstream in(directory_ / "stderr");
+std::string FileContents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string TerminalRun::StandardError() const {
+  return FileContents(directory_ / "stderr");
+}
+
+void TerminalRun::StartResident(const std::string& command) {
+  Run(command);
+  EXPECT_TRUE(terminal.WaitFor("Memory Used: Conventional, Expanded Memory not found."))
+      << terminal.Capture();
+  // The system's bash start-up files set a prompt of their own.
+  Type("PS1='$ '; clear");
+  EXPECT_TRUE(terminal.WaitUntil([](const std::string& screen) {
+    return screen.starts_with("$\n");
+  })) << terminal.Capture();
 }
 
 void TerminalRun::Type(const std::string& line) {

@@ -13,6 +13,9 @@
 
 namespace qx::test {
 
+// A file's whole contents; empty when it cannot be read.
+std::string FileContents(const std::filesystem::path& path);
+
 class TerminalRun {
  public:
   struct Options {
@@ -48,6 +51,9 @@ class TerminalRun {
   std::string ShellModes(const std::vector<std::string>& modes);
   // Cooked mode with echo, as a shell needs it.
   void ExpectUsable();
+  // Runs a resident qx (the command line that starts it) and waits for its sign-on, then gives
+  // its shell a prompt of "$ " on a clear screen.
+  void StartResident(const std::string& command);
 
   const std::filesystem::path& Directory() const { return directory_; }
   std::filesystem::path Settings() const { return directory_ / "settings"; }
