@@ -612,6 +612,11 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   }
   terminal_.Leave();
   video_.EndOverlay();
+  // Text given to the clipboard in the pop-up goes to the user's terminal, never to the
+  // application's.
+  if (const std::string clipboard = video_.TakeClipboard(); !clipboard.empty()) {
+    terminal_.Write(clipboard);
+  }
   if (std::exchange(screenLost_, false)) {
     // The application is asked to draw its screen again, as after a new size.
     const pid_t foreground = ::tcgetpgrp(master_);
