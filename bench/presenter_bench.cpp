@@ -1,11 +1,15 @@
 // What the presenter writes and how long it takes for an 80x25 screen: a full repaint, and a
-// frame in which one row changed.
+// frame in which one row changed; and what giving an application's coloured screen back after a
+// pop-up writes, in bytes a cell of the rows the window covered, at three sizes.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/posix/host/pty_host.h"
+#include "platform/posix/host/screen_model.h"
 #include "platform/posix/terminal/presenter.h"
+#include "tests/support/application_screens.h"
 
 namespace {
 
@@ -66,8 +70,49 @@ void OneRowChanged(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// A window 80 columns wide over every row of an editor's (0) or a process viewer's (1) screen,
+// then the screen given back: the bytes of the give-back, and the time it takes.
+void GiveBack(benchmark::State& state) {
+  const auto columns = static_cast<int>(state.range(0));
+  const auto rows = static_cast<int>(state.range(1));
+  const std::string application = state.range(2) == 0 ? qx::test::EditorScreen(columns, rows)
+                                                      : qx::test::ProcessScreen(columns, rows);
+  qx::ScreenModel model(rows, columns);
+  model.Feed(application);
+  const qx::Underlay underlay = qx::UnderlayOf(model);
+  std::vector<qx::Cell> page = underlay.image;
+  std::vector<qx::Cell> window = page;
+  const int left = std::max(0, (columns - 80) / 2);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = left; column < std::min(columns, left + 80); ++column)
+      window[static_cast<std::size_t>(row * columns + column)] = 0x1F41;
+  }
+  std::string out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qx::Presenter presenter(qx::ColorMode::Ansi16);
+    presenter.SetUnderlay(&underlay);
+    page = window;
+    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}}, columns, rows, out);
+    page = underlay.image;
+    out.clear();
+    state.ResumeTiming();
+    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}}, columns, rows, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bytes_per_cell"] = static_cast<double>(bytes) / (columns * rows);
+}
+
 }  // namespace
 
+BENCHMARK(GiveBack)
+    ->ArgNames({"columns", "rows", "screen"})
+    ->ArgsProduct({{80}, {25}, {0, 1}})
+    ->ArgsProduct({{200}, {50}, {0, 1}})
+    ->ArgsProduct({{300}, {100}, {0, 1}});
 BENCHMARK(FullRepaint)
     ->Arg(static_cast<int>(qx::ColorMode::Ansi16))
     ->Arg(static_cast<int>(qx::ColorMode::TrueColor));

@@ -156,6 +156,7 @@ Opened OpenDestination(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
   const std::string name = DestinationName(engine);
+  if (IsClipboardName(name)) return Opened::Done;  // nothing to open
   for (;;) {
     CloseDestination(engine);
     dialog.created = false;
@@ -213,6 +214,7 @@ bool Save(DialogEngine& engine) {
   SaveDialog& dialog = engine.saveDialog;
   Dos& dos = engine.platform.dos;
   const std::string name = DestinationName(engine);
+  if (IsClipboardName(name)) return SendMarkedLinesToClipboard(engine);
   const bool device = IsDeviceName(name);
   const std::uint32_t start = device ? 0 : dos.Seek(dialog.handle, 0, SeekOrigin::Current);
   bool written = WriteMarkedLines(engine, dialog.handle);
@@ -295,6 +297,36 @@ bool WriteOut(DialogEngine& engine, FileHandle destination, std::span<const std:
   return true;
 }
 
+// The whole name, without regard to case.
+bool SameName(std::string_view name, std::string_view device) {
+  return name.size() == device.size() &&
+         std::equal(name.begin(), name.end(), device.begin(),
+                    [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+}
+
+// Calls each with every marked line's bytes as the help file holds them, in order, until it
+// returns false.
+template <typename Each>
+void ForEachMarkedLine(DialogEngine& engine, Each each) {
+  const Entry& entry = engine.entry;
+  const MarkState& mark = engine.mark;
+  const int first = std::max(mark.markFirst, 0);
+  const int last = std::min(mark.markLast, entry.lineCount - 1);
+  for (int next = first; next <= last;) {
+    const int chunkFirst = next;
+    next = ReadLineChunk(engine, chunkFirst, last);
+    const auto chunk =
+        std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    std::size_t start = 0;
+    for (int i = chunkFirst; i < next; ++i) {
+      const auto rest =
+          start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
+      if (!each(rest)) return;
+      start += StringAt(rest, 0).size() + 1;
+    }
+  }
+}
+
 void OutputByte(DialogEngine& engine, FileHandle destination, std::string& out, bool& failed,
                 std::uint8_t byte) {
   out.push_back(static_cast<char>(byte));
@@ -307,10 +339,13 @@ void OutputByte(DialogEngine& engine, FileHandle destination, std::string& out, 
 }  // namespace
 
 bool IsDeviceName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper)
-    c = UpperAscii(c);
-  return std::find(Devices.begin(), Devices.end(), upper) != Devices.end();
+  return std::find_if(Devices.begin(), Devices.end(), [&](std::string_view device) {
+           return SameName(name, device);
+         }) != Devices.end();
+}
+
+bool IsClipboardName(std::string_view name) {
+  return SameName(name, "CLIP");
 }
 
 std::string_view DefaultDestination(const DialogEngine& engine) {
@@ -336,41 +371,43 @@ void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string&
 }
 
 bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
-  const Entry& entry = engine.entry;
-  const MarkState& mark = engine.mark;
-  const int first = std::max(mark.markFirst, 0);
-  const int last = std::min(mark.markLast, entry.lineCount - 1);
   std::string out;
   out.reserve(2 * OutputChunk);
   std::string line;
   bool failed = false;
   bool stopped = false;
-  for (int next = first; next <= last && !failed && !stopped;) {
-    const int chunkFirst = next;
-    next = ReadLineChunk(engine, chunkFirst, last);
-    const auto chunk =
-        std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
-    std::size_t start = 0;
-    for (int i = chunkFirst; i < next && !failed && !stopped; ++i) {
-      const auto rest =
-          start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
-      line.clear();
-      AppendPlainLine(rest, engine.platform.traits.utf8, line);
-      start += StringAt(rest, 0).size() + 1;
-      for (const char c : line) {
-        if (EscPressed(engine)) {
-          stopped = true;
-          break;
-        }
-        OutputByte(engine, destination, out, failed, static_cast<std::uint8_t>(c));
+  ForEachMarkedLine(engine, [&](std::span<const std::uint8_t> bytes) {
+    line.clear();
+    AppendPlainLine(bytes, engine.platform.traits.utf8, line);
+    for (const char c : line) {
+      if (EscPressed(engine)) {
+        stopped = true;
+        break;
       }
+      OutputByte(engine, destination, out, failed, static_cast<std::uint8_t>(c));
     }
-  }
+    return !failed && !stopped;
+  });
   if (!out.empty() && !failed) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
     failed = !WriteOut(engine, destination, bytes);
   }
   return !failed;
+}
+
+bool SendMarkedLinesToClipboard(DialogEngine& engine) {
+  std::string text;
+  bool fits = true;
+  ForEachMarkedLine(engine, [&](std::span<const std::uint8_t> bytes) {
+    AppendPlainLine(bytes, true, text);
+    // A line more than the clipboard takes: the rest need not be read.
+    fits = text.size() <= ClipboardLimit + 1;
+    return fits;
+  });
+  // No line end after the last line: pasted at a prompt, the text is not run at once.
+  if (!text.empty()) text.pop_back();
+  Video* video = engine.platform.video;
+  return fits && text.size() <= ClipboardLimit && video != nullptr && video->SendToClipboard(text);
 }
 
 // The dialog with the name and the status as they stand; while a name is asked for, the pen is

@@ -28,6 +28,8 @@ struct SaveDialog {
 
 // PRN, LPT1 to LPT3 and COM1 to COM3, in any case, as the whole name.
 bool IsDeviceName(std::string_view name);
+// CLIP, in any case, as the whole name: the terminal's clipboard.
+bool IsClipboardName(std::string_view name);
 // The destination offered first: the printer port of -LPT.
 std::string_view DefaultDestination(const DialogEngine& engine);
 
@@ -37,5 +39,9 @@ void SaveMarkedText(DialogEngine& engine);
 void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out);
 // Writes the marked lines to the destination; false when a write failed. Esc stops it (true).
 bool WriteMarkedLines(DialogEngine& engine, FileHandle destination);
+// Gives the marked lines to the terminal's clipboard as UTF-8, each line ended by a line feed
+// but the last; false, with nothing given, when they are more than the clipboard takes or no
+// terminal takes them.
+bool SendMarkedLinesToClipboard(DialogEngine& engine);
 
 }  // namespace qx

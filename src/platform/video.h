@@ -2,8 +2,10 @@
 // the blink switch. On a terminal the page is presented by a renderer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace qx {
 
@@ -73,6 +75,14 @@ class Video {
   // Gives the screen back at the end of a run; with keepImage what was shown last stays
   // visible for the user.
   virtual void Release(bool keepImage) = 0;
+  // Hands text (UTF-8, at most ClipboardLimit bytes) to the clipboard of the user's terminal;
+  // over a resident copy's application it goes once the application has its screen back.
+  // False where no terminal takes it (output to a file or pipe) or the text is too long.
+  virtual bool SendToClipboard(std::string_view utf8) = 0;
 };
+
+// The most text the clipboard is given: as base64 in its escape sequence, 100,000 bytes in all,
+// the most that the terminals which take such a sequence at all are known to take whole.
+inline constexpr std::size_t ClipboardLimit = 74'994;
 
 }  // namespace qx

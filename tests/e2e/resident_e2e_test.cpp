@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/application_screens.h"
 #include "tests/support/terminal_run.h"
 
 namespace qx {
@@ -239,6 +240,25 @@ TEST(Resident, EveryAttributeUnderTheWindowComesBack) {
   ASSERT_TRUE(qx.terminal.WaitFor("all at once")) << qx.terminal.Capture();
   const std::string before = qx.Settled();
   EXPECT_TRUE(qx.PopUpGivesBack(before));
+}
+
+// Coloured screens across 200 columns, rows cleared to their end in a colour among them (a
+// header bar, a selected row): they come back whole, the window full screen or not.
+TEST(Resident, AColouredWideScreenComesBackWhole) {
+  for (const auto screen : {test::EditorScreen, test::ProcessScreen}) {
+    Resident qx(200, 50);
+    qx.WriteFile("screen.txt", screen(200, 50));
+    qx.Type("cat screen.txt; read -r line");
+    ASSERT_TRUE(qx.terminal.WaitUntil([](const std::string& shown) {
+      return shown.find("-- INSERT --") != std::string::npos ||
+             shown.find("SortBy") != std::string::npos;
+    })) << qx.terminal.Capture();
+    const std::string before = qx.Settled();
+    EXPECT_TRUE(qx.PopUpGivesBack(before));
+    ASSERT_TRUE(qx.PopUp());
+    qx.Keys({"F9", "F10"});
+    EXPECT_TRUE(qx.ComesBackTo(before));
+  }
 }
 
 // The word at the program's cursor is marked for the lookup wherever it is, also past the 80

@@ -406,6 +406,65 @@ TEST(SaveDialog, EscWhileWritingStopsAndStillFinishes) {
   EXPECT_TRUE(m.EndQueued());
 }
 
+// CLIP, in any case, is the terminal's clipboard: the marked lines go there as UTF-8, line
+// feeds between them, and no file is made; a path that ends in CLIP is a file.
+TEST(SaveDialog, ClipInAnyCaseGivesTheMarkedLinesToTheClipboard) {
+  build::GuideBuilder guide;
+  guide.Title("Clip").Menu("Topics").Item("Text", "text");
+  guide.Long("text").Text("caf\x82 \xC9\xCD\xBB").RawText("^Bbold^B ^C41\xFF\x03x").Text("last");
+  for (const char* name : {"CLIP", "clip", "Clip"}) {
+    Marking m(25, guide);
+    m.Mark(0, 1);
+    m.Save(Marking::Then(Marking::Name(name), {key::Enter}));
+    EXPECT_EQ(m.machine.video.clipboard,
+              std::vector<std::string>{"caf\u00E9 \u2554\u2550\u2557\nbold A   x"})
+        << name;
+    EXPECT_EQ(m.DialogRow(3), "Status: Finished!") << name;
+    EXPECT_FALSE(m.machine.disk.Exists(name)) << name;
+    EXPECT_TRUE(m.EndQueued()) << name;
+  }
+  Marking m(25, guide);
+  m.Mark(0, 0);
+  m.Save(Marking::Then(Marking::Name("C:\\CLIP"), {key::Enter}));
+  EXPECT_TRUE(m.machine.video.clipboard.empty());
+  EXPECT_EQ(m.machine.disk.FileBytes("C:\\CLIP"), Bytes("caf\x82 \xC9\xCD\xBB\r\n"))
+      << "a file in the platform's own text, the clipboard always in UTF-8";
+  EXPECT_TRUE(IsClipboardName("cLiP"));
+  EXPECT_FALSE(IsClipboardName("CLIPS"));
+  EXPECT_FALSE(IsClipboardName("CLI"));
+}
+
+// Text up to the clipboard's limit is given whole; one byte more is the write error, Retry
+// fails the same way, and nothing at all reaches the clipboard.
+TEST(SaveDialog, AMarkLongerThanTheClipboardTakesIsAWriteErrorAndNothingIsSent) {
+  // Lines of 52 bytes in UTF-8 (18 in the guide) and a line feed each but the last: 1,415 of
+  // them fill the limit.
+  const std::string line = std::string(17, '\xC9') + "x";
+  static_assert(ClipboardLimit == 1415 * 53 - 1);
+  for (const bool over : {false, true}) {
+    build::GuideBuilder guide;
+    guide.Title("Clip").Menu("Topics").Item("Text", "text");
+    guide.Long("text");
+    for (int i = 0; i < 1414; ++i)
+      guide.Text(line);
+    guide.Text(over ? line + "y" : line);
+    Marking m(25, guide);
+    m.Mark(0, 1414);
+    if (!over) {
+      m.Save(Marking::Then(Marking::Name("clip"), {key::Enter}));
+      ASSERT_EQ(m.machine.video.clipboard.size(), 1U);
+      EXPECT_EQ(m.machine.video.clipboard[0].size(), ClipboardLimit);
+      continue;
+    }
+    m.Save(Marking::Then(Marking::Name("clip"), {0x1372, key::Esc}));
+    EXPECT_EQ(m.DialogRow(3), "Status: Error While Saving Text!");
+    EXPECT_EQ(m.machine.keyboard.scriptPosition, m.machine.keyboard.script.size())
+        << "r tried again, Esc ended";
+    EXPECT_TRUE(m.machine.video.clipboard.empty());
+    EXPECT_TRUE(m.EndQueued());
+  }
+}
+
 TEST(PlainText, DropsStylesAndExpandsCodesAndBlanks) {
   const std::string line = "^Bbold^B ^C41\xFF\x05x^^y^Aa1z^N";
   std::string out;

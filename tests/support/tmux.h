@@ -44,6 +44,8 @@ class TmuxSession {
   void RecordOutput(const std::string& path);
   // One of tmux's formats for the pane ("#{cursor_flag}"), as tmux expands it.
   std::string Format(const std::string& format);
+  // A command of the terminal's own tmux ("set-option", "show-buffer"); what it printed.
+  std::string Command(const std::vector<std::string>& arguments) { return Tmux(arguments); }
 
  private:
   std::string Tmux(const std::vector<std::string>& arguments);

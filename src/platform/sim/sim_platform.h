@@ -136,6 +136,13 @@ class SimVideo final : public Video {
     released = true;
     keptImage = keepImage;
   }
+  // Each text handed to the clipboard, in order.
+  std::vector<std::string> clipboard;
+  bool SendToClipboard(std::string_view utf8) override {
+    if (!available || utf8.size() > ClipboardLimit) return false;
+    clipboard.emplace_back(utf8);
+    return true;
+  }
   bool released = false;
   bool keptImage = false;
 };

@@ -166,6 +166,7 @@ Underlay UnderlayOf(const ScreenSnapshot& model) {
   underlay.cells.reserve(count);
   underlay.texts.reserve(count);
   underlay.clearsToEnd.resize(count);
+  underlay.rowsDrawn.reserve(static_cast<std::size_t>(underlay.rows));
   std::vector<ModelCell> row(static_cast<std::size_t>(underlay.columns));
   for (int y = 0; y < underlay.rows; ++y) {
     for (int x = 0; x < underlay.columns; ++x) {
@@ -180,6 +181,8 @@ Underlay UnderlayOf(const ScreenSnapshot& model) {
       underlay.texts.push_back(
           hidden ? std::string(static_cast<std::size_t>(std::max(cell.width, 1)), ' ') : cell.text);
     }
+    underlay.rowsDrawn.emplace_back();
+    AppendRow(underlay.rowsDrawn.back(), row);
     // The cleared end of the row, from its last written cell.
     for (int x = underlay.columns - 1; x >= 0; --x) {
       const ModelCell& cell = row[static_cast<std::size_t>(x)];
@@ -609,6 +612,11 @@ void PtyHost::GiveScreenBack(bool keepImage) {
   }
   terminal_.Leave();
   video_.EndOverlay();
+  // Text given to the clipboard in the pop-up goes to the user's terminal, never to the
+  // application's.
+  if (const std::string clipboard = video_.TakeClipboard(); !clipboard.empty()) {
+    terminal_.Write(clipboard);
+  }
   if (std::exchange(screenLost_, false)) {
     // The application is asked to draw its screen again, as after a new size.
     const pid_t foreground = ::tcgetpgrp(master_);

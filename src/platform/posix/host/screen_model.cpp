@@ -385,6 +385,131 @@ void AppendCell(std::string& out, const ModelCell& cell) {
   out += cell.text;
 }
 
+namespace {
+
+// The changes alone, where they need nothing but the switches of SGR (the pen's extras stay as
+// they are, and no dim goes with a bold turned off); false otherwise.
+bool AppendPenDelta(std::string& out, const ModelPen& from, const ModelPen& to) {
+  if (from.dim != to.dim || from.conceal != to.conceal || from.overline != to.overline ||
+      !(from.underlineColor == to.underlineColor) ||
+      (from.underline != to.underline && std::max(from.underline, to.underline) > 1) ||
+      (to.dim && from.bold && !to.bold)) {
+    return false;
+  }
+  std::string changes;
+  const auto flag = [&](bool was, bool is, std::string_view on, std::string_view off) {
+    if (was == is) return;
+    changes += ';';
+    changes += is ? on : off;
+  };
+  flag(from.bold, to.bold, "1", "22");
+  flag(from.italic, to.italic, "3", "23");
+  flag(from.underline != 0, to.underline != 0, "4", "24");
+  flag(from.blink, to.blink, "5", "25");
+  flag(from.reverse, to.reverse, "7", "27");
+  flag(from.strike, to.strike, "9", "29");
+  if (!(from.foreground == to.foreground)) {
+    if (to.foreground.kind == ModelColor::Kind::Default) changes += ";39";
+    AppendColor(changes, to.foreground, true);
+  }
+  if (!(from.background == to.background)) {
+    if (to.background.kind == ModelColor::Kind::Default) changes += ";49";
+    AppendColor(changes, to.background, false);
+  }
+  out += "\x1b[";
+  out.append(changes, 1);
+  out += 'm';
+  return true;
+}
+
+// Moves the cursor along its row, from one column to another.
+void AppendMoveAlong(std::string& out, int from, int to) {
+  if (to == from) return;
+  out += "\x1b[";
+  if (to > from) {
+    if (to - from > 1) out += std::to_string(to - from);
+    out += 'C';
+  } else {
+    out += std::to_string(to + 1) + 'G';
+  }
+}
+
+}  // namespace
+
+void AppendPenChange(std::string& out, const ModelPen& from, const ModelPen& to) {
+  if (from == to) return;
+  std::string fresh;
+  if (to == ModelPen{}) {
+    fresh = "\x1b[m";
+  } else {
+    ScreenModel::AppendPen(fresh, to);
+  }
+  std::string delta;
+  if (AppendPenDelta(delta, from, to) && delta.size() < fresh.size()) {
+    out += delta;
+  } else {
+    out += fresh;
+  }
+}
+
+void AppendRow(std::string& out, std::span<const ModelCell> row) {
+  const auto& glyphs = LineDrawingGlyphs();
+  const int end = static_cast<int>(row.size());
+  const ModelPen plain;
+  ModelPen pen;
+  bool drawing = false;  // the line-drawing set is in force
+  int cursor = 0;
+  const auto cellAt = [&](int column) -> const ModelCell& {
+    return row[static_cast<std::size_t>(column)];
+  };
+  for (int column = 0; column < end;) {
+    const ModelCell& cell = cellAt(column);
+    if (cell.erased) {
+      int runEnd = column + 1;
+      while (runEnd < end && cellAt(runEnd).erased && cellAt(runEnd).pen == cell.pen)
+        ++runEnd;
+      // Cleared in the plain pen, the line holds them already.
+      if (!(cell.pen == plain)) {
+        AppendMoveAlong(out, cursor, column);
+        cursor = column;
+        AppendPenChange(out, pen, cell.pen);
+        pen = cell.pen;
+        if (runEnd == end) {
+          out += "\x1b[K";
+        } else {
+          out += "\x1b[";
+          if (runEnd - column > 1) out += std::to_string(runEnd - column);
+          out += 'X';
+        }
+      }
+      column = runEnd;
+      continue;
+    }
+    if (cell.text.empty()) {  // the right half of a wide character, drawn with its left
+      ++column;
+      continue;
+    }
+    AppendMoveAlong(out, cursor, column);
+    AppendPenChange(out, pen, cell.pen);
+    pen = cell.pen;
+    const auto found =
+        cell.lineDrawing ? std::find(glyphs.begin(), glyphs.end(), cell.text) : glyphs.end();
+    if ((found != glyphs.end()) != drawing) {
+      drawing = !drawing;
+      out += drawing ? "\x1b(0" : "\x1b(B";
+    }
+    if (drawing) {
+      out += static_cast<char>(0x60 + (found - glyphs.begin()));
+    } else {
+      out += cell.text;
+    }
+    cursor = column + std::max(cell.width, 1);
+    ++column;
+  }
+  if (drawing) out += "\x1b(B";
+  AppendPenChange(out, pen, plain);
+}
+
 // The parameters the emulator may collect are watched after every '[', whatever came before
 // it: the emulator's own idea of where a sequence starts is not followed (it also starts one
 // after an Esc with bytes between). Controls inside are executed, not ends of the parameters.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -68,6 +69,13 @@ inline constexpr auto CellFields =
 // What draws the cell as the application drew it: its pen, then its character (through the
 // line-drawing charset when it came that way) or, for a cleared cell, an erase of it.
 void AppendCell(std::string& out, const ModelCell& cell);
+// What draws a row of cells on a cleared line, from its first column with the plain pen and
+// ASCII in force: each pen written where it changes, the cursor moved only over cells left
+// cleared, runs cleared in a colour erased at once; the plain pen and ASCII again at its end.
+void AppendRow(std::string& out, std::span<const ModelCell> row);
+// What changes the terminal's pen from one to the other: nothing when they are the same, else
+// the shorter of the pen set afresh and the changes alone.
+void AppendPenChange(std::string& out, const ModelPen& from, const ModelPen& to);
 
 // The modes of the application's terminal that drawing over it must not run through, and that
 // are put back afterwards.

@@ -27,7 +27,31 @@ bool Set(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static constexpr std::string_view Digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t taken = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto byte = i < taken ? static_cast<unsigned char>(bytes[at + i]) : 0U;
+      group = (group << 8) | byte;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      out += i <= taken ? Digits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+}
+
 }  // namespace
+
+std::string ClipboardSequence(std::string_view utf8) {
+  std::string sequence = "\x1b]52;c;";
+  sequence.reserve(sequence.size() + (utf8.size() + 2) / 3 * 4 + 1);
+  AppendBase64(sequence, utf8);
+  sequence += '\a';
+  return sequence;
+}
 
 ColorMode ChooseColorMode() {
   if (Set("NO_COLOR")) return ColorMode::Monochrome;
@@ -238,6 +262,18 @@ std::string PosixVideo::OverlayCells() const {
     }
   }
   return out;
+}
+
+bool PosixVideo::SendToClipboard(std::string_view utf8) {
+  if (!terminal_.IsTerminal() || utf8.size() > ClipboardLimit) return false;
+  // Over an application it waits for the screen to be the application's again, so that the
+  // pop-up's end cannot lose it.
+  if (overlaid_) {
+    clipboard_ = ClipboardSequence(utf8);
+  } else {
+    terminal_.Write(ClipboardSequence(utf8));
+  }
+  return true;
 }
 
 void PosixVideo::Repaint() {

@@ -1,6 +1,9 @@
 // The video page of a terminal: a cell buffer that the presenter shows.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/terminal/presenter.h"
@@ -14,6 +17,10 @@ class PosixConsole;
 // The colours the terminal can show: NO_COLOR or a terminal without colours is monochrome,
 // COLORTERM=truecolor or 24bit gets the exact palette.
 ColorMode ChooseColorMode();
+// The escape sequence that gives text (UTF-8) to a terminal's clipboard: OSC 52 with the text in
+// base64. Inside tmux the plain form is right too: tmux keeps it as a buffer (set-clipboard on)
+// and passes it on to the terminal outside.
+std::string ClipboardSequence(std::string_view utf8);
 // UTF-8 when the user's locale (LC_ALL, LC_CTYPE, LANG) takes it, else ASCII.
 TextEncoding ChooseTextEncoding();
 
@@ -40,6 +47,10 @@ class PosixVideo final : public Video {
   bool CursorAddressing() override;
   bool TakeResized() override;
   void Release(bool keepImage) override;
+  bool SendToClipboard(std::string_view utf8) override;
+  // What the clipboard was given during a pop-up, as the bytes for the user's terminal, once:
+  // the host writes it there after giving the screen back.
+  std::string TakeClipboard() { return std::exchange(clipboard_, {}); }
 
   // A pop-up over a resident copy's application: the page becomes the application's screen,
   // which the terminal shows already, with the application's cursor. Screens taller than
@@ -72,6 +83,7 @@ class PosixVideo final : public Video {
   std::string frame_;
   Underlay underlay_;
   bool overlaid_ = false;
+  std::string clipboard_;  // for the terminal once the pop-up has given the screen back
   int tallestRows_;
 };
 

@@ -225,9 +225,13 @@ static void ClearRows(int top, int bottom, std::string& out) {
 
 // A row that becomes the application's again is drawn afresh on a new line, so the terminal
 // keeps it as the application left it: its cleared cells are no written blanks. Only the cells
-// the application wrote are drawn again.
+// the application wrote are drawn again, and cleared runs in a colour. A screen of another width
+// than the application's is drawn cell by cell instead.
 void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out) {
-  if (underlay_->columns < columns) return;
+  if (underlay_->columns != columns ||
+      underlay_->rowsDrawn.size() != static_cast<std::size_t>(underlay_->rows)) {
+    return;
+  }
   const auto frameRow = [&](int row) {
     return frame.cells.begin() +
            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) *
@@ -257,14 +261,10 @@ void Presenter::RestoreWholeRows(const Frame& frame, int columns, int rows, std:
       ++bottom;
     ClearRows(top, bottom, out);
     for (int row = top; row <= bottom; ++row) {
-      for (int column = 0; column < columns; ++column) {
-        const auto index =
-            static_cast<std::size_t>(row) * static_cast<std::size_t>(underlay_->columns) +
-            static_cast<std::size_t>(column);
-        if (!underlay_->clearsToEnd[index].empty()) break;  // the rest stays cleared
-        if (underlay_->texts[index].empty()) continue;      // drawn with its left half
-        MoveTo(out, column, row);
-        out += underlay_->cells[index];
+      const std::string& drawn = underlay_->rowsDrawn[static_cast<std::size_t>(row)];
+      if (!drawn.empty()) {
+        MoveTo(out, 0, row);
+        out += drawn;
       }
       std::copy(frameRow(row), frameRow(row) + columns, shownRow(row));
     }

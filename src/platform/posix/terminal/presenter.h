@@ -61,6 +61,9 @@ struct Underlay {
   // What clears the row from the cell on, where the row ends in cleared cells of one pen; empty
   // elsewhere. A terminal keeps such a row as the application left it, not as written blanks.
   std::vector<std::string> clearsToEnd;
+  // What draws each whole row on a cleared line from its first column, in the plain pen before
+  // and after: how a row the pop-up covered is given back.
+  std::vector<std::string> rowsDrawn;
   int columns = 0;
   int rows = 0;
 };
