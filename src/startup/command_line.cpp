@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "platform/ascii.h"
+#include "tools/export_site.h"
 
 namespace qx {
 namespace {
@@ -138,6 +139,52 @@ std::optional<std::string> CheckOption(std::string_view original, const std::str
   return "unknown option " + std::string(original);
 }
 
+// --export FORMAT GUIDE DIR: the option and its three values, kept together in the tail.
+constexpr std::string_view ExportOption = "--export";
+constexpr std::size_t ExportValues = 3;
+
+std::optional<std::string> CheckExport(std::span<const std::string_view> values) {
+  if (values.size() < ExportValues) {
+    return "--export needs a format (html or md), a help file and a directory";
+  }
+  if (!ParseSiteFormat(values[0])) {
+    return "--export takes html or md, not " + std::string(values[0]);
+  }
+  // The tail quotes each value; a quote inside one would end it early.
+  for (const std::string_view value : values.first(ExportValues)) {
+    if (value.find('"') != std::string_view::npos) {
+      return "--export cannot take a name with a double quote: " + std::string(value);
+    }
+  }
+  return std::nullopt;
+}
+
+void AppendExport(std::string& tail, std::span<const std::string_view> values) {
+  tail += " " + std::string(ExportOption);
+  for (const std::string_view value : values.first(ExportValues))
+    tail += " \"" + std::string(value) + "\"";
+}
+
+// The three quoted values behind " --export" in the tail as typed.
+void ReadExportRequest(Engine& engine) {
+  const std::string& tail = engine.startup.originalTail;
+  const std::string key = " " + std::string(ExportOption) + " \"";
+  std::size_t at = tail.find(key);
+  if (at == NotFound) return;
+  at += key.size() - 1;
+  std::array<std::string, ExportValues> values;
+  for (std::string& value : values) {
+    if (At(tail, at) != '"') return;
+    const std::size_t end = tail.find('"', at + 1);
+    if (end == NotFound) return;
+    value = tail.substr(at + 1, end - at - 1);
+    at = end + 2;  // the closing quote and the blank behind it
+  }
+  const auto format = ParseSiteFormat(values[0]);
+  if (!format) return;
+  engine.startup.exportRequest = ExportRequest{*format, values[1], values[2]};
+}
+
 }  // namespace
 
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments) {
@@ -146,6 +193,11 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
     if (argument == EndOfOptions) return std::nullopt;
     if (!argument.starts_with('-')) continue;
     if (argument.size() == 1) return "qx: unknown option -";
+    if (argument == ExportOption) {
+      if (auto refusal = CheckExport(arguments.subspan(i + 1))) return "qx: " + *refusal;
+      i += ExportValues;
+      continue;
+    }
     if (IsLoneFileOption(argument)) {
       if (i + 1 == arguments.size()) return "qx: -F needs the name of a help file";
       ++i;  // the name, whatever it holds
@@ -171,6 +223,11 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
       tail += " \"" + argument + "\"";
       continue;
     }
+    if (argument == ExportOption && i + ExportValues < arguments.size()) {
+      AppendExport(tail, arguments.subspan(i + 1));
+      i += ExportValues;
+      continue;
+    }
     if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
       // The argument after a lone -F is the path, whatever it holds: quoted against the
       // option table (" -FS" must not match the path "sbguide.ng"; blanks stay in it).
@@ -192,6 +249,7 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
 void ParseCommandLine(Engine& engine) {
   std::string& tail = engine.startup.commandTail;
   engine.startup.originalTail = tail;
+  ReadExportRequest(engine);
   // The long options of Linux programs, as typed.
   if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;

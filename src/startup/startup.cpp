@@ -17,6 +17,7 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "tools/export_site.h"
 #include "viewer/mouse.h"
 
 namespace qx {
@@ -151,6 +152,22 @@ int RunResident(Engine& engine) {
   return GoResident(engine);
 }
 
+// --export: the pages, or the reason there are none.
+int RunExport(Engine& engine, const ExportRequest& request) {
+  const ExportResult result = ExportGuide(engine, request);
+  Console& console = engine.platform.console;
+  if (!result.ok()) {
+    console.WriteError("qx: " + result.error);
+    return UsageErrorStatus;
+  }
+  if (result.leftOut > 0) {
+    console.WriteError("qx: only the first " + std::to_string(MaxExportPages) +
+                       " entries were written; links to the other " +
+                       std::to_string(result.leftOut) + " are plain text");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunStartup(Engine& engine) {
@@ -164,6 +181,7 @@ int RunStartup(Engine& engine) {
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
+  if (engine.startup.exportRequest) return RunExport(engine, *engine.startup.exportRequest);
   if (settings.helpFileGiven &&
       engine.platform.environment.IsDirectory(engine.startup.helpFileArgument)) {
     engine.platform.console.WriteError(std::string(HelpFileIsADirectoryMessage) +

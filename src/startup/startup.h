@@ -1,8 +1,11 @@
 // The program's entry: environment, settings, command line, then exactly one way out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/export_site.h"
 
 namespace qx {
 
@@ -15,6 +18,8 @@ struct StartupState {
   std::string originalTail;
   // The name -F was given, before the extension is added.
   std::string helpFileArgument;
+  // --export FORMAT GUIDE DIR, as typed.
+  std::optional<ExportRequest> exportRequest;
 };
 
 // Messages of the ways out.
