@@ -12,6 +12,7 @@ Usage:
   qx -N [-F guide.ng] ["text"]   read a help file in this terminal; "text" is looked up at once
   qx [options]                   stay resident over your shell; Shift+F1 pops Quexa up
   qx -U                          unload the resident copy
+  qx --export html|md GUIDE DIR  write the guide as web pages or Markdown into DIR
   qx -H                          show the usage screen
   qx --help                      show this text
   qx --version                   print the name and version
