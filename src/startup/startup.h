@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/tool_request.h"
+
 namespace qx {
 
 struct Engine;
@@ -15,6 +17,8 @@ struct StartupState {
   std::string originalTail;
   // The name -F was given, before the extension is added.
   std::string helpFileArgument;
+  // A shell command of the library (qx --list, --find, --dump), run instead of a viewer.
+  ToolRequest tool;
 };
 
 // Messages of the ways out.
