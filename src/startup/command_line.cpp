@@ -139,7 +139,91 @@ std::optional<std::string> CheckOption(std::string_view original, const std::str
   return "unknown option " + std::string(original);
 }
 
-// --export FORMAT GUIDE DIR: the option and its three values, kept together in the tail.
+// ---- the library from the shell ----
+
+struct ToolOption {
+  std::string_view name;
+  ToolCommand command;
+};
+constexpr std::array<ToolOption, 3> ToolCommands{{
+    {"--list", ToolCommand::List},
+    {"--find", ToolCommand::Find},
+    {"--dump", ToolCommand::Dump},
+}};
+
+std::optional<ToolCommand> ToolCommandOf(std::string_view argument) {
+  for (const ToolOption& option : ToolCommands) {
+    if (argument == option.name) return option.command;
+  }
+  return std::nullopt;
+}
+
+std::string_view ToolName(ToolCommand command) {
+  for (const ToolOption& option : ToolCommands) {
+    if (option.command == command) return option.name;
+  }
+  return {};
+}
+
+// Why an option does not go with the command; nullopt when it does.
+std::optional<std::string> ToolOptionRefusal(ToolCommand command, std::string_view option) {
+  const bool find = command == ToolCommand::Find;
+  const bool fits =
+      (option == "--json" && command != ToolCommand::Dump) ||
+      ((option == "--regex" || option == "--count" || IsLoneFileOption(option)) && find) ||
+      (option == "--goto" && command == ToolCommand::Dump);
+  if (fits) return std::nullopt;
+  return std::string(option) + " does not go with " + std::string(ToolName(command));
+}
+
+// Reads one argument of a shell command's line at i (moving i past a value it takes).
+std::optional<std::string> ReadToolArgument(std::span<const std::string_view> arguments,
+                                            std::size_t& i, bool& optionsEnded,
+                                            ToolRequest& request) {
+  const std::string_view argument = arguments[i];
+  const auto value = [&]() -> std::optional<std::string_view> {
+    if (i + 1 == arguments.size()) return std::nullopt;
+    return arguments[++i];
+  };
+  const bool option = !optionsEnded && argument.starts_with('-') && argument.size() > 1;
+  if (!option) {
+    // A text or a guide without its option: the command's own value when it has none yet.
+    if (request.command == ToolCommand::Find && request.text.empty()) {
+      request.text = argument;
+    } else if (request.command == ToolCommand::Dump && request.guides.empty()) {
+      request.guides.emplace_back(argument);
+    } else {
+      return std::string(ToolName(request.command)) + " does not take " + std::string(argument);
+    }
+    return std::nullopt;
+  }
+  if (argument == EndOfOptions) {
+    optionsEnded = true;
+    return std::nullopt;
+  }
+  if (auto refusal = ToolOptionRefusal(request.command, argument)) return refusal;
+  if (IsLoneFileOption(argument) || argument == "--goto") {
+    const auto given = value();
+    if (!given) {
+      return std::string(argument) +
+             (argument == "--goto" ? " needs a place" : " needs a help file");
+    }
+    if (argument == "--goto") {
+      request.place = *given;
+      request.gotoGiven = true;
+    } else {
+      request.guides.emplace_back(*given);
+    }
+    return std::nullopt;
+  }
+  request.json = request.json || argument == "--json";
+  request.regex = request.regex || argument == "--regex";
+  request.count = request.count || argument == "--count";
+  return std::nullopt;
+}
+
+// ---- --export FORMAT GUIDE DIR ----
+
 constexpr std::string_view ExportOption = "--export";
 constexpr std::size_t ExportValues = 3;
 
@@ -150,44 +234,70 @@ std::optional<std::string> CheckExport(std::span<const std::string_view> values)
   if (!ParseSiteFormat(values[0])) {
     return "--export takes html or md, not " + std::string(values[0]);
   }
-  // The tail quotes each value; a quote inside one would end it early.
-  for (const std::string_view value : values.first(ExportValues)) {
-    if (value.find('"') != std::string_view::npos) {
-      return "--export cannot take a name with a double quote: " + std::string(value);
-    }
-  }
   return std::nullopt;
-}
-
-void AppendExport(std::string& tail, std::span<const std::string_view> values) {
-  tail += " " + std::string(ExportOption);
-  for (const std::string_view value : values.first(ExportValues))
-    tail += " \"" + std::string(value) + "\"";
-}
-
-// The three quoted values behind " --export" in the tail as typed.
-void ReadExportRequest(Engine& engine) {
-  const std::string& tail = engine.startup.originalTail;
-  const std::string key = " " + std::string(ExportOption) + " \"";
-  std::size_t at = tail.find(key);
-  if (at == NotFound) return;
-  at += key.size() - 1;
-  std::array<std::string, ExportValues> values;
-  for (std::string& value : values) {
-    if (At(tail, at) != '"') return;
-    const std::size_t end = tail.find('"', at + 1);
-    if (end == NotFound) return;
-    value = tail.substr(at + 1, end - at - 1);
-    at = end + 2;  // the closing quote and the blank behind it
-  }
-  const auto format = ParseSiteFormat(values[0]);
-  if (!format) return;
-  engine.startup.exportRequest = ExportRequest{*format, values[1], values[2]};
 }
 
 }  // namespace
 
+std::optional<ExportRequest> ReadExportCommand(std::span<const std::string_view> arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != EndOfOptions; ++i) {
+    if (arguments[i] != ExportOption) continue;
+    if (CheckExport(arguments.subspan(i + 1))) return std::nullopt;
+    return ExportRequest{*ParseSiteFormat(arguments[i + 1]), std::string(arguments[i + 2]),
+                         std::string(arguments[i + 3])};
+  }
+  return std::nullopt;
+}
+
+std::optional<ToolLine> ReadToolCommand(std::span<const std::string_view> arguments) {
+  // The command first, wherever it stands before "--": the options around it depend on it.
+  ToolLine line;
+  ToolRequest& request = line.request;
+  for (const std::string_view argument : arguments) {
+    if (argument == EndOfOptions) break;
+    if (const auto command = ToolCommandOf(argument)) {
+      request.command = *command;
+      break;
+    }
+  }
+  if (request.command == ToolCommand::None) return std::nullopt;
+  bool commandRead = false;
+  bool optionsEnded = false;
+  const auto refuse = [&](const std::string& reason) {
+    line.refusal = "qx: " + reason;
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto command = optionsEnded ? std::nullopt : ToolCommandOf(argument);
+    if (!command) {
+      if (auto refusal = ReadToolArgument(arguments, i, optionsEnded, request)) {
+        return refuse(*refusal);
+      }
+      continue;
+    }
+    if (*command != request.command || commandRead) {
+      return refuse("one of --list, --find and --dump at a time, not " + std::string(argument));
+    }
+    commandRead = true;
+    if (*command == ToolCommand::List) continue;
+    if (i + 1 == arguments.size()) {
+      return refuse(std::string(argument) + (*command == ToolCommand::Find
+                                                 ? " needs the text to find"
+                                                 : " needs a help file"));
+    }
+    const std::string_view value = arguments[++i];
+    if (*command == ToolCommand::Find) request.text = value;
+    if (*command == ToolCommand::Dump) request.guides.emplace_back(value);
+  }
+  if (request.command == ToolCommand::Find && request.text.empty()) {
+    return refuse("--find needs the text to find");
+  }
+  return line;
+}
+
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments) {
+  if (const auto tool = ReadToolCommand(arguments)) return tool->refusal;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == EndOfOptions) return std::nullopt;
@@ -211,6 +321,8 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
 }
 
 std::string BuildCommandTail(std::span<const std::string_view> arguments) {
+  // A shell command's arguments are read by ReadToolCommand alone.
+  if (ReadToolCommand(arguments)) return {};
   std::string tail;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -224,8 +336,7 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
       continue;
     }
     if (argument == ExportOption && i + ExportValues < arguments.size()) {
-      AppendExport(tail, arguments.subspan(i + 1));
-      i += ExportValues;
+      i += ExportValues;  // read by ReadExportCommand, never through the option table
       continue;
     }
     if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
@@ -249,7 +360,6 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
 void ParseCommandLine(Engine& engine) {
   std::string& tail = engine.startup.commandTail;
   engine.startup.originalTail = tail;
-  ReadExportRequest(engine);
   // The long options of Linux programs, as typed.
   if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;

@@ -17,6 +17,7 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "tools/commands.h"
 #include "tools/export_site.h"
 #include "viewer/mouse.h"
 
@@ -181,6 +182,8 @@ int RunStartup(Engine& engine) {
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
+  // The shell commands print what they were asked for and nothing else: no screen, no beep.
+  if (engine.startup.tool.command != ToolCommand::None) return RunTool(engine, engine.startup.tool);
   if (engine.startup.exportRequest) return RunExport(engine, *engine.startup.exportRequest);
   if (settings.helpFileGiven &&
       engine.platform.environment.IsDirectory(engine.startup.helpFileArgument)) {

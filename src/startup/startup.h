@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tools/export_site.h"
+#include "tools/tool_request.h"
 
 namespace qx {
 
@@ -20,6 +21,8 @@ struct StartupState {
   std::string helpFileArgument;
   // --export FORMAT GUIDE DIR, as typed.
   std::optional<ExportRequest> exportRequest;
+  // A shell command of the library (qx --list, --find, --dump), run instead of a viewer.
+  ToolRequest tool;
 };
 
 // Messages of the ways out.

@@ -1,79 +1,39 @@
 #include "tools/export_site.h"
 
+#include <array>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document_engine.h"
-#include "document/entry_text.h"
-#include "document/entry_window.h"
 #include "document/help_format.h"
-#include "document/reader.h"
 #include "platform/ascii.h"
+#include "tools/guide_walk.h"
 
 namespace qx {
 namespace {
 
-// An entry as the reader gives it: its decoded lines, and where they and its topics lead.
-struct EntryContent {
-  bool longEntry = false;
-  std::vector<std::vector<std::uint8_t>> lines;
-  std::vector<std::uint32_t> lineTargets;  // a short entry's
-  std::vector<std::pair<std::string, std::uint32_t>> related;
-  std::uint32_t previous = 0;
-  std::uint32_t next = 0;
+// The first walk's findings: the entries that get a page, and the menus for the index.
+struct SitePlan {
+  std::unordered_set<std::uint32_t> pages;
+  std::size_t leftOut = 0;
+  struct Menu {
+    std::string title;               // UTF-8
+    std::vector<std::string> items;  // guide bytes
+    std::vector<std::uint32_t> targets;
+  };
+  std::vector<Menu> menus;
+  std::optional<std::uint32_t> first;  // a guide without menus: the entry it opens at
 };
 
-std::optional<EntryContent> ReadEntryContent(DocumentEngine& engine, std::uint32_t offset) {
-  engine.related.previousEntryPresent = false;
-  const std::uint16_t type = OpenRecord(engine, offset);
-  if (type == static_cast<std::uint16_t>(RecordType::ShortEntry)) {
-    ReadShortEntry(engine);
-  } else if (type == static_cast<std::uint16_t>(RecordType::LongEntry)) {
-    ReadLongEntry(engine);
-  } else {
-    return std::nullopt;
-  }
-  EntryContent content;
-  content.longEntry = type == static_cast<std::uint16_t>(RecordType::LongEntry);
-  const int lines = engine.entry.lineCount;
-  for (int line = 0; line < lines; ++line) {
-    ReadLineChunk(engine, line, line);
-    const auto bytes =
-        std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
-    const std::string_view text = StringAt(bytes, 0);
-    content.lines.emplace_back(text.begin(), text.end());
-  }
-  if (!content.longEntry) {
-    for (int line = 0; line < lines; ++line)
-      content.lineTargets.push_back(ReadItemTarget(engine, line));
-    return content;
-  }
-  const RelatedTopics& related = engine.related;
-  for (int topic = 0; topic < related.relatedCount; ++topic) {
-    const auto t = static_cast<std::size_t>(topic);
-    content.related.emplace_back(related.relatedTexts[t].data(), related.relatedTargets[t]);
-  }
-  content.previous = engine.entry.previousOffset;
-  content.next = engine.entry.nextOffset;
-  return content;
+// The page of an entry, or none when the walk did not reach it (the file holds no entry
+// there) or it is past the limit: such a link is written as text.
+std::optional<std::string> LinkTo(const SitePlan& plan, SiteFormat format, std::uint32_t offset) {
+  if (plan.pages.count(offset) == 0) return std::nullopt;
+  return PageFileName(offset, format);
 }
 
-// A part of the way to an entry: the text as the viewer shows it, without styles or control
-// codes, blanks trimmed.
-std::string TrailPart(std::string_view text) {
-  std::string part;
-  for (const char c : text) {
-    if (static_cast<std::uint8_t>(c) >= 0x20) part.push_back(c);
-  }
-  const std::size_t first = part.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return part.substr(first, part.find_last_not_of(' ') - first + 1);
-}
-
-std::string JoinTrail(const std::vector<std::string>& parts) {
+std::string JoinPlace(std::span<const std::string> parts) {
   std::string joined;
   for (const std::string& part : parts) {
     if (!joined.empty()) joined += " > ";
@@ -81,40 +41,6 @@ std::string JoinTrail(const std::vector<std::string>& parts) {
   }
   return joined;
 }
-
-std::vector<std::string> Extended(std::vector<std::string> trail, std::string part) {
-  trail.push_back(std::move(part));
-  return trail;
-}
-
-// The pages to write: every entry a link reaches, once, in the order first reached.
-struct Site {
-  DocumentEngine& engine;
-  SiteFormat format;
-  std::map<std::uint32_t, std::vector<std::string>> trails;  // every entry given a page
-  std::set<std::uint32_t> unreadable;
-  std::deque<std::uint32_t> queue;
-  std::size_t leftOut = 0;
-
-  // The page of the entry at offset, queued the first time; none when it cannot be read.
-  std::optional<std::string> LinkTo(std::uint32_t offset, std::vector<std::string> trail) {
-    if (trails.count(offset) != 0) return PageFileName(offset, format);
-    if (offset == NoLink || unreadable.count(offset) != 0) return std::nullopt;
-    const std::uint16_t type = OpenRecord(engine, offset);
-    if (type != static_cast<std::uint16_t>(RecordType::ShortEntry) &&
-        type != static_cast<std::uint16_t>(RecordType::LongEntry)) {
-      unreadable.insert(offset);
-      return std::nullopt;
-    }
-    if (trails.size() >= MaxExportPages) {
-      ++leftOut;
-      return std::nullopt;
-    }
-    trails.emplace(offset, std::move(trail));
-    queue.push_back(offset);
-    return PageFileName(offset, format);
-  }
-};
 
 std::string Reason(DosError error) {
   switch (error) {
@@ -161,66 +87,6 @@ std::optional<std::string> WriteFile(DocumentEngine& engine, const std::string& 
   return "cannot write " + path + ": " + Reason(error);
 }
 
-std::string CString(const char* text, std::size_t size) {
-  return {text, strnlen(text, size)};
-}
-
-IndexPage BuildIndex(Site& site, const HelpHeader& header) {
-  DocumentEngine& engine = site.engine;
-  IndexPage index;
-  index.title = CString(header.title.data(), header.title.size());
-  for (const auto& credit : header.credits) {
-    std::string line = CString(credit.data(), credit.size());
-    if (!TrailPart(line).empty()) index.credits.push_back(std::move(line));
-  }
-  LoadMenus(engine);
-  const MenuTable& menus = engine.menus;
-  if (menus.menuCount == 0) {
-    // A guide without menus opens at its first record.
-    IndexPage::Menu contents{"Contents", {}};
-    const std::string text = index.title.empty() ? std::string("Contents") : index.title;
-    contents.items.push_back({text, site.LinkTo(FirstRecordOffset, {TrailPart(text)})});
-    index.menus.push_back(std::move(contents));
-    return index;
-  }
-  for (int menu = 0; menu < menus.menuCount; ++menu) {
-    const auto m = static_cast<std::size_t>(menu);
-    IndexPage::Menu entry{CString(menus.menuTitles[m + 1].data(), MenuTitleSize), {}};
-    LoadMenuItems(engine, menu);
-    // The item texts are copied first: following a link reads other records.
-    std::vector<std::string> texts;
-    for (int item = 0; item <= menus.lastItem[m + 1]; ++item) {
-      texts.push_back(
-          CString(engine.menuItems.itemTexts[static_cast<std::size_t>(item)].data(), ItemTextSize));
-    }
-    for (std::size_t item = 0; item < texts.size(); ++item) {
-      const std::uint32_t target = menus.itemTargets[m][item];
-      entry.items.push_back(
-          {texts[item], site.LinkTo(target, {TrailPart(entry.title), TrailPart(texts[item])})});
-    }
-    index.menus.push_back(std::move(entry));
-  }
-  return index;
-}
-
-EntryPage BuildPage(Site& site, const std::vector<std::string>& trail,
-                    const EntryContent& content) {
-  EntryPage page;
-  page.title = JoinTrail(trail);
-  page.longEntry = content.longEntry;
-  page.lines = content.lines;
-  for (std::size_t line = 0; line < content.lineTargets.size(); ++line) {
-    const std::string part = TrailPart(PlainText(content.lines[line]));
-    page.lineLinks.push_back(site.LinkTo(content.lineTargets[line], Extended(trail, part)));
-  }
-  for (const auto& [text, target] : content.related) {
-    page.related.push_back({text, site.LinkTo(target, Extended(trail, TrailPart(text)))});
-  }
-  if (IsNeighbourLink(content.previous)) page.previous = site.LinkTo(content.previous, trail);
-  if (IsNeighbourLink(content.next)) page.next = site.LinkTo(content.next, trail);
-  return page;
-}
-
 std::optional<std::string> PrepareDirectory(DocumentEngine& engine, const std::string& directory) {
   Dos& dos = engine.platform.dos;
   if (!dos.MakeDirectory(directory) && dos.lastError() != DosError::FileExists) {
@@ -232,56 +98,80 @@ std::optional<std::string> PrepareDirectory(DocumentEngine& engine, const std::s
   return std::nullopt;
 }
 
-std::optional<std::string> OpenGuide(DocumentEngine& engine, const std::string& guide) {
-  HelpFile& file = engine.helpFile;
-  if (guide.size() >= file.path.size()) {
-    return "help file path too long (at most " + std::to_string(file.path.size() - 1) +
-           " characters): " + guide;
+// The file's plain header: its title and credits (the walk has made sure it is a guide).
+HelpHeader ReadHeader(DocumentEngine& engine, const std::string& guide) {
+  Dos& dos = engine.platform.dos;
+  std::array<std::uint8_t, HelpHeaderSize> bytes{};
+  std::size_t got = 0;
+  const FileHandle handle = dos.Open(guide, open_mode::ReadOnlyDenyWrite);
+  if (dos.lastError() == DosError::None) {
+    got = dos.Read(handle, bytes);
+    dos.Close(handle);
   }
-  file.path.fill('\0');
-  std::memcpy(file.path.data(), guide.data(), guide.size());
-  if (!OpenHelpFile(engine, false)) {
-    return "cannot open " + guide + ": " + Reason(engine.platform.dos.lastError());
-  }
-  ReadBlock(engine, 0, RecognitionSize);
-  const auto first =
-      std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
-  if (!IsHelpFile(first)) {
-    CloseHelpFile(engine);
-    return "not a help file: " + guide;
-  }
-  return std::nullopt;
+  return ParseHelpHeader(std::span<const std::uint8_t>(bytes).first(got));
 }
 
-HelpHeader ReadHeader(DocumentEngine& engine) {
-  ReadBlock(engine, 0, HelpHeaderSize);
-  return ParseHelpHeader(
-      std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid));
+std::string CString(const char* text, std::size_t size) {
+  return {text, strnlen(text, size)};
 }
 
-std::optional<std::string> WritePages(Site& site, const std::string& directory,
-                                      const HelpHeader& header) {
-  DocumentEngine& engine = site.engine;
-  const IndexPage index = BuildIndex(site, header);
-  if (site.format == SiteFormat::Html) {
-    if (auto error = WriteFile(engine, directory, StyleSheetName, StyleSheet(ColorDefaults)))
-      return error;
+IndexPage BuildIndex(const SitePlan& plan, SiteFormat format, const HelpHeader& header) {
+  IndexPage index;
+  index.title = GuideText(CString(header.title.data(), header.title.size()));
+  for (const auto& credit : header.credits) {
+    std::string line = GuideText(CString(credit.data(), credit.size()));
+    if (line.find_first_not_of(' ') != std::string::npos) index.credits.push_back(line);
   }
-  if (auto error = WriteFile(engine, directory, IndexFileName(site.format),
-                             RenderIndexPage(index, site.format)))
-    return error;
-  while (!site.queue.empty()) {
-    const std::uint32_t offset = site.queue.front();
-    site.queue.pop_front();
-    const std::vector<std::string> trail = site.trails.at(offset);
-    // LinkTo read the record's type; one that reads no further still gets its (empty) page.
-    const EntryContent content = ReadEntryContent(engine, offset).value_or(EntryContent{});
-    const EntryPage page = BuildPage(site, trail, content);
-    if (auto error = WriteFile(engine, directory, PageFileName(offset, site.format),
-                               RenderEntryPage(page, site.format)))
-      return error;
+  for (const SitePlan::Menu& menu : plan.menus) {
+    IndexPage::Menu entry{menu.title, {}};
+    for (std::size_t item = 0; item < menu.items.size(); ++item) {
+      entry.items.push_back(
+          {GuideText(menu.items[item]), LinkTo(plan, format, menu.targets[item])});
+    }
+    index.menus.push_back(std::move(entry));
   }
-  return std::nullopt;
+  if (plan.first) {
+    // A guide without menus opens at its first record.
+    const std::string text = index.title.empty() ? std::string("Contents") : index.title;
+    index.menus.push_back({"Contents", {{text, LinkTo(plan, format, *plan.first)}}});
+  }
+  return index;
+}
+
+EntryPage BuildPage(const SitePlan& plan, SiteFormat format, const WalkedEntry& entry,
+                    const std::string& guideTitle) {
+  EntryPage page;
+  page.title = entry.parts.empty() ? guideTitle : JoinPlace(entry.parts);
+  page.longEntry = entry.kind == EntryKind::Long;
+  for (const std::string_view line : entry.lines)
+    page.lines.emplace_back(line.begin(), line.end());
+  for (const std::uint32_t target : entry.targets)
+    page.lineLinks.push_back(LinkTo(plan, format, target));
+  for (const RelatedLink& link : entry.related)
+    page.related.push_back({GuideText(link.text), LinkTo(plan, format, link.target)});
+  return page;
+}
+
+// The first walk: which entries the guide holds, and its menus.
+WalkReport PlanSite(DocumentEngine& engine, const std::string& guide, SitePlan& plan) {
+  return WalkGuide(engine, guide, [&](const WalkedEntry& entry) {
+    if (entry.kind == EntryKind::Menu) {
+      SitePlan::Menu menu;
+      menu.title = entry.parts.empty() ? std::string{} : entry.parts.front();
+      for (const std::string_view item : entry.lines)
+        menu.items.emplace_back(item);
+      menu.targets.assign(entry.targets.begin(), entry.targets.end());
+      plan.menus.push_back(std::move(menu));
+      return true;
+    }
+    if (entry.parts.empty()) plan.first = entry.offset;
+    if (plan.pages.size() < MaxExportPages) {
+      plan.pages.insert(entry.offset);
+    } else {
+      ++plan.leftOut;
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -297,21 +187,38 @@ std::optional<SiteFormat> ParseSiteFormat(std::string_view name) {
 
 ExportResult ExportGuide(DocumentEngine& engine, const ExportRequest& request) {
   ExportResult result;
-  if (auto error = OpenGuide(engine, request.guide)) {
-    result.error = *error;
+  SitePlan plan;
+  const WalkReport planned = PlanSite(engine, request.guide, plan);
+  if (!planned.opened) {
+    result.error = request.guide + " " + planned.message;
     return result;
   }
-  const HelpHeader header = ReadHeader(engine);
   if (auto error = PrepareDirectory(engine, request.directory)) {
-    CloseHelpFile(engine);
     result.error = *error;
     return result;
   }
-  Site site{engine, request.format, {}, {}, {}, 0};
-  if (auto error = WritePages(site, request.directory, header)) result.error = *error;
-  CloseHelpFile(engine);
-  result.pages = site.trails.size();
-  result.leftOut = site.leftOut;
+  const IndexPage index = BuildIndex(plan, request.format, ReadHeader(engine, request.guide));
+  std::optional<std::string> error;
+  if (request.format == SiteFormat::Html) {
+    error = WriteFile(engine, request.directory, StyleSheetName, StyleSheet(ColorDefaults));
+  }
+  if (!error) {
+    error = WriteFile(engine, request.directory, IndexFileName(request.format),
+                      RenderIndexPage(index, request.format));
+  }
+  // The second walk writes the pages, each entry once, as the walk hands it over.
+  if (!error) {
+    WalkGuide(engine, request.guide, [&](const WalkedEntry& entry) {
+      if (entry.kind == EntryKind::Menu || plan.pages.count(entry.offset) == 0) return true;
+      const EntryPage page = BuildPage(plan, request.format, entry, index.title);
+      error = WriteFile(engine, request.directory, PageFileName(entry.offset, request.format),
+                        RenderEntryPage(page, request.format));
+      if (!error) ++result.pages;
+      return !error;
+    });
+  }
+  if (error) result.error = *error;
+  result.leftOut = plan.leftOut;
   return result;
 }
 

@@ -108,10 +108,8 @@ constexpr std::string_view HtmlTail = "</body>\n</html>\n";
 
 std::string RenderHtmlEntry(const EntryPage& page) {
   std::string out = HtmlHead(page.title);
-  out += "<nav><a href=\"" + IndexFileName(SiteFormat::Html) + "\">Index</a>";
-  if (page.previous) out += " <a href=\"" + HtmlText(*page.previous) + "\">Previous</a>";
-  if (page.next) out += " <a href=\"" + HtmlText(*page.next) + "\">Next</a>";
-  out += "</nav>\n<h1>" + HtmlText(page.title) + "</h1>\n";
+  out += "<nav><a href=\"" + IndexFileName(SiteFormat::Html) + "\">Index</a></nav>\n<h1>" +
+         HtmlText(page.title) + "</h1>\n";
   AppendHtmlLines(out, page);
   if (!page.related.empty()) {
     out += "<h2>Related Topics</h2>\n<ul class=\"related\">\n";
@@ -166,10 +164,8 @@ std::string FenceFor(const std::vector<std::string>& lines) {
 }
 
 std::string RenderMarkdownEntry(const EntryPage& page) {
-  std::string out = "[Index](" + IndexFileName(SiteFormat::Markdown) + ")";
-  if (page.previous) out += " [Previous](" + *page.previous + ")";
-  if (page.next) out += " [Next](" + *page.next + ")";
-  out += "\n\n# " + MarkdownText(page.title) + "\n\n";
+  std::string out = "[Index](" + IndexFileName(SiteFormat::Markdown) + ")\n\n# " +
+                    MarkdownText(page.title) + "\n\n";
   if (page.longEntry) {
     std::vector<std::string> lines;
     for (const auto& line : page.lines)
@@ -182,7 +178,7 @@ std::string RenderMarkdownEntry(const EntryPage& page) {
   } else {
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       const std::vector<std::uint8_t>& bytes = page.lines[i];
-      SiteLink link{PlainText(bytes), i < page.lineLinks.size() ? page.lineLinks[i] : std::nullopt};
+      SiteLink link{PlainLine(bytes), i < page.lineLinks.size() ? page.lineLinks[i] : std::nullopt};
       out += "- " + MarkdownLink(link) + "\n";
     }
   }
@@ -228,17 +224,32 @@ std::string IndexFileName(SiteFormat format) {
   return format == SiteFormat::Html ? "index.html" : "index.md";
 }
 
-std::string HtmlText(std::string_view guideBytes) {
+std::string HtmlText(std::string_view utf8) {
   std::string out;
-  for (const char byte : guideBytes)
-    AppendHtmlCharacter(out, GuideCharacter(static_cast<std::uint8_t>(byte)));
+  while (!utf8.empty()) {
+    std::size_t used = 1;
+    const char32_t c = DecodeUtf8(utf8, used);
+    if (c >= U' ') AppendHtmlCharacter(out, c);
+    utf8.remove_prefix(used);
+  }
   return out;
 }
 
-std::string MarkdownText(std::string_view guideBytes) {
+std::string MarkdownText(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    std::size_t used = 1;
+    const char32_t c = DecodeUtf8(utf8, used);
+    if (c >= U' ') AppendMarkdownCharacter(out, c);
+    utf8.remove_prefix(used);
+  }
+  return out;
+}
+
+std::string GuideText(std::string_view guideBytes) {
   std::string out;
   for (const char byte : guideBytes)
-    AppendMarkdownCharacter(out, GuideCharacter(static_cast<std::uint8_t>(byte)));
+    AppendUtf8(out, GuideCharacter(static_cast<std::uint8_t>(byte)));
   return out;
 }
 

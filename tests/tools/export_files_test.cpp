@@ -76,8 +76,10 @@ TEST_F(ExportFiles, ErrorsAreNamedWithStatusTwo) {
   };
   const std::string site = (scratch_ / "site").string();
   const Case cases[] = {
-      {"no guide", "html", (scratch_ / "none.ng").string(), site, "qx: cannot open "},
-      {"not a guide", "html", (scratch_ / "text.ng").string(), site, "qx: not a help file: "},
+      {"no guide", "html", (scratch_ / "none.ng").string(), site,
+       "qx: " + (scratch_ / "none.ng").string() + " cannot be opened"},
+      {"not a guide", "html", (scratch_ / "text.ng").string(), site,
+       "qx: " + (scratch_ / "text.ng").string() + " is not a help file"},
       {"two levels", "md", guide_, (scratch_ / "no" / "site").string(),
        "qx: cannot make the directory "},
       {"a file", "html", guide_, (scratch_ / "a-file").string(), "qx: not a directory: "},

@@ -42,8 +42,8 @@ TEST(SiteWriter, EscapesGuideTextForEachFormat) {
       {"\x01\x1b\x7f\xb3\xfe", "\u263a\u2190\u2302\u2502\u25a0", "\u263a\u2190\u2302\u2502\u25a0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HtmlText(c.guide), c.html) << c.guide;
-    EXPECT_EQ(MarkdownText(c.guide), c.markdown) << c.guide;
+    EXPECT_EQ(HtmlText(GuideText(c.guide)), c.html) << c.guide;
+    EXPECT_EQ(MarkdownText(GuideText(c.guide)), c.markdown) << c.guide;
     EXPECT_EQ(HtmlLine(Bytes(c.guide)), c.html) << c.guide;
   }
 }
@@ -244,8 +244,8 @@ TEST(ExportGuide, RefusesWhatItCannotDo) {
     const char* error;
   };
   const Case cases[] = {
-      {"no guide", "C:\\NG\\NONE.NG", "C:\\OUT", "cannot open C:\\NG\\NONE.NG"},
-      {"not a guide", "C:\\NG\\TEXT.NG", "C:\\OUT", "not a help file: C:\\NG\\TEXT.NG"},
+      {"no guide", "C:\\NG\\NONE.NG", "C:\\OUT", "C:\\NG\\NONE.NG cannot be opened"},
+      {"not a guide", "C:\\NG\\TEXT.NG", "C:\\OUT", "C:\\NG\\TEXT.NG is not a help file"},
       {"two levels", "C:\\NG\\TEST.NG", "C:\\NEW\\SITE",
        "cannot make the directory C:\\NEW\\SITE: no such file or directory"},
       {"a file", "C:\\NG\\TEST.NG", "C:\\NG\\TEST.NG", "not a directory: C:\\NG\\TEST.NG"},
@@ -271,26 +271,31 @@ TEST(ExportCommandLine, ChecksTheFormatAndTheValues) {
       {{"--export", "html", "g.ng"},
        "qx: --export needs a format (html or md), a help file and a directory"},
       {{"--export", "pdf", "g.ng", "d"}, "qx: --export takes html or md, not pdf"},
-      {{"--export", "md", "a\"b", "d"},
-       "qx: --export cannot take a name with a double quote: a\"b"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckArguments(c.arguments).value_or(""), c.refusal) << c.arguments.size();
   }
 }
 
+// The values are taken as typed, whatever they hold, and never reach the option table.
 TEST(ExportCommandLine, TheValuesReachTheRequestAsTyped) {
   SimPlatform machine;
   machine.platform().traits = LinuxTraits;
   Engine engine(machine.platform());
-  const std::vector<std::string_view> arguments = {"--export", "md", "My Guides/a -S.ng",
-                                                   "out dir"};
+  const std::vector<std::string_view> arguments = {"--export", "md", "My \"Guides\"/a -S.ng",
+                                                   "out -U dir"};
+  ASSERT_EQ(CheckArguments(arguments), std::nullopt);
+  const auto request = ReadExportCommand(arguments);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->format, SiteFormat::Markdown);
+  EXPECT_EQ(request->guide, "My \"Guides\"/a -S.ng");
+  EXPECT_EQ(request->directory, "out -U dir");
   engine.startup.commandTail = BuildCommandTail(arguments);
   ParseCommandLine(engine);
-  ASSERT_TRUE(engine.startup.exportRequest.has_value());
-  EXPECT_EQ(engine.startup.exportRequest->format, SiteFormat::Markdown);
-  EXPECT_EQ(engine.startup.exportRequest->guide, "My Guides/a -S.ng");
-  EXPECT_EQ(engine.startup.exportRequest->directory, "out dir");
+  EXPECT_FALSE(engine.settings.noMemoryScan);
+  EXPECT_FALSE(engine.settings.unloadRequested);
+  const std::vector<std::string_view> text = {"-N", "--", "--export", "html", "a", "b"};
+  EXPECT_EQ(ReadExportCommand(text), std::nullopt) << "after -- it is text";
 }
 
 }  // namespace
