@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/cp437.h"
 #include "tests/support/document_fixture.h"
 #include "tests/support/record_walk.h"
+#include "tests/support/site_links.h"
 
 namespace qx {
 namespace {
@@ -202,16 +202,13 @@ TEST_P(ExportInChromium, TheIndexRendersEveryLinkResolvesAndAPageHoldsTheEntrysT
       0);
 
   // Every href of every page names a file of the site.
-  const std::regex href("href=\"([^\"]*)\"");
   std::size_t pages = 0;
   std::size_t links = 0;
   for (const auto& file : fs::directory_iterator(site)) {
     if (file.path().extension() != ".html") continue;
     ++pages;
     const std::string html = ReadText(file.path());
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
-         it != std::sregex_iterator(); ++it) {
-      const std::string target = (*it)[1];
+    for (const std::string& target : test::Between(html, "href=\"", "\"")) {
       ++links;
       EXPECT_EQ(target.find('/'), std::string::npos) << file.path() << ": " << target;
       EXPECT_TRUE(fs::is_regular_file(site / target)) << file.path() << " links to " << target;
@@ -226,18 +223,18 @@ TEST_P(ExportInChromium, TheIndexRendersEveryLinkResolvesAndAPageHoldsTheEntrysT
   const fs::path dom = scratch_ / "dom.html";
   const std::string command =
       "chromium --headless --no-sandbox --disable-gpu "
-      "--allow-file-access-from-files --hide-scrollbars "
-      "--window-size=800,600 --screenshot=" +
-      Quoted(shot) + " --dump-dom " + Quoted("file://" + (scratch_ / "harness.html").string()) +
-      " > " + Quoted(dom) + " 2> /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      "--allow-file-access-from-files --hide-scrollbars --user-data-dir=" +
+      Quoted(scratch_ / "profile") + " --window-size=800,600 --screenshot=" + Quoted(shot) +
+      " --dump-dom " + Quoted("file://" + (scratch_ / "harness.html").string()) + " > " +
+      Quoted(dom) + " 2> " + Quoted(scratch_ / "chromium.log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n"
+                                             << ReadText(scratch_ / "chromium.log");
 
   // The page's text in the browser is the entry's.
   const std::string document = ReadText(dom);
-  std::smatch text;
-  ASSERT_TRUE(std::regex_search(document, text, std::regex("<div id=\"text\"[^>]*>([^<]*)</div>")))
-      << document.substr(0, 2000);
-  EXPECT_EQ(PercentDecoded(text[1]), first.text);
+  const auto text = test::Between(document, "<div id=\"text\" style=\"display:none\">", "</div>");
+  ASSERT_EQ(text.size(), 1U) << document.substr(0, 2000);
+  EXPECT_EQ(PercentDecoded(text.front()), first.text);
 
   // The index page is drawn: the guide's background across most of it, and text on it.
   const Image image = DecodePng(ReadText(shot));

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/support/site_links.h"
 #include "tests/support/unprivileged.h"
 
 namespace qx {
@@ -125,6 +126,24 @@ TEST_F(ExportFiles, ALinkUnderAPageNameIsReplacedNotFollowed) {
   EXPECT_EQ(ReadText(site / "notes.txt"), "mine");
 }
 
+// The lines of a Markdown page that no fence of backticks encloses.
+std::vector<std::string> OutsideCodeBlocks(const std::string& page) {
+  std::vector<std::string> lines;
+  std::size_t fence = 0;  // the open fence's length; 0: none
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    const bool fenceLine = line.size() >= 3 && line.find_first_not_of('`') == std::string::npos;
+    if (fenceLine && fence == 0) {
+      fence = line.size();
+    } else if (fenceLine && line.size() >= fence) {
+      fence = 0;
+    } else if (fence == 0) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 class MarkdownTree : public testing::TestWithParam<const char*> {};
 
 // Every link of every page of the Markdown tree names a page that was written.
@@ -136,16 +155,16 @@ TEST_P(MarkdownTree, EveryLinkNamesAPageOfTheTree) {
   const ExportRun run =
       Export(scratch, "md", std::string(QX_REAL_GUIDES) + "/" + GetParam(), tree.string());
   ASSERT_EQ(run.status, 0) << run.error;
-  const std::regex link("\\]\\(([^)]*)\\)");
   std::size_t links = 0;
   for (const auto& file : fs::directory_iterator(tree)) {
-    const std::string text = ReadText(file.path());
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
-         it != std::sregex_iterator(); ++it) {
-      ++links;
-      const std::string target = (*it)[1];
-      EXPECT_TRUE(std::regex_match(target, std::regex("e[0-9]+\\.md|index\\.md"))) << target;
-      EXPECT_TRUE(fs::is_regular_file(tree / target)) << file.path() << " links to " << target;
+    // Outside the code blocks guide text has "]" and "(" escaped, so only a link of the
+    // export's own holds "](".
+    for (const std::string& line : OutsideCodeBlocks(ReadText(file.path()))) {
+      for (const std::string& target : test::Between(line, "](", ")")) {
+        ++links;
+        EXPECT_TRUE(test::IsPageName(target, ".md") || target == "index.md") << target;
+        EXPECT_TRUE(fs::is_regular_file(tree / target)) << file.path() << " links to " << target;
+      }
     }
   }
   EXPECT_GT(links, 2U);

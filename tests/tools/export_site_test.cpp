@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/sim/sim_platform.h"
 #include "startup/command_line.h"
 #include "tests/support/document_fixture.h"
+#include "tests/support/site_links.h"
 #include "tools/site_writer.h"
 
 namespace qx {
@@ -104,13 +104,7 @@ struct Exported {
 };
 
 std::vector<std::string> Hrefs(const std::string& html) {
-  std::vector<std::string> hrefs;
-  const std::regex href("href=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), href); it != std::sregex_iterator();
-       ++it) {
-    hrefs.push_back((*it)[1]);
-  }
-  return hrefs;
+  return test::Between(html, "href=\"", "\"");
 }
 
 std::string Upper(std::string text) {
