@@ -27,6 +27,7 @@ struct EntryRead {
   std::vector<std::string_view> lines;
   std::vector<std::uint32_t> targets;
   std::vector<RelatedLink> related;
+  std::vector<std::size_t> chunkOffsets;  // of the lines of one chunk read
 
   void Clear(EntryKind k, std::uint32_t at) {
     kind = k;
@@ -42,11 +43,23 @@ struct EntryRead {
     data.append(bytes.substr(0, bytes.find('\0')));
     data.push_back('\0');
   }
-  // The views, once data no longer grows.
+  // Lines that lie one behind the other in bytes, at the offsets given from its start: taken
+  // in one copy, each cut at its NUL when the views are made.
+  void AddLines(std::string_view bytes, std::span<const std::size_t> offsets) {
+    const std::size_t base = data.size();
+    data.append(bytes);
+    data.push_back('\0');  // the last line ends here at the latest
+    for (const std::size_t at : offsets)
+      starts.push_back(base + at);
+  }
+  // The views, once data no longer grows: each line up to its NUL, within its own bytes.
   void Seal() {
     lines.clear();
-    for (const std::size_t start : starts)
-      lines.emplace_back(data.data() + start, data.find('\0', start) - start);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : data.size();
+      const std::string_view bytes(data.data() + starts[i], end - starts[i]);
+      lines.push_back(bytes.substr(0, bytes.find('\0')));
+    }
   }
 };
 
@@ -60,14 +73,19 @@ void ReadLines(DocumentEngine& engine, EntryRead& into) {
     line = ReadLineChunk(engine, first, n - 1);
     const auto bytes =
         std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    // The lines whose bytes the chunk holds (the first always, cut or not), in one copy.
+    std::vector<std::size_t>& offsets = into.chunkOffsets;
+    offsets.clear();
     std::size_t start = 0;
-    for (int i = first; i < line; ++i) {
-      const std::size_t length = LineLength(entry, i);
-      const auto rest =
-          start < bytes.size() ? bytes.subspan(start) : std::span<const std::uint8_t>{};
-      into.AddLine(StringAt(rest.first(std::min(length, rest.size())), 0));
-      start += length;
+    for (int i = first; i < line && start < bytes.size(); ++i) {
+      offsets.push_back(start);
+      start += LineLength(entry, i);
     }
+    into.AddLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  offsets);
+    // Lines past the bytes the file gave are empty.
+    for (int i = first + static_cast<int>(offsets.size()); i < line; ++i)
+      into.AddLine({});
   }
 }
 
@@ -126,6 +144,7 @@ struct Walker {
     walked.offset = entry.offset;
     walked.parts = parts;
     walked.lines = entry.lines;
+    walked.text = entry.data;
     walked.targets = entry.targets;
     walked.related = entry.related;
     ++report.entries;

@@ -32,6 +32,8 @@ struct WalkedEntry {
   // Each line's decoded bytes up to its NUL, styles and blank runs kept as the file has them
   // (code page bytes). A menu's lines are its items.
   std::span<const std::string_view> lines;
+  // All the lines' bytes one after the other, each ended by its NUL: lines are views into it.
+  std::string_view text;
   // Short entry and menu: where each line leads (NoLink: nowhere). Long entry: empty.
   std::span<const std::uint32_t> targets;
   // Long entry: its Related Topics.

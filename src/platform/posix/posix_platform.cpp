@@ -251,8 +251,8 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_,        environment_, clock_,     speaker_, console_,
-                LinuxTraits, &video_,      &keyboard_, &mouse_,  &host_} {
+    : platform_{dos_,    environment_, clock_,  speaker_, console_,  LinuxTraits,
+                &video_, &keyboard_,   &mouse_, &host_,   &patterns_} {
   keyboard_.SetMouse(&mouse_);
   console_.SetTranscript(&transcript_);
   terminal_.SetTranscript(&transcript_);
