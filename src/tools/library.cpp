@@ -1,5 +1,6 @@
 #include "tools/library.h"
 
+#include <algorithm>
 #include <map>
 
 #include "dialog_engine.h"
@@ -88,8 +89,15 @@ std::optional<std::string> FindGuide(DialogEngine& engine, std::string_view name
                                         : given + std::string(engine.platform.traits.helpExtension);
   if (withExtension != given && FileOpens(dos, withExtension)) return withExtension;
   if (given.find(engine.platform.traits.separator) != std::string::npos) return std::nullopt;
+  // Where names are folded to upper case, the name of a guide is too.
+  const auto same = [&](std::string_view a, std::string_view b) {
+    if (!engine.platform.traits.upperCaseNames) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return UpperAscii(x) == UpperAscii(y);
+           });
+  };
   for (const LibraryGuide& guide : library) {
-    if (guide.name == given || guide.name == withExtension) return guide.path;
+    if (same(guide.name, given) || same(guide.name, withExtension)) return guide.path;
   }
   return std::nullopt;
 }
