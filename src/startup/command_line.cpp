@@ -217,7 +217,8 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
       continue;
     }
     if (IsGotoOption(argument)) {
-      if (!GotoValue(arguments, i)) return "qx: --goto needs a place in the help file";
+      const auto place = GotoValue(arguments, i);
+      if (!place || place->empty()) return "qx: --goto needs a place in the help file";
       continue;  // the place, whatever it holds
     }
     if (auto refusal = CheckOption(argument, Upper(argument.substr(1)))) {

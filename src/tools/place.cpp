@@ -171,17 +171,6 @@ bool IsEntry(DocumentEngine& engine, std::uint32_t offset) {
   return type == ShortType || type == LongType;
 }
 
-std::vector<std::string> ShortLines(DocumentEngine& engine) {
-  std::vector<std::string> lines;
-  const Entry& entry = engine.entry;
-  for (int i = 0; i < entry.lineCount; ++i) {
-    ReadLineChunk(engine, i, i);
-    const std::size_t length = std::min(LineLength(entry, i), engine.readBuffer.valid);
-    lines.push_back(LinePartText(std::span(engine.readBuffer.bytes).first(length)));
-  }
-  return lines;
-}
-
 // The target of a line of the short entry at offset, whatever the reads since moved.
 std::uint32_t LineTarget(DocumentEngine& engine, std::uint32_t shortEntry, int line) {
   engine.entry.entryOffset = shortEntry;
@@ -237,7 +226,7 @@ struct Walker {
                             " is a long entry, whose lines lead nowhere");
     }
     const std::uint32_t here = result.entry;
-    const std::vector<std::string> lines = ShortLines(engine);
+    const std::vector<std::string> lines = EntryLineTexts(engine);
     const int match = FirstMatch(
         lines, parts[part], [&](int i) { return IsEntry(engine, LineTarget(engine, here, i)); });
     if (match < 0) return Fail(part, "no line " + Quoted(parts[part]) + " in " + shown);
@@ -338,6 +327,17 @@ std::string PartText(std::string_view shown) {
 
 std::string LinePartText(std::span<const std::uint8_t> decodedLine) {
   return PartText(PlainText(decodedLine));
+}
+
+std::vector<std::string> EntryLineTexts(DocumentEngine& engine) {
+  std::vector<std::string> lines;
+  const Entry& entry = engine.entry;
+  for (int i = 0; i < entry.lineCount; ++i) {
+    ReadLineChunk(engine, i, i);
+    const std::size_t length = std::min(LineLength(entry, i), engine.readBuffer.valid);
+    lines.push_back(LinePartText(std::span(engine.readBuffer.bytes).first(length)));
+  }
+  return lines;
 }
 
 PlaceResolution ResolvePlace(DocumentEngine& engine, std::span<const std::string> parts, int line) {

@@ -43,6 +43,9 @@ std::string PartText(std::string_view shown);
 // The same for a decoded line of an entry: its styles dropped first.
 std::string LinePartText(std::span<const std::uint8_t> decodedLine);
 
+// The part texts of the lines of the current entry (short or long), read through the reader.
+std::vector<std::string> EntryLineTexts(DocumentEngine& engine);
+
 // What the resolver found: the walk the viewer takes to get there, or the first part that did
 // not match (or the line that is not there).
 struct PlaceResolution {
