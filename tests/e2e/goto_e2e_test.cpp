@@ -240,8 +240,7 @@ TEST(Editors, TmuxDisplayPopupShowsTheViewer) {
   const std::filesystem::path socket = run.Directory() / "inner.sock";
   const std::filesystem::path config = run.Directory() / "inner.conf";
   std::ofstream(config) << "set -g status off\n"
-                        << "bind-key H display-popup -E -w 80% -h 80% '" << QX_BINARY << " -N -F "
-                        << GuidePath("perl.ng") << "'\n";
+                        << "bind-key H display-popup -E -w 80% -h 80% '" << QX_BINARY << " -N'\n";
   run.Run("env -u TMUX tmux -S " + socket.string() + " -f " + config.string() +
           " new-session 'printf \"inner %s\\n\" shell; exec sh'");
   ASSERT_TRUE(run.terminal.WaitFor("inner shell")) << run.terminal.Capture();
@@ -252,7 +251,7 @@ TEST(Editors, TmuxDisplayPopupShowsTheViewer) {
   const bool closed = run.terminal.WaitForGone("F10 Exit");
   test::RunCommand({"tmux", "-S", socket.string(), "kill-server"});
   ASSERT_TRUE(shown) << screen;
-  EXPECT_NE(screen.find("PERL 4.0 Reference Guide"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Quexa Guide"), std::string::npos) << screen;
   EXPECT_NE(screen.find("inner shell"), std::string::npos) << "the pane stays under the pop-up";
   EXPECT_TRUE(closed) << run.terminal.Capture();
 }
