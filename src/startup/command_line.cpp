@@ -203,9 +203,140 @@ std::optional<std::string> CheckOption(std::string_view original, const std::str
   return "unknown option " + std::string(original);
 }
 
+// ---- the library from the shell ----
+
+struct ToolOption {
+  std::string_view name;
+  ToolCommand command;
+};
+constexpr std::array<ToolOption, 3> ToolCommands{{
+    {"--list", ToolCommand::List},
+    {"--find", ToolCommand::Find},
+    {"--dump", ToolCommand::Dump},
+}};
+
+std::optional<ToolCommand> ToolCommandOf(std::string_view argument) {
+  for (const ToolOption& option : ToolCommands) {
+    if (argument == option.name) return option.command;
+  }
+  return std::nullopt;
+}
+
+std::string_view ToolName(ToolCommand command) {
+  for (const ToolOption& option : ToolCommands) {
+    if (option.command == command) return option.name;
+  }
+  return {};
+}
+
+// Why an option does not go with the command; nullopt when it does.
+std::optional<std::string> ToolOptionRefusal(ToolCommand command, std::string_view option) {
+  const bool find = command == ToolCommand::Find;
+  const bool fits =
+      (option == "--json" && command != ToolCommand::Dump) ||
+      ((option == "--regex" || option == "--count" || IsLoneFileOption(option)) && find) ||
+      (option == "--goto" && command == ToolCommand::Dump);
+  if (fits) return std::nullopt;
+  return std::string(option) + " does not go with " + std::string(ToolName(command));
+}
+
+// Reads one argument of a shell command's line at i (moving i past a value it takes).
+std::optional<std::string> ReadToolArgument(std::span<const std::string_view> arguments,
+                                            std::size_t& i, bool& optionsEnded,
+                                            ToolRequest& request) {
+  const std::string_view argument = arguments[i];
+  const auto value = [&]() -> std::optional<std::string_view> {
+    if (i + 1 == arguments.size()) return std::nullopt;
+    return arguments[++i];
+  };
+  const bool option = !optionsEnded && argument.starts_with('-') && argument.size() > 1;
+  if (!option) {
+    // A text or a guide without its option: the command's own value when it has none yet.
+    if (request.command == ToolCommand::Find && request.text.empty()) {
+      request.text = argument;
+    } else if (request.command == ToolCommand::Dump && request.guides.empty()) {
+      request.guides.emplace_back(argument);
+    } else {
+      return std::string(ToolName(request.command)) + " does not take " + std::string(argument);
+    }
+    return std::nullopt;
+  }
+  if (argument == EndOfOptions) {
+    optionsEnded = true;
+    return std::nullopt;
+  }
+  if (auto refusal = ToolOptionRefusal(request.command, argument)) return refusal;
+  if (IsLoneFileOption(argument) || argument == "--goto") {
+    const auto given = value();
+    if (!given) {
+      return std::string(argument) +
+             (argument == "--goto" ? " needs a place" : " needs a help file");
+    }
+    if (argument == "--goto") {
+      request.place = *given;
+      request.gotoGiven = true;
+    } else {
+      request.guides.emplace_back(*given);
+    }
+    return std::nullopt;
+  }
+  request.json = request.json || argument == "--json";
+  request.regex = request.regex || argument == "--regex";
+  request.count = request.count || argument == "--count";
+  return std::nullopt;
+}
+
 }  // namespace
 
+std::optional<ToolLine> ReadToolCommand(std::span<const std::string_view> arguments) {
+  // The command first, wherever it stands before "--": the options around it depend on it.
+  ToolLine line;
+  ToolRequest& request = line.request;
+  for (const std::string_view argument : arguments) {
+    if (argument == EndOfOptions) break;
+    if (const auto command = ToolCommandOf(argument)) {
+      request.command = *command;
+      break;
+    }
+  }
+  if (request.command == ToolCommand::None) return std::nullopt;
+  bool commandRead = false;
+  bool optionsEnded = false;
+  const auto refuse = [&](const std::string& reason) {
+    line.refusal = "qx: " + reason;
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto command = optionsEnded ? std::nullopt : ToolCommandOf(argument);
+    if (!command) {
+      if (auto refusal = ReadToolArgument(arguments, i, optionsEnded, request)) {
+        return refuse(*refusal);
+      }
+      continue;
+    }
+    if (*command != request.command || commandRead) {
+      return refuse("one of --list, --find and --dump at a time, not " + std::string(argument));
+    }
+    commandRead = true;
+    if (*command == ToolCommand::List) continue;
+    if (i + 1 == arguments.size()) {
+      return refuse(std::string(argument) + (*command == ToolCommand::Find
+                                                 ? " needs the text to find"
+                                                 : " needs a help file"));
+    }
+    const std::string_view value = arguments[++i];
+    if (*command == ToolCommand::Find) request.text = value;
+    if (*command == ToolCommand::Dump) request.guides.emplace_back(value);
+  }
+  if (request.command == ToolCommand::Find && request.text.empty()) {
+    return refuse("--find needs the text to find");
+  }
+  return line;
+}
+
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments) {
+  if (const auto tool = ReadToolCommand(arguments)) return tool->refusal;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == EndOfOptions) return std::nullopt;
@@ -229,6 +360,8 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
 }
 
 std::string BuildCommandTail(std::span<const std::string_view> arguments) {
+  // A shell command's arguments are read by ReadToolCommand alone.
+  if (ReadToolCommand(arguments)) return {};
   std::string tail;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "tools/commands.h"
 #include "tools/goto.h"
 #include "viewer/mouse.h"
 
@@ -165,6 +166,8 @@ int RunStartup(Engine& engine) {
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
+  // The shell commands print what they were asked for and nothing else: no screen, no beep.
+  if (engine.startup.tool.command != ToolCommand::None) return RunTool(engine, engine.startup.tool);
   if (settings.helpFileGiven &&
       engine.platform.environment.IsDirectory(engine.startup.helpFileArgument)) {
     engine.platform.console.WriteError(std::string(HelpFileIsADirectoryMessage) +

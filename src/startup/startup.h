@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/tool_request.h"
+
 namespace qx {
 
 struct Engine;
@@ -15,7 +17,9 @@ struct StartupState {
   std::string originalTail;
   // The name -F was given, before the extension is added.
   std::string helpFileArgument;
-  // The place of --goto, as typed.
+  // A shell command of the library (qx --list, --find, --dump), run instead of a viewer.
+  ToolRequest tool;
+  // The place of --goto that opens the viewer, as typed.
   bool gotoGiven = false;
   std::string gotoPlace;
 };

@@ -93,6 +93,14 @@ class SimConsole final : public Console {
   }
   // The current line is cut back to the column (or filled with blanks up to it).
   bool MoveToColumn(int column) override;
+  std::string output;  // what shell commands printed
+  void WriteOutput(std::string_view utf8) override { output.append(utf8); }
+  bool errorIsTerminal = false;
+  std::vector<std::string> progress;  // every progress line shown
+  bool ShowProgress(std::string_view utf8) override {
+    if (errorIsTerminal) progress.emplace_back(utf8);
+    return errorIsTerminal;
+  }
 };
 
 class SimVideo final : public Video {
