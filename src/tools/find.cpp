@@ -13,6 +13,7 @@
 #include "tools/guide_walk.h"
 #include "tools/library.h"
 #include "tools/output.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -194,14 +195,14 @@ struct FindRun {
     const int number = static_cast<int>(line) + 1;
     const std::string text = LineText(entry.lines[line]);
     if (!request.json) {
-      Emit(shown + ":" + JoinPlace(entry.parts, number) + ": " + text + "\n");
+      Emit(shown + ":" + FormatPlace(entry.parts, number) + ": " + text + "\n");
       return;
     }
     std::string parts;
     for (const std::string& part : entry.parts)
       parts += (parts.empty() ? "" : ", ") + JsonString(part);
     Emit(std::string(records++ == 0 ? "  " : ",\n  ") + "{\"file\": " + JsonString(shown) +
-         ", \"place\": " + JsonString(JoinPlace(entry.parts, number)) + ", \"parts\": [" + parts +
+         ", \"place\": " + JsonString(FormatPlace(entry.parts, number)) + ", \"parts\": [" + parts +
          "], \"line\": " + std::to_string(number) + ", \"kind\": \"" + KindName(entry.kind) +
          "\", \"text\": " + JsonString(text) + "}");
   }

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -58,8 +60,18 @@ struct WalkReport {
 // walk left them (the file closed).
 WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryVisitor& visit);
 
-// A line or title as a part of a place: styles and control codes dropped, UTF-8, blanks
-// trimmed at both ends.
-std::string PlaceText(std::string_view decoded);
+// The same in two steps, for a walk that starts at a place found in the open guide.
+// OpenGuide opens the file at path as the engine's help file and loads its menus; the reason
+// when it does not open or is no help file.
+std::optional<std::string> OpenGuide(DocumentEngine& engine, std::string_view path);
+// Where a walk starts instead of at the menus: a menu (its index), or an entry and its place.
+// From there the walk takes what the lines lead to, not what Related Topics lead to beside it.
+struct WalkStart {
+  int menu = -1;
+  std::uint32_t entry = 0;
+  std::vector<std::string> parts;
+};
+// Walks the guide OpenGuide opened, from start or (null) from the menus, and closes it.
+WalkReport WalkOpenGuide(DocumentEngine& engine, const EntryVisitor& visit, const WalkStart* start);
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "tools/output.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -72,7 +73,7 @@ std::vector<LibraryGuide> ListLibrary(DialogEngine& engine) {
     // A file gone since the list was read is not listed.
     if (file == there->second.end()) continue;
     guides.push_back({directory + file->second.name, file->second.name,
-                      TitleText(list.currentRecord.title()), file->second.size});
+                      PartText(list.currentRecord.title()), file->second.size});
   }
   CloseFileList(engine);
   engine.settings.helpFileName.clear();

@@ -265,3 +265,65 @@ TEST(DumpCommand, EntryByEntryUnderItsPlaceStylesDropped) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+struct DumpGoto {
+  const char* place;
+  int status;
+  std::vector<std::string> headings;  // of the entries printed, in order
+  const char* error;
+};
+
+void PrintTo(const DumpGoto& c, std::ostream* os) {
+  *os << c.place;
+}
+
+class DumpAtAPlace : public testing::TestWithParam<DumpGoto> {};
+
+TEST_P(DumpAtAPlace, PrintsTheEntryAndWhatItsLinesLeadTo) {
+  const DumpGoto& c = GetParam();
+  Shell shell;
+  ToolRequest request;
+  request.command = ToolCommand::Dump;
+  request.guides = {"FUNCS.NG"};
+  request.place = c.place;
+  request.gotoGiven = true;
+  EXPECT_EQ(shell.Run(request), c.status);
+  std::vector<std::string> headings;
+  std::string previous;
+  for (std::size_t at = 0; at < shell.Output().size();) {
+    const std::size_t end = shell.Output().find('\n', at);
+    const std::string line = shell.Output().substr(at, end - at);
+    if (!line.empty() && line == std::string(previous.size(), '=')) headings.push_back(previous);
+    previous = line;
+    at = end + 1;
+  }
+  EXPECT_EQ(headings, c.headings);
+  EXPECT_EQ(shell.Errors(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DumpAtAPlace,
+    testing::Values(
+        DumpGoto{"Functions > All",
+                 ToolFound,
+                 {"Functions > All", "Functions > All > chmod  change modes",
+                  "Functions > All > Chown"},
+                 ""},
+        DumpGoto{"functions > all > CHOWN:1", ToolFound, {"functions > all > CHOWN"}, ""},
+        DumpGoto{"FUNCS.NG:Functions > All > chmod  change modes:2: CHMOD chmod twice",
+                 ToolFound,
+                 {"Functions > All > chmod  change modes"},
+                 ""},
+        DumpGoto{"Functions:2",
+                 ToolFound,
+                 {"Functions", "Functions > All", "Functions > All > chmod  change modes",
+                  "Functions > All > Chown"},
+                 ""},
+        DumpGoto{"Nowhere > All", ToolTrouble, {}, "qx: FUNCS.NG: no menu \"Nowhere\"\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace qx
