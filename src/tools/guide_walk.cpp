@@ -18,13 +18,13 @@ namespace qx {
 namespace {
 
 constexpr std::uint16_t ShortType = 0;
+constexpr std::uint16_t LongType = 1;
 
 // A short entry's line as a part of a place.
 std::string LineText(std::string_view decoded) {
   return LinePartText(
       std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()));
 }
-constexpr std::uint16_t LongType = 1;
 
 // One entry as read: its lines in one buffer, each line a view into it.
 struct EntryRead {
