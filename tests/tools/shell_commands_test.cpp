@@ -307,11 +307,11 @@ TEST_P(DumpAtAPlace, PrintsTheEntryAndWhatItsLinesLeadTo) {
 INSTANTIATE_TEST_SUITE_P(
     Places, DumpAtAPlace,
     testing::Values(
-        DumpGoto{"Functions > All",
-                 ToolFound,
-                 {"Functions > All", "Functions > All > chmod  change modes",
-                  "Functions > All > Chown"},
-                 ""},
+        DumpGoto{
+            "Functions > All",
+            ToolFound,
+            {"Functions > All", "Functions > All > chmod  change modes", "Functions > All > Chown"},
+            ""},
         DumpGoto{"functions > all > CHOWN:1", ToolFound, {"functions > all > CHOWN"}, ""},
         DumpGoto{"FUNCS.NG:Functions > All > chmod  change modes:2: CHMOD chmod twice",
                  ToolFound,
