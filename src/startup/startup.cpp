@@ -19,6 +19,7 @@
 #include "startup/usage_screen.h"
 #include "tools/commands.h"
 #include "tools/export_site.h"
+#include "tools/goto.h"
 #include "viewer/mouse.h"
 
 namespace qx {
@@ -237,10 +238,22 @@ int RunStartup(Engine& engine) {
       return 0;
     }
   }
+  std::string place;
+  if (engine.startup.gotoGiven) {
+    place = ChooseGotoGuide(engine, engine.startup.gotoPlace, settings.helpFileGiven,
+                            engine.startup.helpFileArgument);
+  }
   if (!CopyHelpPath(engine)) {
     engine.platform.console.Write("\n" + std::string(PathTooLongMessage) + settings.helpFileName +
                                   "\n\n");
     return 0;
+  }
+  // A place that is not there is refused before anything is drawn.
+  if (engine.startup.gotoGiven) {
+    if (const auto refusal = PrepareGoto(engine, place)) {
+      engine.platform.console.WriteError(*refusal);
+      return UsageErrorStatus;
+    }
   }
   ReadStartingHelpFile(engine);
   if (!settings.residentMode) return RunWithoutResidentCopy(engine);

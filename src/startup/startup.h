@@ -23,6 +23,9 @@ struct StartupState {
   std::optional<ExportRequest> exportRequest;
   // A shell command of the library (qx --list, --find, --dump), run instead of a viewer.
   ToolRequest tool;
+  // The place of --goto that opens the viewer, as typed.
+  bool gotoGiven = false;
+  std::string gotoPlace;
 };
 
 // Messages of the ways out.
