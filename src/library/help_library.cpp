@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "dialog_engine.h"
 #include "document/help_format.h"
@@ -146,6 +148,7 @@ bool ListFileIsSound(DialogEngine& engine, FileHandle handle) {
 // ---- progress ----
 
 ProgressForm FormOf(const DialogEngine& engine) {
+  if (engine.fileList.progressHidden) return ProgressForm::Hidden;
   return engine.viewer.fileSelectionActive ? ProgressForm::Dialog : ProgressForm::Console;
 }
 
@@ -172,6 +175,7 @@ void ClearProgressRow(DialogEngine& engine) {
 // The count after each name examined and after each sort pass. A console that cannot move
 // back (a file or a pipe) gets the last count only.
 void ShowCount(DialogEngine& engine, int count, bool last) {
+  if (FormOf(engine) == ProgressForm::Hidden) return;
   if (FormOf(engine) == ProgressForm::Dialog) {
     DialogText(engine, 42, 5, Format("%-4d", count));
     PresentNow(engine, last);
@@ -184,7 +188,7 @@ void ShowCount(DialogEngine& engine, int count, bool last) {
 }
 
 void ShowScanStart(DialogEngine& engine) {
-  if (FormOf(engine) == ProgressForm::Dialog) return;
+  if (FormOf(engine) != ProgressForm::Console) return;
   Console& console = engine.platform.console;
   console.Write("\nRebuilding Help File List.");
   for (const std::string& skipped : engine.fileList.skippedDirectories) {
@@ -195,6 +199,7 @@ void ShowScanStart(DialogEngine& engine) {
 }
 
 void ShowSortStart(DialogEngine& engine, bool capped) {
+  if (FormOf(engine) == ProgressForm::Hidden) return;
   const int limit = static_cast<int>(FileIndexCapacity);
   if (FormOf(engine) == ProgressForm::Dialog) {
     ClearProgressRow(engine);
@@ -644,6 +649,70 @@ void LoadFileIndex(DialogEngine& engine) {
   for (std::size_t i = 0; i < header.entryCount; ++i) {
     list.index[i] = DecodeIndexEntry(used, IndexEntrySize * i);
   }
+}
+
+namespace {
+
+// A help-file candidate of a search directory by its short name: its date and time.
+using FoundFiles = std::map<std::pair<std::uint8_t, std::string>, DosDateTime>;
+
+// The names of the directories' help-file candidates; false when one of them is a help file
+// the listed records do not hold.
+bool ListsEveryHelpFile(DialogEngine& engine, const FoundFiles& listed, FoundFiles& found) {
+  Dos& dos = DosOf(engine);
+  const FileList& list = engine.fileList;
+  for (std::size_t p = 0; p < list.searchDirectories.size(); ++p) {
+    const std::string& directory = list.searchDirectories[p];
+    FindData file;
+    bool whole = true;
+    for (bool more = dos.FindFirst(directory + std::string(HelpPattern), file); more && whole;
+         more = dos.FindNext(file)) {
+      const std::string name = file.name.data();
+      const auto key = std::make_pair(static_cast<std::uint8_t>(p), ShortNameFor(name));
+      found[key] = file.stamp;
+      if (listed.contains(key)) continue;
+      const FileHandle handle = dos.Open(directory + name, open_mode::ReadOnlyDenyWrite);
+      if (dos.lastError() != DosError::None) continue;
+      std::array<std::uint8_t, RecognitionSize> probe{};
+      const std::size_t got = dos.Read(handle, probe);
+      dos.Close(handle);
+      whole = !IsHelpFile(std::span(probe).first(got));
+    }
+    dos.FindClose(file);
+    if (!whole) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileListIsStale(DialogEngine& engine) {
+  FileList& list = engine.fileList;
+  if (list.listUnavailable || list.handle == NoHandle) return false;
+  ReadFileListHeader(engine);
+  const FileListHeader& header = list.header;
+  if (header.directoryCount != list.searchDirectories.size() + 1) return true;
+  for (std::size_t p = 0; p < list.searchDirectories.size(); ++p) {
+    std::array<std::uint8_t, DirectoryRecordSize> directory{};
+    const auto offset = static_cast<std::uint32_t>(FileListHeaderSize + DirectoryRecordSize * p);
+    if (!ReadAt(engine, list.handle, offset, directory)) return true;
+    if (StringAt(directory, 0) != list.searchDirectories[p]) return true;
+  }
+  FoundFiles listed;
+  for (std::uint32_t r = 0; r < header.recordCount; ++r) {
+    FileRecord record;
+    if (!ReadAt(engine, list.handle, RecordOffset(header, r), record.bytes)) return true;
+    const DosDateTime stamp{U16At(record.bytes, RecordDateOffset).value_or(0),
+                            U16At(record.bytes, RecordTimeOffset).value_or(0)};
+    listed[{record.directoryIndex(), std::string(record.fileName())}] = stamp;
+  }
+  FoundFiles found;
+  if (!ListsEveryHelpFile(engine, listed, found)) return true;
+  for (const auto& [key, stamp] : listed) {
+    const auto there = found.find(key);
+    if (there == found.end() || there->second != stamp) return true;
+  }
+  return false;
 }
 
 bool ReadIndexRecord(DialogEngine& engine, int position, FileRecord& record) {

@@ -63,7 +63,8 @@ struct IndexEntry {
   std::uint16_t recordNumber = 0;
 };
 
-enum class ProgressForm : std::uint8_t { Console, Dialog };
+// Hidden: a shell command builds the list, whose output is its own.
+enum class ProgressForm : std::uint8_t { Console, Dialog, Hidden };
 
 struct FileList {
   // Search positions 1.. in order; the empty last position is not held.
@@ -81,6 +82,8 @@ struct FileList {
   // The next OpenFileList builds the list again, whatever QX.HF holds.
   bool rebuildWanted = false;
   bool listUnavailable = false;
+  // A build shows no progress (the shell commands print only what they were asked for).
+  bool progressHidden = false;
   bool locateCurrentFile = false;
   bool currentFileLocated = false;
   FileRecord currentRecord;
@@ -120,6 +123,10 @@ void RememberCurrentEntry(DialogEngine& engine, int position);
 // Opens the list file and loads it, or builds it when it was missing or not sound; with
 // locateCurrent the build looks for the help file chosen last. True when it was built.
 bool OpenOrBuildFileList(DialogEngine& engine, bool locateCurrent);
+// Whether a sound list no longer says what the search directories hold: its directories are
+// others, a file it lists is gone or has another date and time, or a help file lies there that
+// it does not list. Reads the directories; opens only the files the list does not hold.
+bool FileListIsStale(DialogEngine& engine);
 // The record of an index position, read from the list file; false when it cannot be read.
 bool ReadIndexRecord(DialogEngine& engine, int position, FileRecord& record);
 

@@ -23,6 +23,12 @@ class Console {
   virtual bool MoveToColumn(int column) = 0;
   // Writes a line to standard error: the reason a run is refused, kept apart from output.
   virtual void WriteError(std::string_view line) = 0;
+  // Writes what a shell command prints to standard output: UTF-8 text as it is (the caller
+  // has left no control byte in it but "\n"), kept and written in large blocks.
+  virtual void WriteOutput(std::string_view utf8) = 0;
+  // A line of progress on standard error, over the one before ("" takes it away), where
+  // standard error is a terminal; false, with nothing written, where it is not.
+  virtual bool ShowProgress(std::string_view utf8) = 0;
 };
 
 }  // namespace qx

@@ -56,8 +56,9 @@ inline constexpr std::uint8_t DenyWrite = 2;
 
 // Who may read a file that Create makes. The engine's own files are private to the user and
 // made new: where names can be links, an existing name (a link included) is FileExists and is
-// left as it is. Text the user saves is an ordinary file.
-enum class CreateKind : std::uint8_t { Private, Ordinary };
+// left as it is. Text the user saves is an ordinary file. A published file (a page of an
+// export) is made new like the engine's own but readable by others, as the user's umask allows.
+enum class CreateKind : std::uint8_t { Private, Ordinary, Published };
 
 enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
 
@@ -111,6 +112,8 @@ class DosBackend {
   virtual DosResult<bool> Close(FileHandle handle) = 0;
   virtual DosResult<bool> Delete(std::string_view path) = 0;
   virtual DosResult<bool> Rename(std::string_view from, std::string_view to) = 0;
+  // Function 39h: one directory, whose parent exists; FileExists when the name is taken.
+  virtual DosResult<bool> MakeDirectory(std::string_view path) = 0;
   virtual DosResult<DosDateTime> FileDateTime(FileHandle handle) = 0;
   virtual DosResult<bool> FindFirst(std::string_view pattern, FindData& found) = 0;
   virtual DosResult<bool> FindNext(FindData& found) = 0;
@@ -149,6 +152,9 @@ class Dos {
   }
   bool Rename(std::string_view from, std::string_view to) {
     return Call(false, [&] { return backend_.Rename(from, to); });
+  }
+  bool MakeDirectory(std::string_view path) {
+    return Call(false, [&] { return backend_.MakeDirectory(path); });
   }
   DosDateTime FileDateTime(FileHandle handle) {
     return Call(DosDateTime{}, [&] { return backend_.FileDateTime(handle); });

@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "platform/ascii.h"
+#include "tools/export_site.h"
 
 namespace qx {
 namespace {
@@ -87,6 +88,71 @@ void ReadMouseValue(Engine& engine, std::size_t valueAt) {
 
 constexpr std::string_view EndOfOptions = "--";
 
+// --goto PLACE (or --goto=PLACE). The tail is searched for options anywhere in it and then
+// upper-cased, so the place goes into it as hex digits: no blank, quote or "?" of a place can
+// then be taken for an option, and its case survives.
+constexpr std::string_view GotoOption = "--goto";
+constexpr std::string_view GotoInTail = " --goto=";
+
+std::optional<std::string_view> GotoValue(std::span<const std::string_view> arguments,
+                                          std::size_t& i) {
+  const std::string_view argument = arguments[i];
+  if (argument == GotoOption) {
+    if (i + 1 == arguments.size()) return std::nullopt;
+    return arguments[++i];
+  }
+  if (argument.starts_with(GotoOption) && argument.size() > GotoOption.size() &&
+      argument[GotoOption.size()] == '=') {
+    return argument.substr(GotoOption.size() + 1);
+  }
+  return std::nullopt;
+}
+
+bool IsGotoOption(std::string_view argument) {
+  return argument == GotoOption ||
+         (argument.starts_with(GotoOption) && argument.size() > GotoOption.size() &&
+          argument[GotoOption.size()] == '=');
+}
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+std::string ToHex(std::string_view text) {
+  std::string hex;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += HexDigits[byte >> 4];
+    hex += HexDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+int HexValue(char c) {
+  const std::size_t at = HexDigits.find(UpperAscii(c));
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// The hex digits from at up to the first byte that is not one, as the text they encode.
+std::string FromHex(const std::string& tail, std::size_t at) {
+  std::string text;
+  for (; at + 1 < tail.size(); at += 2) {
+    const int high = HexValue(tail[at]);
+    const int low = HexValue(tail[at + 1]);
+    if (high < 0 || low < 0) break;
+    text.push_back(static_cast<char>(high * 16 + low));
+  }
+  return text;
+}
+
+void ReadGotoPlace(Engine& engine) {
+  const std::string& tail = engine.startup.commandTail;
+  const std::size_t at = tail.find(GotoInTail);
+  if (at == NotFound) return;
+  engine.startup.gotoGiven = true;
+  engine.startup.gotoPlace = FromHex(tail, at + GotoInTail.size());
+  // A place is opened in the viewer, as -N opens it.
+  engine.settings.residentMode = false;
+}
+
 // The options that take no value, upper case without their "-".
 constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     "N",
                                                  "H", "?",  "C", "I",  "B3",    "MC",
@@ -138,18 +204,191 @@ std::optional<std::string> CheckOption(std::string_view original, const std::str
   return "unknown option " + std::string(original);
 }
 
+// ---- the library from the shell ----
+
+struct ToolOption {
+  std::string_view name;
+  ToolCommand command;
+};
+constexpr std::array<ToolOption, 3> ToolCommands{{
+    {"--list", ToolCommand::List},
+    {"--find", ToolCommand::Find},
+    {"--dump", ToolCommand::Dump},
+}};
+
+std::optional<ToolCommand> ToolCommandOf(std::string_view argument) {
+  for (const ToolOption& option : ToolCommands) {
+    if (argument == option.name) return option.command;
+  }
+  return std::nullopt;
+}
+
+std::string_view ToolName(ToolCommand command) {
+  for (const ToolOption& option : ToolCommands) {
+    if (option.command == command) return option.name;
+  }
+  return {};
+}
+
+// Why an option does not go with the command; nullopt when it does.
+std::optional<std::string> ToolOptionRefusal(ToolCommand command, std::string_view option) {
+  const bool find = command == ToolCommand::Find;
+  const bool fits =
+      (option == "--json" && command != ToolCommand::Dump) ||
+      ((option == "--regex" || option == "--count" || IsLoneFileOption(option)) && find) ||
+      (option == "--goto" && command == ToolCommand::Dump);
+  if (fits) return std::nullopt;
+  return std::string(option) + " does not go with " + std::string(ToolName(command));
+}
+
+// Reads one argument of a shell command's line at i (moving i past a value it takes).
+std::optional<std::string> ReadToolArgument(std::span<const std::string_view> arguments,
+                                            std::size_t& i, bool& optionsEnded,
+                                            ToolRequest& request) {
+  const std::string_view argument = arguments[i];
+  const auto value = [&]() -> std::optional<std::string_view> {
+    if (i + 1 == arguments.size()) return std::nullopt;
+    return arguments[++i];
+  };
+  const bool option = !optionsEnded && argument.starts_with('-') && argument.size() > 1;
+  if (!option) {
+    // A text or a guide without its option: the command's own value when it has none yet.
+    if (request.command == ToolCommand::Find && request.text.empty()) {
+      request.text = argument;
+    } else if (request.command == ToolCommand::Dump && request.guides.empty()) {
+      request.guides.emplace_back(argument);
+    } else {
+      return std::string(ToolName(request.command)) + " does not take " + std::string(argument);
+    }
+    return std::nullopt;
+  }
+  if (argument == EndOfOptions) {
+    optionsEnded = true;
+    return std::nullopt;
+  }
+  if (auto refusal = ToolOptionRefusal(request.command, argument)) return refusal;
+  if (IsLoneFileOption(argument) || argument == "--goto") {
+    const auto given = value();
+    if (!given) {
+      return std::string(argument) +
+             (argument == "--goto" ? " needs a place" : " needs a help file");
+    }
+    if (argument == "--goto") {
+      request.place = *given;
+      request.gotoGiven = true;
+    } else {
+      request.guides.emplace_back(*given);
+    }
+    return std::nullopt;
+  }
+  request.json = request.json || argument == "--json";
+  request.regex = request.regex || argument == "--regex";
+  request.count = request.count || argument == "--count";
+  return std::nullopt;
+}
+
+// ---- --export FORMAT GUIDE DIR ----
+
+constexpr std::string_view ExportOption = "--export";
+constexpr std::size_t ExportValues = 3;
+
+std::optional<std::string> CheckExport(std::span<const std::string_view> values) {
+  if (values.size() < ExportValues) {
+    return "--export needs a format (html or md), a help file and a directory";
+  }
+  if (!ParseSiteFormat(values[0])) {
+    return "--export takes html or md, not " + std::string(values[0]);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
+std::optional<ExportRequest> ReadExportCommand(std::span<const std::string_view> arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != EndOfOptions; ++i) {
+    if (arguments[i] != ExportOption) continue;
+    if (CheckExport(arguments.subspan(i + 1))) return std::nullopt;
+    return ExportRequest{*ParseSiteFormat(arguments[i + 1]), std::string(arguments[i + 2]),
+                         std::string(arguments[i + 3])};
+  }
+  return std::nullopt;
+}
+
+std::optional<ToolLine> ReadToolCommand(std::span<const std::string_view> arguments) {
+  // The command first, wherever it stands before "--": the options around it depend on it.
+  ToolLine line;
+  ToolRequest& request = line.request;
+  for (const std::string_view argument : arguments) {
+    if (argument == EndOfOptions) break;
+    if (const auto command = ToolCommandOf(argument)) {
+      request.command = *command;
+      break;
+    }
+  }
+  if (request.command == ToolCommand::None) return std::nullopt;
+  bool commandRead = false;
+  bool optionsEnded = false;
+  const auto refuse = [&](const std::string& reason) {
+    line.refusal = "qx: " + reason;
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const auto command = optionsEnded ? std::nullopt : ToolCommandOf(argument);
+    if (!command) {
+      if (auto refusal = ReadToolArgument(arguments, i, optionsEnded, request)) {
+        return refuse(*refusal);
+      }
+      continue;
+    }
+    if (*command != request.command || commandRead) {
+      return refuse("one of --list, --find and --dump at a time, not " + std::string(argument));
+    }
+    commandRead = true;
+    if (*command == ToolCommand::List) continue;
+    // --find --regex TEXT reads as the user means it: the text is the next argument that is
+    // no option of --find (after "--", whatever it holds).
+    if (*command == ToolCommand::Find && i + 1 < arguments.size() &&
+        (arguments[i + 1] == EndOfOptions ||
+         !ToolOptionRefusal(ToolCommand::Find, arguments[i + 1]))) {
+      continue;
+    }
+    if (i + 1 == arguments.size()) {
+      return refuse(std::string(argument) + (*command == ToolCommand::Find
+                                                 ? " needs the text to find"
+                                                 : " needs a help file"));
+    }
+    const std::string_view value = arguments[++i];
+    if (*command == ToolCommand::Find) request.text = value;
+    if (*command == ToolCommand::Dump) request.guides.emplace_back(value);
+  }
+  if (request.command == ToolCommand::Find && request.text.empty()) {
+    return refuse("--find needs the text to find");
+  }
+  return line;
+}
+
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments) {
+  if (const auto tool = ReadToolCommand(arguments)) return tool->refusal;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == EndOfOptions) return std::nullopt;
     if (!argument.starts_with('-')) continue;
     if (argument.size() == 1) return "qx: unknown option -";
+    if (argument == ExportOption) {
+      if (auto refusal = CheckExport(arguments.subspan(i + 1))) return "qx: " + *refusal;
+      i += ExportValues;
+      continue;
+    }
     if (IsLoneFileOption(argument)) {
       if (i + 1 == arguments.size()) return "qx: -F needs the name of a help file";
       ++i;  // the name, whatever it holds
       continue;
+    }
+    if (IsGotoOption(argument)) {
+      const auto place = GotoValue(arguments, i);
+      if (!place || place->empty()) return "qx: --goto needs a place in the help file";
+      continue;  // the place, whatever it holds
     }
     if (auto refusal = CheckOption(argument, Upper(argument.substr(1)))) {
       return "qx: " + *refusal;
@@ -159,6 +398,8 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
 }
 
 std::string BuildCommandTail(std::span<const std::string_view> arguments) {
+  // A shell command's arguments are read by ReadToolCommand alone.
+  if (ReadToolCommand(arguments)) return {};
   std::string tail;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -169,6 +410,15 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
     }
     if (optionsEnded) {
       tail += " \"" + argument + "\"";
+      continue;
+    }
+    if (argument == ExportOption && i + ExportValues < arguments.size()) {
+      i += ExportValues;  // read by ReadExportCommand, never through the option table
+      continue;
+    }
+    if (IsGotoOption(argument)) {
+      if (const auto place = GotoValue(arguments, i))
+        tail += std::string(GotoInTail) + ToHex(*place);
       continue;
     }
     if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
@@ -195,6 +445,7 @@ void ParseCommandLine(Engine& engine) {
   // The long options of Linux programs, as typed.
   if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;
+  ReadGotoPlace(engine);
   if (tail.size() <= 2) return;
   std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);
   Settings& s = engine.settings;

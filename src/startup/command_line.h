@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "tools/export_site.h"
+#include "tools/tool_request.h"
+
 namespace qx {
 
 struct Engine;
@@ -26,6 +29,23 @@ inline constexpr std::string_view TryHelpMessage = "Try 'qx --help'.";
 // the option's range. The reason the first one that is not is refused, "qx: " first; nullopt
 // when all are options or text.
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments);
+
+// The library from the shell (Linux additions): qx --list [--json], qx --find TEXT [-F GUIDE]...
+// [--regex] [--json] [--count], qx --dump GUIDE [--goto PLACE]. Their arguments are read here,
+// never through the DOS tail: a text to find may hold anything that the option table would
+// take for an option. The value after --find, -F, --dump and --goto is taken whatever it
+// holds; after "--" the arguments are the text or the guide.
+struct ToolLine {
+  ToolRequest request;
+  std::optional<std::string> refusal;  // "qx: " and why, as CheckArguments gives it
+};
+// nullopt when the arguments ask for no shell command.
+std::optional<ToolLine> ReadToolCommand(std::span<const std::string_view> arguments);
+
+// qx --export html|md GUIDE DIR (a Linux addition): the three values after --export, taken
+// whatever they hold, before "--"; nullopt when the arguments ask for no export (or
+// CheckArguments refuses them).
+std::optional<ExportRequest> ReadExportCommand(std::span<const std::string_view> arguments);
 
 // Reads engine.startup.commandTail into engine.settings by the option table. The tail is
 // upper-cased and marked in place, as the table's overwrite rules need.

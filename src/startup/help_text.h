@@ -10,15 +10,30 @@ inline constexpr std::string_view HelpText =
 
 Usage:
   qx -N [-F guide.ng] ["text"]   read a help file in this terminal; "text" is looked up at once
+  qx -N [-F guide.ng] --goto PLACE
+                                 open the viewer at a place: 'Menu > Item > line:N'
   qx [options]                   stay resident over your shell; Shift+F1 pops Quexa up
   qx -U                          unload the resident copy
+  qx --export html|md GUIDE DIR  write the guide as web pages or Markdown into DIR
   qx -H                          show the usage screen
   qx --help                      show this text
   qx --version                   print the name and version
 
+From the shell (status 0: found, 1: nothing, 2: trouble):
+  qx --list [--json]             the library's help files: path, title, size
+  qx --find TEXT [-F guide]... [--regex] [--json] [--count]
+                                 every line of every entry holding TEXT, as Text Search
+                                 finds it (letters of either case): FILE:PLACE:N: TEXT;
+                                 --regex: TEXT is an extended regular expression
+  qx --dump guide [--goto PLACE] the text of a guide (or of the entry at PLACE and what it
+                                 leads to), entry by entry under its place, UTF-8
+
 Options (anywhere on the line, in either case):
   -N         run once in this terminal instead of staying resident
   -F path    the help file to open (".ng" is added when the name has none)
+  --goto PLACE  open the viewer at PLACE: a menu's title, its item and the lines followed,
+             joined by " > ", and ":N" for the line ("Title:N": the menu pulled down at
+             item N); a line of qx --find is taken as it is. Unknown: status 2
   -FS        full screen
   -E         no exit prompt
   -I         intense backgrounds instead of blinking

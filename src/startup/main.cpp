@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     machine.platform().console.WriteError(qx::TryHelpMessage);
     return qx::UsageErrorStatus;
   }
+  if (const auto tool = qx::ReadToolCommand(arguments)) engine.startup.tool = tool->request;
+  engine.startup.exportRequest = qx::ReadExportCommand(arguments);
   engine.startup.commandTail = qx::BuildCommandTail(arguments);
   return qx::RunStartup(engine);
 }

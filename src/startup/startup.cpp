@@ -17,6 +17,9 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "tools/commands.h"
+#include "tools/export_site.h"
+#include "tools/goto.h"
 #include "viewer/mouse.h"
 
 namespace qx {
@@ -151,6 +154,22 @@ int RunResident(Engine& engine) {
   return GoResident(engine);
 }
 
+// --export: the pages, or the reason there are none.
+int RunExport(Engine& engine, const ExportRequest& request) {
+  const ExportResult result = ExportGuide(engine, request);
+  Console& console = engine.platform.console;
+  if (!result.ok()) {
+    console.WriteError("qx: " + result.error);
+    return UsageErrorStatus;
+  }
+  if (result.leftOut > 0) {
+    console.WriteError("qx: only the first " + std::to_string(MaxExportPages) +
+                       " entries were written; links to the other " +
+                       std::to_string(result.leftOut) + " are plain text");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunStartup(Engine& engine) {
@@ -164,6 +183,9 @@ int RunStartup(Engine& engine) {
   PrepareScreen(engine);
   LoadSettings(engine);
   ParseCommandLine(engine);
+  // The shell commands print what they were asked for and nothing else: no screen, no beep.
+  if (engine.startup.tool.command != ToolCommand::None) return RunTool(engine, engine.startup.tool);
+  if (engine.startup.exportRequest) return RunExport(engine, *engine.startup.exportRequest);
   if (settings.helpFileGiven &&
       engine.platform.environment.IsDirectory(engine.startup.helpFileArgument)) {
     engine.platform.console.WriteError(std::string(HelpFileIsADirectoryMessage) +
@@ -216,10 +238,22 @@ int RunStartup(Engine& engine) {
       return 0;
     }
   }
+  std::string place;
+  if (engine.startup.gotoGiven) {
+    place = ChooseGotoGuide(engine, engine.startup.gotoPlace, settings.helpFileGiven,
+                            engine.startup.helpFileArgument);
+  }
   if (!CopyHelpPath(engine)) {
     engine.platform.console.Write("\n" + std::string(PathTooLongMessage) + settings.helpFileName +
                                   "\n\n");
     return 0;
+  }
+  // A place that is not there is refused before anything is drawn.
+  if (engine.startup.gotoGiven) {
+    if (const auto refusal = PrepareGoto(engine, place)) {
+      engine.platform.console.WriteError(*refusal);
+      return UsageErrorStatus;
+    }
   }
   ReadStartingHelpFile(engine);
   if (!settings.residentMode) return RunWithoutResidentCopy(engine);

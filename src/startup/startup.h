@@ -1,8 +1,12 @@
 // The program's entry: environment, settings, command line, then exactly one way out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/export_site.h"
+#include "tools/tool_request.h"
 
 namespace qx {
 
@@ -15,6 +19,13 @@ struct StartupState {
   std::string originalTail;
   // The name -F was given, before the extension is added.
   std::string helpFileArgument;
+  // --export FORMAT GUIDE DIR, as typed.
+  std::optional<ExportRequest> exportRequest;
+  // A shell command of the library (qx --list, --find, --dump), run instead of a viewer.
+  ToolRequest tool;
+  // The place of --goto that opens the viewer, as typed.
+  bool gotoGiven = false;
+  std::string gotoPlace;
 };
 
 // Messages of the ways out.

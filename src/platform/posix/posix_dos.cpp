@@ -293,9 +293,9 @@ DosResult<FileHandle> PosixDos::Create(std::string_view path, CreateKind kind) {
   if (!ToPath(path, name)) return {NoHandle, DosError::PathNotFound};
   // The engine's own files are made new and never through a link; the user's text may go
   // where a link of the user's leads, as any program's output would.
-  const int flags = kind == CreateKind::Private
-                        ? O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY
-                        : O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const bool madeNew = kind != CreateKind::Ordinary;
+  const int flags = madeNew ? O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY
+                            : O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const mode_t permissions = kind == CreateKind::Private ? 0600 : 0666;
   int fd = ::open(name.c_str(), flags, permissions);
   if (fd < 0) return {NoHandle, DosErrorFromErrno(errno, path)};
@@ -458,6 +458,13 @@ DosResult<bool> PosixDos::Rename(std::string_view from, std::string_view to) {
   if (::rename(source.c_str(), target.c_str()) != 0) {
     return {false, DosErrorFromErrno(errno, from)};
   }
+  return {true};
+}
+
+DosResult<bool> PosixDos::MakeDirectory(std::string_view path) {
+  std::string name;
+  if (!ToPath(path, name)) return {false, DosError::PathNotFound};
+  if (::mkdir(name.c_str(), 0777) != 0) return {false, DosErrorFromErrno(errno, path)};
   return {true};
 }
 

@@ -24,6 +24,7 @@ class PosixDos final : public DosBackend {
   DosResult<bool> Close(FileHandle handle) override;
   DosResult<bool> Delete(std::string_view path) override;
   DosResult<bool> Rename(std::string_view from, std::string_view to) override;
+  DosResult<bool> MakeDirectory(std::string_view path) override;
   DosResult<DosDateTime> FileDateTime(FileHandle handle) override;
   DosResult<bool> FindFirst(std::string_view pattern, FindData& found) override;
   DosResult<bool> FindNext(FindData& found) override;

@@ -151,7 +151,11 @@ void PosixClock::Sleep(std::uint32_t milliseconds) {
 }
 
 PosixConsole::PosixConsole(Clock& clock, EventWaiter& waiter, int fd)
-    : clock_(clock), waiter_(waiter), fd_(fd), terminal_(::isatty(fd) != 0) {}
+    : clock_(clock),
+      waiter_(waiter),
+      fd_(fd),
+      terminal_(::isatty(fd) != 0),
+      errorTerminal_(::isatty(STDERR_FILENO) != 0) {}
 
 PosixConsole::~PosixConsole() {
   Flush();
@@ -209,11 +213,41 @@ bool PosixConsole::MoveToColumn(int column) {
 void PosixConsole::WriteError(std::string_view line) {
   // What was written before stays before it.
   Flush();
-  std::string bytes;
+  // A progress line shown there goes first.
+  std::string bytes = progressShown_ ? "\r\x1b[K" : "";
+  progressShown_ = false;
   for (const char c : line)
     AppendUtf8(bytes, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
   bytes.push_back('\n');
   WriteAll(waiter_, STDERR_FILENO, bytes);
+}
+
+void PosixConsole::WriteOutput(std::string_view utf8) {
+  // Large blocks to a file or a pipe; a terminal sees each line soon.
+  constexpr std::size_t Block = 1 << 16;
+  // A progress line goes before output that may reach the same terminal.
+  if (progressShown_ && !utf8.empty()) {
+    WriteAll(waiter_, STDERR_FILENO, "\r\x1b[K");
+    progressShown_ = false;
+  }
+  kept_.append(utf8);
+  if (kept_.size() >= Block) {
+    Flush();
+  } else if (terminal_) {
+    FlushIfDue();
+  }
+}
+
+bool PosixConsole::ShowProgress(std::string_view utf8) {
+  if (!errorTerminal_) return false;
+  // What was written before stays before it.
+  Flush();
+  std::string bytes = "\r";
+  bytes.append(utf8);
+  bytes += "\x1b[K";
+  WriteAll(waiter_, STDERR_FILENO, bytes);
+  progressShown_ = !utf8.empty();
+  return true;
 }
 
 void PosixConsole::Bell() {
@@ -222,8 +256,8 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_,        environment_, clock_,     speaker_, console_,
-                LinuxTraits, &video_,      &keyboard_, &mouse_,  &host_} {
+    : platform_{dos_,    environment_, clock_,  speaker_, console_,  LinuxTraits,
+                &video_, &keyboard_,   &mouse_, &host_,   &patterns_} {
   keyboard_.SetMouse(&mouse_);
   console_.SetTranscript(&transcript_);
   terminal_.SetTranscript(&transcript_);

@@ -7,6 +7,7 @@
 #include "platform/posix/event_waiter.h"
 #include "platform/posix/host/pty_host.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_patterns.h"
 #include "platform/posix/terminal/posix_keyboard.h"
 #include "platform/posix/terminal/posix_video.h"
 #include "platform/posix/terminal/terminal.h"
@@ -60,6 +61,8 @@ class PosixConsole final : public Console {
   void Write(std::string_view text) override;
   bool MoveToColumn(int column) override;
   void WriteError(std::string_view line) override;
+  void WriteOutput(std::string_view utf8) override;
+  bool ShowProgress(std::string_view utf8) override;
   void Bell();
   // Everything kept goes out now.
   void Flush();
@@ -74,6 +77,8 @@ class PosixConsole final : public Console {
   EventWaiter& waiter_;
   int fd_;
   bool terminal_;
+  bool errorTerminal_;
+  bool progressShown_ = false;
   std::string kept_;
   std::uint64_t flushedAt_ = 0;
   std::size_t writeCalls_ = 0;
@@ -94,6 +99,8 @@ class PosixSpeaker final : public Speaker {
 class PosixPlatform {
  public:
   PosixPlatform();
+  // What the console keeps goes out while the transcript it is recorded in still exists.
+  ~PosixPlatform() { console_.Flush(); }
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
@@ -113,6 +120,7 @@ class PosixPlatform {
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   PosixMouse mouse_{terminal_};
   Transcript transcript_;
+  PosixPatterns patterns_;
   PtyHost host_{terminal_, video_, keyboard_, clock_, waiter_, transcript_};
   Platform platform_;
 };

@@ -297,6 +297,18 @@ DosResult<bool> SimDos::Rename(std::string_view from, std::string_view to) {
   return {true};
 }
 
+DosResult<bool> SimDos::MakeDirectory(std::string_view path) {
+  std::string dir = Normalise(path);
+  while (dir.size() > 3 && dir.back() == '\\')
+    dir.pop_back();
+  if (directories_.count(Parent(dir)) == 0) return {false, DosError::PathNotFound};
+  if (directories_.count(dir + '\\') != 0 || files_.count(dir) != 0) {
+    return {false, DosError::FileExists};
+  }
+  directories_.insert(dir + '\\');
+  return {true};
+}
+
 DosResult<DosDateTime> SimDos::FileDateTime(FileHandle handle) {
   Handle* h = Find(handle);
   if (h == nullptr) return {{}, DosError::InvalidHandle};

@@ -93,6 +93,14 @@ class SimConsole final : public Console {
   }
   // The current line is cut back to the column (or filled with blanks up to it).
   bool MoveToColumn(int column) override;
+  std::string output;  // what shell commands printed
+  void WriteOutput(std::string_view utf8) override { output.append(utf8); }
+  bool errorIsTerminal = false;
+  std::vector<std::string> progress;  // every progress line shown
+  bool ShowProgress(std::string_view utf8) override {
+    if (errorIsTerminal) progress.emplace_back(utf8);
+    return errorIsTerminal;
+  }
 };
 
 class SimVideo final : public Video {
@@ -285,6 +293,13 @@ class SimHost final : public Host {
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 };
 
+// Regular expressions by the standard library's matcher in its extended syntax: the same
+// language as the machine's, slower, for tests.
+class SimPatterns final : public Patterns {
+ public:
+  std::unique_ptr<Pattern> Compile(std::string_view expression, std::string& error) override;
+};
+
 // One simulated PC. platform() is the view the engine is given.
 class SimPlatform {
  public:
@@ -302,6 +317,7 @@ class SimPlatform {
   SimKeyboard keyboard;
   SimMouse mouse;
   SimHost host;
+  SimPatterns patterns;
 
   Platform& platform() { return platform_; }
 
