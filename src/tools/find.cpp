@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,12 +65,11 @@ struct PlainLines {
 
 // What a line must hold: the text as the viewer's Text Search looks for it (ASCII letters
 // folded, the text's characters as the guide's code page has them), or an expression.
-// The searcher holds the needle's iterators: a matcher stays where it was made.
 class Matcher {
  public:
   // An expression is compiled by the machine's matcher; error says why one is none.
   Matcher(std::string_view text, bool regex, Patterns* patterns, std::string& error)
-      : needle_(Needle(text, regex)), regex_(regex), searcher_(needle_.begin(), needle_.end()) {
+      : needle_(Needle(text, regex)), regex_(regex) {
     if (!regex) return;
     if (patterns == nullptr) {
       error = "regular expressions are not available here";
@@ -95,11 +93,13 @@ class Matcher {
     }
     folded_.assign(plain.text);
     LowerAsciiBlock(std::span(reinterpret_cast<std::uint8_t*>(folded_.data()), folded_.size()));
-    auto from = folded_.cbegin();
+    // A search for the first byte (memchr) and a compare: faster on lines of text than a
+    // skip table, as the floor's memmem is.
+    const std::string_view folded = folded_;
+    std::size_t from = 0;
     for (;;) {
-      const auto hit = std::search(from, folded_.cend(), searcher_);
-      if (hit == folded_.cend()) return;
-      const auto at = static_cast<std::size_t>(hit - folded_.cbegin());
+      const std::size_t at = folded.find(needle_, from);
+      if (at == std::string_view::npos) return;
       const auto line =
           static_cast<std::size_t>(std::upper_bound(plain.starts.begin(), plain.starts.end(), at) -
                                    plain.starts.begin() - 1);
@@ -109,7 +109,7 @@ class Matcher {
       }
       // One report a line: the search goes on at the next line.
       if (line + 1 == plain.starts.size()) return;
-      from = folded_.cbegin() + static_cast<std::ptrdiff_t>(plain.starts[line + 1]);
+      from = plain.starts[line + 1];
     }
   }
 
@@ -125,7 +125,6 @@ class Matcher {
 
   std::string needle_;
   bool regex_;
-  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
   std::unique_ptr<Pattern> expression_;
   std::string folded_;
 };

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(RealGuides, FindsInEachGuide,
                                          Known{"sbguide.ng", "Sound Blaster"},
                                          Known{"areacode.ng", "Alabama"},
                                          Known{"cl5ie101.ng", "internal error"}),
-                         [](const auto& info) {
-                           std::string name = info.param.guide;
+                         [](const auto& param) {
+                           std::string name = param.param.guide;
                            return name.substr(0, name.find_first_of(".-"));
                          });
 
@@ -225,8 +225,8 @@ TEST_P(DumpsEachGuide, HoldsTheTextOfItsFirstEntry) {
 INSTANTIATE_TEST_SUITE_P(RealGuides, DumpsEachGuide,
                          testing::Values("perl.ng", "dos-dk.ng", "sbguide.ng", "areacode.ng",
                                          "cl5ie101.ng"),
-                         [](const auto& info) {
-                           return info.param.substr(0, info.param.find_first_of(".-"));
+                         [](const auto& param) {
+                           return param.param.substr(0, param.param.find_first_of(".-"));
                          });
 
 TEST(ShellCommands, ABrokenGuideGivesAMessageAndStatusTwo) {

@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadSearchDirectories(lib.engine);
                   },
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qx

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "qx: -F needs a help file"},
         LineCase{
             "SecondText", {"--find", "x", "y"}, C::Find, "", {}, "", "qx: --find does not take y"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ToolLine, OtherCommandLinesAreTheViewers) {
   const std::vector<std::string_view> viewer{"-N", "-F", "perl.ng", "chmod"};

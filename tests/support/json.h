@@ -76,7 +76,8 @@ class JsonReader {
       if (const auto k = simple.find(e); k != std::string_view::npos) {
         out.push_back(meant[k]);
       } else if (e == 'u' && at_ + 4 <= text_.size()) {
-        const unsigned value = std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16);
+        const auto value =
+            static_cast<unsigned>(std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16));
         at_ += 4;
         if (value < 0x80) {
           out.push_back(static_cast<char>(value));

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "qx: C:\\NG\\JUNK.TXT: is not a help file"},
         StatusCase{
             "FoundAndTrouble", "chown", {"FUNCS.NG", "NONE.NG"}, ToolTrouble, "qx: NONE.NG"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct RegexCase {
   const char* expression;
@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RegexCase{"twice$", {"FUNCS.NG:Functions > All > chmod  change modes:2"}},
                     RegexCase{"^ch(own|mod)  c", {"FUNCS.NG:Functions > All:1"}},
                     RegexCase{"^list", {}}),
-    [](const auto& info) {
+    [](const auto& param) {
       std::string name;
-      for (const char c : std::string(info.param.expression))
+      for (const char c : std::string(param.param.expression))
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Functions > All > Chown"},
                  ""},
         DumpGoto{"Nowhere > All", ToolTrouble, {}, "qx: FUNCS.NG: no menu \"Nowhere\"\n"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 }  // namespace
 }  // namespace qx
