@@ -133,6 +133,7 @@ int ReadLineChunk(DocumentEngine& engine, int first, int last) {
 }
 
 void DrawEntryLines(DocumentEngine& engine, int top) {
+  ClearTextMarks(engine);
   if (ShowsFileList(engine)) {
     engine.hooks.drawFileRows(engine, top);
     return;
@@ -163,7 +164,9 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
       }
       const auto rest =
           start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
+      screen.penDrawsText = true;
       DrawLine(engine, rest);
+      screen.penDrawsText = false;
       start += StringAt(rest, 0).size() + 1;
       screen.writeColumn = 1;
       ++screen.writeRow;

@@ -108,10 +108,21 @@ Cell MakeCell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<Cell>((attribute << 8) | character);
 }
 
+// Cells a pen that draws a guide's text wrote: marked with the byte, as far as the page goes.
+void MarkText(ScreenEngine& engine, std::span<const Cell> run, std::uint8_t character) {
+  if (!engine.screen.penDrawsText || run.empty()) return;
+  const std::span<Cell> page = PageOf(engine);
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  const auto first = static_cast<std::size_t>(run.data() - page.data());
+  for (std::size_t i = first; i < first + run.size() && i < marks.size(); ++i)
+    marks[i] = TextMark{true, character};
+}
+
 void FillCellsAt(ScreenEngine& engine, long long index, int count, std::uint8_t character) {
   const auto run = RunAt(engine, index, count);
   engine.screen.access->fill(VideoOf(engine), run,
                              MakeCell(character, engine.screen.currentAttribute));
+  MarkText(engine, run, character);
 }
 
 void FillRectAt(ScreenEngine& engine, Rect area, std::uint8_t character) {
@@ -127,6 +138,7 @@ void WriteCellAt(ScreenEngine& engine, long long index, std::uint8_t character) 
   if (run.empty()) return;
   engine.screen.access->write(VideoOf(engine), run[0],
                               MakeCell(character, engine.screen.currentAttribute));
+  MarkText(engine, run, character);
 }
 
 void VerticalAt(ScreenEngine& engine, int column, int row, std::uint8_t character, int count) {
@@ -312,6 +324,11 @@ Rect FitFrame(const TextScreen& screen, Rect frame) {
   frame.width = std::min(frame.width, columns);
   frame.left = std::clamp(frame.left, 0, columns - frame.width);
   return frame;
+}
+
+void ClearTextMarks(ScreenEngine& engine) {
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  std::fill(marks.begin(), marks.end(), TextMark{});
 }
 
 void SetPen(ScreenEngine& engine, int column, int row) {

@@ -98,6 +98,8 @@ struct TextScreen {
   int writeColumn = 0;  // the pen
   int writeRow = 0;
   std::uint8_t currentAttribute = 0x07;
+  // The pen draws a guide's text: what it writes is marked to show in the guide's code page.
+  bool penDrawsText = false;
   int cursorSaveDepth = -1;
   std::uint16_t savedCursorShape = 0;
   int savedCursorColumn = 0;
@@ -165,6 +167,8 @@ void DrawShadow(ScreenEngine& engine, Rect area);
 // A box with a cleared interior, with a shadow on a colour display when asked.
 void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8_t attribute,
                bool shadow);
+// The marks of a guide's text taken off every cell, as a new drawing of the text starts.
+void ClearTextMarks(ScreenEngine& engine);
 // The pen at a 0-based column and row.
 void SetPen(ScreenEngine& engine, int column, int row);
 // The pen from 1-based column and row; the hardware cursor follows.

@@ -106,6 +106,16 @@ constexpr std::array<RangedOption, 3> RangedOptions{{
     {"P", 1, 9, "takes a paste speed from 1 to 9 (-P1)"},
 }};
 
+// -CP and a code page's number (-CP850); nullopt for any other.
+std::optional<CodePage> CodePageOption(std::string_view option) {
+  constexpr std::string_view Key = "CP";
+  if (!option.starts_with(Key)) return std::nullopt;
+  const std::string_view digits = option.substr(Key.size());
+  if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), IsDigit))
+    return std::nullopt;
+  return CodePageOfNumber((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
+}
+
 std::string Upper(std::string_view text) {
   std::string upper(text);
   std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
@@ -128,6 +138,11 @@ std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
 std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
   if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
+  if (option.starts_with("CP")) {
+    if (CodePageOption(option)) return std::nullopt;
+    return "-CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not " +
+           std::string(original);
+  }
   for (const RangedOption& ranged : RangedOptions) {
     if (!option.starts_with(ranged.key)) continue;
     const std::string_view value = std::string_view(option).substr(ranged.key.size());
@@ -222,6 +237,14 @@ void ParseCommandLine(Engine& engine) {
   if (find(" -N") != NotFound) ReadLookupText(engine);
   if (find(" -H") != NotFound) s.showUsage = true;
   if (find("?") != NotFound) s.showUsage = true;
+  if (const auto at = find(" -CP"); at != NotFound) {
+    const std::size_t end = std::min(tail.find(' ', at + 1), tail.size());
+    if (const auto page = CodePageOption(std::string_view(tail).substr(at + 2, end - at - 2))) {
+      s.codePage = *page;
+      s.codePageGiven = true;
+    }
+    tail[at + 2] = 'X';  // so that " -C" cannot match here
+  }
   if (find(" -C") != NotFound) s.conventionalOnly = true;
   if (find(" -I") != NotFound) s.blinkEnabled = false;
   if (find(" -B3") != NotFound) s.briefIndent = true;

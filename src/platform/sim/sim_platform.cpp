@@ -46,6 +46,7 @@ void SimVideo::Resize(int rows, int columns) {
   geometry.rowsByte = rows - 1;
   geometry.columns = columns;
   page.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{0x0720});
+  marks.assign(page.size(), TextMark{});
 }
 
 void SimVideo::SetCursorPosition(int column, int row) {

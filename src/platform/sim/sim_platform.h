@@ -101,6 +101,8 @@ class SimVideo final : public Video {
   VideoProbe probe;
   VideoGeometry geometry;
   std::vector<Cell> page;
+  std::vector<TextMark> marks;  // as many as the page's cells
+  CodePage textCodePage = CodePage::Cp437;
   std::uint16_t cursorShape = 0x0607;
   int cursorColumn = 0;
   int cursorRow = 0;
@@ -117,6 +119,8 @@ class SimVideo final : public Video {
   VideoProbe Probe() override { return probe; }
   VideoGeometry Geometry() override { return geometry; }
   std::span<Cell> Page() override { return page; }
+  std::span<TextMark> TextMarks() override { return marks; }
+  void SetTextCodePage(CodePage codePage) override { textCodePage = codePage; }
   void SetCursorPosition(int column, int row) override;
   std::uint16_t CursorShape() override { return cursorShape; }
   void SetCursorShape(std::uint16_t shape) override { cursorShape = shape; }
