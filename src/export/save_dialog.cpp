@@ -317,7 +317,8 @@ std::string_view DefaultDestination(const DialogEngine& engine) {
   return PrinterPorts[std::min<std::size_t>(engine.settings.printerPort, 3)];
 }
 
-void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out) {
+void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out,
+                     CodePage page) {
   std::size_t position = 0;
   for (;;) {
     const TextItem item = NextTextItem(line, position);
@@ -325,7 +326,7 @@ void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string&
     if (item.token == TextToken::Character) {
       const auto character = static_cast<std::uint8_t>(item.value);
       if (utf8) {
-        AppendUtf8(out, Cp437ToUnicode(character));
+        AppendUtf8(out, ToUnicode(page, character));
       } else {
         out.push_back(static_cast<char>(character));
       }
@@ -355,7 +356,7 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
       const auto rest =
           start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
       line.clear();
-      AppendPlainLine(rest, engine.platform.traits.utf8, line);
+      AppendPlainLine(rest, engine.platform.traits.utf8, line, engine.settings.codePage);
       start += StringAt(rest, 0).size() + 1;
       for (const char c : line) {
         if (EscPressed(engine)) {

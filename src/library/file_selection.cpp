@@ -6,6 +6,7 @@
 #include "document/entry_window.h"
 #include "document/navigation.h"
 #include "document/reader.h"
+#include "library/code_page_choice.h"
 #include "library/help_library.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -160,6 +161,7 @@ void RedrawFileSelection(DialogEngine& engine) {
 }
 
 void ShowNewFile(DialogEngine& engine) {
+  ChooseCodePage(engine);
   LoadMenus(engine);
   LayoutMenuBar(engine);
   RestoreScreen(engine, 2);

@@ -5,6 +5,7 @@
 
 #include "document/reader.h"
 #include "engine.h"
+#include "library/code_page_choice.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
 #include "resident/going_resident.h"
@@ -44,6 +45,7 @@ void ReadStartingHelpFile(Engine& engine) {
   LoadMenus(engine);
   LayoutMenuBar(engine);
   CloseHelpFile(engine);
+  ChooseCodePage(engine);
 }
 
 bool CopyHelpPath(Engine& engine) {

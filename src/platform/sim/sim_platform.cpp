@@ -175,8 +175,8 @@ void SimHost::GiveScreenBack(bool keepImage) {
   keptImage = keepImage;
 }
 
-void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
-  typedBatches.push_back({ticksDelivered, {keys.begin(), keys.end()}, asPaste});
+void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) {
+  typedBatches.push_back({ticksDelivered, {keys.begin(), keys.end()}, asPaste, page});
   for (const KeyCode key : keys)
     applicationKeys.Put(key);
 }

@@ -247,6 +247,7 @@ class SimHost final : public Host {
     int tick = 0;  // the ticks delivered before it
     std::vector<KeyCode> keys;
     bool asPaste = false;
+    CodePage page = CodePage::Cp437;  // of the keys' characters
   };
   std::vector<TypedBatch> typedBatches;
   std::vector<std::string> messages;
@@ -278,7 +279,7 @@ class SimHost final : public Host {
   void GiveScreenBack(bool keepImage) override;
   bool InputWaiting() override { return !applicationKeys.Empty(); }
   bool TakesPastedText() override { return pastedText; }
-  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) override;
+  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) override;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 };
 
