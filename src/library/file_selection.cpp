@@ -7,6 +7,7 @@
 #include "document/navigation.h"
 #include "document/reader.h"
 #include "library/code_page_choice.h"
+#include "library/guide_places.h"
 #include "library/help_library.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -92,7 +93,18 @@ void FinishListFrame(DialogEngine& engine) {
 }
 
 // The list loaded or built into the dialog, with the light bar on the current entry.
+// The code pages remembered for guides, for their rows.
+void ReadCodePages(DialogEngine& engine) {
+  auto& codePages = engine.fileSelection.codePages;
+  codePages.clear();
+  for (GuidePlace& place : LoadPlaces(engine)) {
+    if (place.codePage != DefaultCodePage && CodePageOfNumber(place.codePage))
+      codePages.emplace_back(std::move(place.path), place.codePage);
+  }
+}
+
 void ShowList(DialogEngine& engine) {
+  ReadCodePages(engine);
   DrawFileSelectionFrame(engine, FrameMode::List);
   OpenOrBuildFileList(engine, true);
   FinishListFrame(engine);
@@ -219,6 +231,24 @@ void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode) {
   PutStringAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
 }
 
+namespace {
+
+// A guide remembered with another code page than 437 has its number at the end of the title's
+// room, a blank before it (over the end of a title that long); the row's last cell stays blank.
+void DrawCodePage(DialogEngine& engine, const FileRecord& record, int row) {
+  const auto& codePages = engine.fileSelection.codePages;
+  if (codePages.empty()) return;
+  const std::string path = RecordPath(engine, record);
+  const auto found = std::find_if(codePages.begin(), codePages.end(),
+                                  [&](const auto& entry) { return entry.first == path; });
+  if (found == codePages.end()) return;
+  const std::string mark = " " + std::to_string(found->second);
+  PutStringAt(engine, RowColumn + RowWidth - 1 - static_cast<int>(mark.size()), row,
+              engine.screen.activeColors.menu, mark);
+}
+
+}  // namespace
+
 void DrawFileRows(DialogEngine& engine, int first) {
   TextScreen& screen = engine.screen;
   const int last = std::min(EntryCount(engine) - 1, first + screen.rows - 6);
@@ -233,6 +263,7 @@ void DrawFileRows(DialogEngine& engine, int first) {
     screen.writeColumn = RowColumn;
     PutChar(engine, marked ? CheckMark : ' ');
     if (read) PutStringAt(engine, TitleColumn, row, screen.activeColors.menu, record.title());
+    if (read) DrawCodePage(engine, record, row);
   }
 }
 
