@@ -9,6 +9,7 @@
 #include "library/code_page_choice.h"
 #include "library/guide_places.h"
 #include "library/help_library.h"
+#include "library/resume.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "screen/text_screen.h"
@@ -177,7 +178,7 @@ void ShowNewFile(DialogEngine& engine) {
   LoadMenus(engine);
   LayoutMenuBar(engine);
   RestoreScreen(engine, 2);
-  ShowStartingEntry(engine);
+  if (!ShowRememberedPlace(engine)) ShowStartingEntry(engine);
   SaveTextArea(engine);
 }
 
@@ -270,6 +271,8 @@ void DrawFileRows(DialogEngine& engine, int first) {
 void OpenFileSelection(DialogEngine& engine) {
   if (!CommandsAllowed(engine)) return;
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
+  // The guide may be left for another here: its place is kept now.
+  RememberCurrentPlace(engine);
   FileSelection& selection = engine.fileSelection;
   selection.savedViewMode = engine.entry.viewMode;
   selection.savedLine = engine.entryWindow.currentLine;

@@ -21,6 +21,9 @@ struct Settings {
   bool showUsage = false;
   bool showVersion = false;  // --version
   bool showHelp = false;     // --help
+  // --resume: each guide opens where it was left, and its place is kept; --history lists them.
+  bool resume = false;
+  bool showHistory = false;
   bool conventionalOnly = false;
   bool emsCodeOnly = false;
   bool noMemoryScan = false;

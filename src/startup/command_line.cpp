@@ -92,6 +92,9 @@ constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     
                                                  "H", "?",  "C", "I",  "B3",    "MC",
                                                  "V", "BW", "O", "BS", "-HELP", "-VERSION"};
 
+// Picking up where each guide was left, and the list of those places.
+constexpr std::array<std::string_view, 2> PlaceFlags{"-RESUME", "-HISTORY"};
+
 // An option whose value follows its letters at once, in a range of numbers.
 struct RangedOption {
   std::string_view key;  // upper case without the "-"
@@ -137,6 +140,9 @@ std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
 // Why one option argument (its "-" removed, upper case) is refused; nullopt when it is taken.
 std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
   if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
+  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), option) != PlaceFlags.end()) {
+    return std::nullopt;
+  }
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
   if (option.starts_with("CP")) {
     if (CodePageOption(option)) return std::nullopt;
@@ -210,6 +216,8 @@ void ParseCommandLine(Engine& engine) {
   // The long options of Linux programs, as typed.
   if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;
+  if (tail.find(" --resume") != NotFound) engine.settings.resume = true;
+  if (tail.find(" --history") != NotFound) engine.settings.showHistory = true;
   if (tail.size() <= 2) return;
   std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);
   Settings& s = engine.settings;

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "library/code_page_choice.h"
 #include "library/help_library.h"
+#include "library/resume.h"
 #include "options/settings_file.h"
 #include "resident/going_resident.h"
 #include "resident/resident_copy.h"
@@ -182,6 +183,10 @@ int RunStartup(Engine& engine) {
   if (settings.showVersion) {
     RestoreBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");
+    return 0;
+  }
+  if (settings.showHistory) {
+    PrintHistory(engine);
     return 0;
   }
   // A viewer without a terminal is refused before the guides are looked for.
