@@ -133,7 +133,6 @@ int ReadLineChunk(DocumentEngine& engine, int first, int last) {
 }
 
 void DrawEntryLines(DocumentEngine& engine, int top) {
-  ClearTextMarks(engine);
   if (ShowsFileList(engine)) {
     engine.hooks.drawFileRows(engine, top);
     return;
@@ -148,6 +147,9 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
   top = std::max(top, 0);
   const int last = std::min(top + rowsLessOne, n - 1);
   const int columns = TextColumns(engine);
+  // The text area's marks are the text drawn now; the file list drawn over it keeps them, for
+  // the text that comes back when it closes.
+  ClearTextMarks(engine, {1, firstRow, columns, rowsLessOne + 1});
   if (n < rowsLessOne) ClearRect(engine, {1, firstRow, columns, rowsLessOne + 1});
   int line = top;
   while (line <= last) {

@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "screen/screen_engine.h"
 
@@ -326,9 +327,41 @@ Rect FitFrame(const TextScreen& screen, Rect frame) {
   return frame;
 }
 
-void ClearTextMarks(ScreenEngine& engine) {
+void ClearTextMarks(ScreenEngine& engine, Rect area) {
   const std::span<TextMark> marks = VideoOf(engine).TextMarks();
-  std::fill(marks.begin(), marks.end(), TextMark{});
+  const TextScreen& screen = engine.screen;
+  const int left = std::max(area.left, 0);
+  const int right = std::min(area.left + area.width, screen.columns);
+  for (int row = std::max(area.top, 0); row < area.top + area.height; ++row) {
+    for (int column = left; column < right; ++column) {
+      const auto at = static_cast<std::size_t>(CellIndex(screen, column, row));
+      if (at < marks.size()) marks[at] = TextMark{};
+    }
+  }
+}
+
+void MoveTextMarks(ScreenEngine& engine, Rect area, int rows) {
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  const TextScreen& screen = engine.screen;
+  const int left = std::max(area.left, 0);
+  const int right = std::min(area.left + area.width, screen.columns);
+  const auto index = [&](int column, int row) {
+    return static_cast<std::size_t>(CellIndex(screen, column, row));
+  };
+  std::vector<TextMark> moved;
+  for (int row = area.top; row < area.top + area.height; ++row) {
+    for (int column = left; column < right; ++column) {
+      const bool inside = row >= 0 && index(column, row) < marks.size();
+      moved.push_back(inside ? marks[index(column, row)] : TextMark{});
+    }
+  }
+  ClearTextMarks(engine, area);
+  std::size_t next = 0;
+  for (int row = area.top + rows; row < area.top + rows + area.height; ++row) {
+    for (int column = left; column < right; ++column, ++next) {
+      if (row >= 0 && index(column, row) < marks.size()) marks[index(column, row)] = moved[next];
+    }
+  }
 }
 
 void SetPen(ScreenEngine& engine, int column, int row) {

@@ -167,8 +167,12 @@ void DrawShadow(ScreenEngine& engine, Rect area);
 // A box with a cleared interior, with a shadow on a colour display when asked.
 void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8_t attribute,
                bool shadow);
-// The marks of a guide's text taken off every cell, as a new drawing of the text starts.
-void ClearTextMarks(ScreenEngine& engine);
+// The marks of a guide's text taken off the cells of an area, as a new drawing of the text
+// there starts.
+void ClearTextMarks(ScreenEngine& engine, Rect area);
+// The marks of an area moved down by rows (up when negative) with the cells the area's block
+// was moved with; the cells it leaves hold no text.
+void MoveTextMarks(ScreenEngine& engine, Rect area, int rows);
 // The pen at a 0-based column and row.
 void SetPen(ScreenEngine& engine, int column, int row);
 // The pen from 1-based column and row; the hardware cursor follows.

@@ -81,6 +81,29 @@ TEST(CodePageInATerminal, FramesStayFramesInCodePage850) {
   Leave(run);
 }
 
+// The text keeps its code page when what covered it is gone, when the window moves and when
+// the terminal changes its size.
+TEST(CodePageInATerminal, TheTextKeepsItsCodePageWhereverItIsDrawnAgain) {
+  test::TerminalRun run(80, 25);
+  Open(run, "-CP865", In865);
+  const auto row = [&](int at) { return run.Row(at).find(std::string(In865)); };
+  ASSERT_NE(row(5), std::string::npos) << run.terminal.Capture();
+  run.Keys({"F2"});
+  ASSERT_TRUE(run.terminal.WaitFor(" File Selection ")) << run.terminal.Capture();
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.terminal.WaitForGone(" File Selection ")) << run.terminal.Capture();
+  EXPECT_NE(row(5), std::string::npos) << "after the file selection" << run.terminal.Capture();
+  run.Keys({"S-Down", "S-Down"});
+  EXPECT_TRUE(run.terminal.WaitUntil([&](const std::string&) {
+    return row(7) != std::string::npos;
+  })) << "the window moved down two rows"
+      << run.terminal.Capture();
+  run.terminal.Resize(100, 40);
+  EXPECT_TRUE(run.terminal.WaitFor(std::string(In865))) << run.terminal.Capture();
+  EXPECT_EQ(run.terminal.Capture().find("\u00A2"), std::string::npos) << run.terminal.Capture();
+  Leave(run);
+}
+
 // The file selection shows the code page remembered for a guide at the end of its row.
 TEST(CodePageInATerminal, TheFileSelectionShowsARememberedCodePage) {
   test::TerminalRun run(80, 25);
