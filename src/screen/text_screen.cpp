@@ -184,6 +184,12 @@ void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribu
   PutString(engine, text);
 }
 
+void PutGuideText(ScreenEngine& engine, std::string_view text) {
+  engine.screen.penDrawsText = true;
+  PutString(engine, text);
+  engine.screen.penDrawsText = false;
+}
+
 void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn) {
   const int room = std::max(lastColumn - engine.screen.writeColumn + 1, 0);
   PutString(engine, text.substr(0, std::min(text.size(), static_cast<std::size_t>(room))));

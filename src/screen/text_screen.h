@@ -142,6 +142,8 @@ void PutString(ScreenEngine& engine, std::string_view text);  // up to a NUL ins
 // The pen moved to column and row with the attribute, then PutString.
 void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribute,
                  std::string_view text);
+// PutString of a guide's text (its title, a menu's name): marked to show in its code page.
+void PutGuideText(ScreenEngine& engine, std::string_view text);
 // PutString cut after lastColumn (text cut at a frame).
 void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn);
 // Hints in a row from column, gap blanks apart; where they do not reach lastColumn the gaps
