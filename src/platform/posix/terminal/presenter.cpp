@@ -291,7 +291,7 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
   if (!valid_ && underlayShown_) {
     // The terminal shows the application: the page as it was at the start is what is shown.
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0x0720);
-    shownText_.assign(shown_.size(), false);
+    shownText_.assign(shown_.size(), 0);
     for (int row = 0; row < std::min(rows, underlay_->rows); ++row) {
       for (int column = 0; column < std::min(columns, underlay_->columns); ++column) {
         shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
@@ -313,7 +313,7 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
     // may keep a whole screen it clears in its scroll-back.
     out += underlay_ != nullptr ? "\x1b[0m\x1b[2;1H\x1b[J\x1b[1;1H\x1b[2K" : "\x1b[0m\x1b[2J";
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-    shownText_.assign(shown_.size(), false);
+    shownText_.assign(shown_.size(), 0);
     shownColumns_ = columns;
     shownRows_ = rows;
     shownBlink_ = frame.blink;
@@ -335,8 +335,8 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
                               static_cast<std::size_t>(column);
       Cell& shown = shown_[shownIndex];
       const bool text = index < frame.marks.size() && ShowsText(cell, frame.marks[index]);
-      if (valid_ && shown == cell && shownText_[shownIndex] == text) continue;
-      shownText_[shownIndex] = text;
+      if (valid_ && shown == cell && (shownText_[shownIndex] != 0) == text) continue;
+      shownText_[shownIndex] = text ? 1 : 0;
       if (drawingSet && underlay_ != nullptr) {
         out += "\x1b(B";  // the application's cells are its own text
         drawingSet = false;

@@ -105,7 +105,7 @@ class Presenter {
   bool underlayShown_ = false;  // the terminal shows the underlay as it is
   bool valid_ = false;
   std::vector<Cell> shown_;
-  std::vector<bool> shownText_;  // the cell was shown as a guide's text
+  std::vector<std::uint8_t> shownText_;  // 1: the cell was shown as a guide's text
   int shownColumns_ = 0;
   int shownRows_ = 0;
   bool shownBlink_ = true;
