@@ -146,7 +146,7 @@ void ShowLines(DialogEngine& engine, const GuidePlace& place) {
   }
 }
 
-bool Walk(DialogEngine& engine, const GuidePlace& place) {
+bool WalkToPlace(DialogEngine& engine, const GuidePlace& place) {
   const int menus = std::max<int>(engine.menus.menuCount, 1);
   if (place.menu > menus || place.item >= MaxMenuItems) return false;
   FollowMenuItem(engine, place.menu, place.item);
@@ -217,12 +217,14 @@ void RememberCurrentPlace(DialogEngine& engine) {
 }
 
 bool ShowRememberedPlace(DialogEngine& engine) {
-  if (!engine.settings.resume || engine.helpFile.helpFileClosed) return false;
+  // A place asked for on the command line (--goto) goes before the one kept.
+  if (!engine.settings.resume || engine.helpFile.helpFileClosed || engine.viewer.startWalk)
+    return false;
   const std::optional<GuidePlace> place = RecallPlace(engine, engine.helpFile.path.data());
   if (!place || !place->HasWalk()) return false;
   // The walk starts where every session starts, and takes the steps the user took.
   ShowStartingEntry(engine);
-  if (!Walk(engine, *place)) {
+  if (!WalkToPlace(engine, *place)) {
     engine.navigation.cameFrom = CameFrom{};
     return false;
   }
@@ -234,23 +236,6 @@ void InstallResumeHooks(DialogEngine& engine) {
   engine.viewerHooks.showStartingPlace = [](ViewerEngine& e) {
     return ShowRememberedPlace(DialogPart(e));
   };
-}
-
-std::string HistoryLine(const GuidePlace& place) {
-  std::string line = place.path + ":";
-  for (std::size_t i = 0; i < place.parts.size(); ++i) {
-    if (i > 0) line += " > ";
-    line += place.parts[i];
-  }
-  return line + ":" + std::to_string(place.line + 1);
-}
-
-void PrintHistory(DialogEngine& engine) {
-  std::string text;
-  for (const GuidePlace& place : LoadPlaces(engine)) {
-    if (place.HasWalk()) text += HistoryLine(place) + "\n";
-  }
-  engine.platform.console.Write(text);
 }
 
 }  // namespace qx

@@ -1,11 +1,12 @@
 // --resume in a real terminal on a real guide: the screen left with F10 comes back on the next
 // start, with the way back as walked; a guide changed since opens at its start; --history
-// prints the place; the resident copy reopens the place on its pop-up.
+// prints the place as --goto takes it; the resident copy reopens the place on its pop-up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ struct Change {
   const char* command;  // GUIDE: the guide's path
 };
 
+void PrintTo(const Change& change, std::ostream* os) {
+  *os << change.name;
+}
+
 class AChangedGuide : public testing::TestWithParam<Change> {};
 
 TEST_P(AChangedGuide, OpensAtItsStart) {
@@ -182,6 +187,14 @@ TEST(ResumeInATerminal, HistoryPrintsThePlaceWithItsGuide) {
   const std::string expected = qx.Guide().string() + ":Functions > CM/S Interface > " +
                                followed[0] + " > " + followed[1] + ":3\n";
   EXPECT_EQ(test::FileContents(printed), expected);
+
+  // The line printed, given to --goto as it is, opens the guide there.
+  qx.Type("clear");
+  qx.Run(qx.Viewer("--goto \"$(head -n 1 " + printed.string() + ")\""));
+  ASSERT_TRUE(qx.terminal.WaitFor("F10 Exit")) << qx.terminal.Capture() << qx.StandardError();
+  EXPECT_TRUE(qx.Shows("3/33")) << qx.terminal.Capture();
+  qx.Keys({"Escape"});
+  EXPECT_TRUE(qx.Shows("3/9")) << qx.terminal.Capture();
 }
 
 TEST(ResumeInATerminal, TheResidentCopyReopensThePlaceOnItsPopUp) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ struct Change {
   DosDateTime time;
 };
 
+void PrintTo(const Change& change, std::ostream* os) {
+  *os << change.name;
+}
+
 class AChangedGuide : public Places, public testing::WithParamInterface<Change> {};
 
 TEST_P(AChangedGuide, OpensAtItsStartAndKeepsItsCodePage) {
@@ -117,6 +122,10 @@ struct Damage {
   const char* name;
   std::string text;
 };
+
+void PrintTo(const Damage& damage, std::ostream* os) {
+  *os << damage.name;
+}
 
 class ADamagedFile : public Places, public testing::WithParamInterface<Damage> {};
 
