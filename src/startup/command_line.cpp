@@ -157,8 +157,8 @@ constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     
                                                  "H", "?",  "C", "I",  "B3",    "MC",
                                                  "V", "BW", "O", "BS", "-HELP", "-VERSION"};
 
-// Picking up where each guide was left, and the list of those places.
-constexpr std::array<std::string_view, 2> PlaceFlags{"-RESUME", "-HISTORY"};
+// Picking up where each guide was left, and the list of those places: as typed, in lower case.
+constexpr std::array<std::string_view, 2> PlaceFlags{"--resume", "--history"};
 
 // An option whose value follows its letters at once, in a range of numbers.
 struct RangedOption {
@@ -195,7 +195,7 @@ std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
 // Why one option argument (its "-" removed, upper case) is refused; nullopt when it is taken.
 std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
   if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
-  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), option) != PlaceFlags.end()) {
+  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), original) != PlaceFlags.end()) {
     return std::nullopt;
   }
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it

@@ -138,6 +138,19 @@ const OptionCase OptionCases[] = {
        EXPECT_TRUE(e.settings.showHelp);
        EXPECT_FALSE(e.settings.showUsage) << "--help is plain text, -H the usage screen";
      }},
+    {"resume", " -N --resume -Fperl.ng",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.residentMode);
+       EXPECT_EQ(e.settings.helpFileName, "PERL.NG");
+     }},
+    {"history", " --history",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showUsage);
+     }},
     {"long_version", " --version",
      [](const Engine& e) {
        EXPECT_TRUE(e.settings.showVersion);
@@ -289,6 +302,11 @@ TEST(CheckArguments, RefusesWhatIsNoOptionAndValuesOutOfRange) {
       {{"-N", "--goto"}, "qx: --goto needs a place in the help file"},
       {{"--goto="}, "qx: --goto needs a place in the help file"},
       {{"--GOTO", "x"}, "qx: unknown option --GOTO"},
+      {{"-N", "--resume", "-F", "perl.ng"}, ""},
+      {{"--history"}, ""},
+      {{"--RESUME"}, "qx: unknown option --RESUME"},
+      {{"--resumes"}, "qx: unknown option --resumes"},
+      {{"--histor"}, "qx: unknown option --histor"},
       {{"-X", "-M0"}, "qx: unknown option -X"},  // the first one refused is named
   };
   for (const auto& c : cases) {
