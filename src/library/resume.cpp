@@ -146,10 +146,23 @@ void ShowLines(DialogEngine& engine, const GuidePlace& place) {
   }
 }
 
+// The entry the place's menu item leads to; NoLink for an item the menu does not have.
+std::uint32_t Target(const DialogEngine& engine, const GuidePlace& place) {
+  const MenuTable& menus = engine.menus;
+  const int menuCount = std::max<int>(menus.menuCount, 1);
+  const int items =
+      menus.menuCount == 0 ? 1 : menus.lastItem[std::min<std::size_t>(place.menu, MaxMenus)] + 1;
+  if (place.menu < 1 || place.menu > menuCount || place.item >= std::min<int>(items, MaxMenuItems))
+    return NoLink;
+  return menus.itemTargets[place.menu - 1u][place.item];
+}
+
 bool WalkToPlace(DialogEngine& engine, const GuidePlace& place) {
-  const int menus = std::max<int>(engine.menus.menuCount, 1);
-  if (place.menu > menus || place.item >= MaxMenuItems) return false;
+  // The item must be one of the menu's, and its entry the one the viewer then shows.
+  const std::uint32_t target = Target(engine, place);
+  if (target == NoLink) return false;
   FollowMenuItem(engine, place.menu, place.item);
+  if (engine.entry.entryOffset != target) return false;
   for (const std::uint16_t line : place.steps) {
     if (engine.entry.viewMode != ViewMode::ShortMode || line >= engine.entry.lineCount)
       return false;
