@@ -165,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NoPath", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\t\n"},
         Damage{"LineTooLong", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\t" +
                                   std::string(MaxPlaceLine, 'a') + "\n"},
+        Damage{"EscapeInAPart",
+               "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\tA\x1B]52;c;eA==\x07\n"},
+        Damage{"C1ControlInAPart",
+               "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\tA\xC2\x9B"
+               "2J\n"},
+        Damage{"MalformedUtf8InThePath", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X\x9B.NG\n"},
         Damage{"Binary", Binary()}, Damage{"BinaryAfterTheHeader", "QXPLACES 1\n" + Binary()}),
     [](const auto& info) { return std::string(info.param.name); });
 
