@@ -3,11 +3,11 @@
 // prints the place as --goto takes it; the resident copy reopens the place on its pop-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,10 +48,12 @@ struct Resume : test::TerminalRun {
     const std::string window = Window();
     const std::size_t bottom = window.rfind("\u255A");
     if (bottom == std::string::npos) return {};
-    std::smatch found;
     const std::string row = window.substr(bottom);
-    if (!std::regex_search(row, found, std::regex("[0-9]+/[0-9]+"))) return {};
-    return found.str();
+    const std::size_t slash = row.rfind('/');
+    if (slash == std::string::npos) return {};
+    const std::size_t start = row.find_last_not_of("0123456789", slash - 1) + 1;
+    const std::size_t end = std::min(row.find_first_not_of("0123456789", slash + 1), row.size());
+    return row.substr(start, end - start);
   }
   // The text of a row of the window, between its borders (or the light bar's marker).
   std::string RowText(int row) {
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Resume, AChangedGuide,
                                          Change{"ItsSize",
                                                 "cp -p GUIDE GUIDE.was && printf x >> GUIDE && "
                                                 "touch -r GUIDE.was GUIDE"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ResumeInATerminal, HistoryPrintsThePlaceWithItsGuide) {
   Resume qx;

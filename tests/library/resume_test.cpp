@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                   p.line = 3;
                 },
                 "two", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Resume, AGuideChangedSinceOpensAtItsStart) {
   Resumed v;
