@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "dialog_engine.h"
+#include "platform/cp437.h"
 #include "screen/settings.h"
 
 namespace qx {
@@ -16,8 +17,17 @@ constexpr std::uint16_t MaxItemIndex = 7;
 // Lines of an entry are counted in 16 bits; a longer number is no line.
 constexpr std::uint32_t MaxLineNumber = 0xFFFF;
 
+// Text that --history may print as it is: well-formed UTF-8 without control codes (C0, DEL,
+// C1), so that no byte of the file can reach a terminal as a control sequence. Tabs and line
+// ends are control codes, so the fields cannot run into each other either.
 bool IsPlainText(std::string_view text) {
-  return text.find_first_of("\t\n") == std::string_view::npos;
+  while (!text.empty()) {
+    std::size_t used = 0;
+    const char32_t c = DecodeUtf8(text, used);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) return false;
+    text.remove_prefix(used);
+  }
+  return true;
 }
 
 void AppendNumber(std::string& out, std::uint32_t value) {
@@ -111,6 +121,7 @@ std::optional<GuidePlace> ParseRecord(std::string_view line) {
   place.path = std::string(fields[1]);
   for (std::size_t i = 2; i < fields.size(); ++i)
     place.parts.emplace_back(fields[i]);
+  if (!Writable(place)) return std::nullopt;
   return place;
 }
 

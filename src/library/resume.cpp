@@ -146,10 +146,23 @@ void ShowLines(DialogEngine& engine, const GuidePlace& place) {
   }
 }
 
-bool Walk(DialogEngine& engine, const GuidePlace& place) {
-  const int menus = std::max<int>(engine.menus.menuCount, 1);
-  if (place.menu > menus || place.item >= MaxMenuItems) return false;
+// The entry the place's menu item leads to; NoLink for an item the menu does not have.
+std::uint32_t Target(const DialogEngine& engine, const GuidePlace& place) {
+  const MenuTable& menus = engine.menus;
+  const int menuCount = std::max<int>(menus.menuCount, 1);
+  const int items =
+      menus.menuCount == 0 ? 1 : menus.lastItem[std::min<std::size_t>(place.menu, MaxMenus)] + 1;
+  if (place.menu < 1 || place.menu > menuCount || place.item >= std::min<int>(items, MaxMenuItems))
+    return NoLink;
+  return menus.itemTargets[place.menu - 1u][place.item];
+}
+
+bool WalkToPlace(DialogEngine& engine, const GuidePlace& place) {
+  // The item must be one of the menu's, and its entry the one the viewer then shows.
+  const std::uint32_t target = Target(engine, place);
+  if (target == NoLink) return false;
   FollowMenuItem(engine, place.menu, place.item);
+  if (engine.entry.entryOffset != target) return false;
   for (const std::uint16_t line : place.steps) {
     if (engine.entry.viewMode != ViewMode::ShortMode || line >= engine.entry.lineCount)
       return false;
@@ -217,12 +230,14 @@ void RememberCurrentPlace(DialogEngine& engine) {
 }
 
 bool ShowRememberedPlace(DialogEngine& engine) {
-  if (!engine.settings.resume || engine.helpFile.helpFileClosed) return false;
+  // A place asked for on the command line (--goto) goes before the one kept.
+  if (!engine.settings.resume || engine.helpFile.helpFileClosed || engine.viewer.startWalk)
+    return false;
   const std::optional<GuidePlace> place = RecallPlace(engine, engine.helpFile.path.data());
   if (!place || !place->HasWalk()) return false;
   // The walk starts where every session starts, and takes the steps the user took.
   ShowStartingEntry(engine);
-  if (!Walk(engine, *place)) {
+  if (!WalkToPlace(engine, *place)) {
     engine.navigation.cameFrom = CameFrom{};
     return false;
   }
@@ -234,23 +249,6 @@ void InstallResumeHooks(DialogEngine& engine) {
   engine.viewerHooks.showStartingPlace = [](ViewerEngine& e) {
     return ShowRememberedPlace(DialogPart(e));
   };
-}
-
-std::string HistoryLine(const GuidePlace& place) {
-  std::string line = place.path + ":";
-  for (std::size_t i = 0; i < place.parts.size(); ++i) {
-    if (i > 0) line += " > ";
-    line += place.parts[i];
-  }
-  return line + ":" + std::to_string(place.line + 1);
-}
-
-void PrintHistory(DialogEngine& engine) {
-  std::string text;
-  for (const GuidePlace& place : LoadPlaces(engine)) {
-    if (place.HasWalk()) text += HistoryLine(place) + "\n";
-  }
-  engine.platform.console.Write(text);
 }
 
 }  // namespace qx

@@ -1,10 +1,8 @@
 // Picking up where the user left a guide (--resume): the place of the screen shown when a
-// session ends, kept in QX.PLC, and the walk that opens the guide there again; and --history,
-// the places kept, newest first.
+// session ends, kept in QX.PLC, and the walk that opens the guide there again.
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "library/guide_places.h"
 
@@ -23,10 +21,5 @@ void RememberCurrentPlace(DialogEngine& engine);
 // shown) when no place is kept for the guide as it is now, or the walk no longer reaches it.
 bool ShowRememberedPlace(DialogEngine& engine);
 void InstallResumeHooks(DialogEngine& engine);
-
-// The written form of a place: the guide's path, the parts joined by " > ", the line.
-std::string HistoryLine(const GuidePlace& place);
-// Prints QX.PLC's places, newest first, one line each (qx --history).
-void PrintHistory(DialogEngine& engine);
 
 }  // namespace qx

@@ -87,13 +87,78 @@ void ReadMouseValue(Engine& engine, std::size_t valueAt) {
 
 constexpr std::string_view EndOfOptions = "--";
 
+// --goto PLACE (or --goto=PLACE). The tail is searched for options anywhere in it and then
+// upper-cased, so the place goes into it as hex digits: no blank, quote or "?" of a place can
+// then be taken for an option, and its case survives.
+constexpr std::string_view GotoOption = "--goto";
+constexpr std::string_view GotoInTail = " --goto=";
+
+std::optional<std::string_view> GotoValue(std::span<const std::string_view> arguments,
+                                          std::size_t& i) {
+  const std::string_view argument = arguments[i];
+  if (argument == GotoOption) {
+    if (i + 1 == arguments.size()) return std::nullopt;
+    return arguments[++i];
+  }
+  if (argument.starts_with(GotoOption) && argument.size() > GotoOption.size() &&
+      argument[GotoOption.size()] == '=') {
+    return argument.substr(GotoOption.size() + 1);
+  }
+  return std::nullopt;
+}
+
+bool IsGotoOption(std::string_view argument) {
+  return argument == GotoOption ||
+         (argument.starts_with(GotoOption) && argument.size() > GotoOption.size() &&
+          argument[GotoOption.size()] == '=');
+}
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+std::string ToHex(std::string_view text) {
+  std::string hex;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += HexDigits[byte >> 4];
+    hex += HexDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+int HexValue(char c) {
+  const std::size_t at = HexDigits.find(UpperAscii(c));
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// The hex digits from at up to the first byte that is not one, as the text they encode.
+std::string FromHex(const std::string& tail, std::size_t at) {
+  std::string text;
+  for (; at + 1 < tail.size(); at += 2) {
+    const int high = HexValue(tail[at]);
+    const int low = HexValue(tail[at + 1]);
+    if (high < 0 || low < 0) break;
+    text.push_back(static_cast<char>(high * 16 + low));
+  }
+  return text;
+}
+
+void ReadGotoPlace(Engine& engine) {
+  const std::string& tail = engine.startup.commandTail;
+  const std::size_t at = tail.find(GotoInTail);
+  if (at == NotFound) return;
+  engine.startup.gotoGiven = true;
+  engine.startup.gotoPlace = FromHex(tail, at + GotoInTail.size());
+  // A place is opened in the viewer, as -N opens it.
+  engine.settings.residentMode = false;
+}
+
 // The options that take no value, upper case without their "-".
 constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     "N",
                                                  "H", "?",  "C", "I",  "B3",    "MC",
                                                  "V", "BW", "O", "BS", "-HELP", "-VERSION"};
 
-// Picking up where each guide was left, and the list of those places.
-constexpr std::array<std::string_view, 2> PlaceFlags{"-RESUME", "-HISTORY"};
+// Picking up where each guide was left, and the list of those places: as typed, in lower case.
+constexpr std::array<std::string_view, 2> PlaceFlags{"--resume", "--history"};
 
 // An option whose value follows its letters at once, in a range of numbers.
 struct RangedOption {
@@ -140,7 +205,7 @@ std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
 // Why one option argument (its "-" removed, upper case) is refused; nullopt when it is taken.
 std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
   if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
-  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), option) != PlaceFlags.end()) {
+  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), original) != PlaceFlags.end()) {
     return std::nullopt;
   }
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
@@ -172,6 +237,11 @@ std::optional<std::string> CheckArguments(std::span<const std::string_view> argu
       ++i;  // the name, whatever it holds
       continue;
     }
+    if (IsGotoOption(argument)) {
+      const auto place = GotoValue(arguments, i);
+      if (!place || place->empty()) return "qx: --goto needs a place in the help file";
+      continue;  // the place, whatever it holds
+    }
     if (auto refusal = CheckOption(argument, Upper(argument.substr(1)))) {
       return "qx: " + *refusal;
     }
@@ -190,6 +260,11 @@ std::string BuildCommandTail(std::span<const std::string_view> arguments) {
     }
     if (optionsEnded) {
       tail += " \"" + argument + "\"";
+      continue;
+    }
+    if (IsGotoOption(argument)) {
+      if (const auto place = GotoValue(arguments, i))
+        tail += std::string(GotoInTail) + ToHex(*place);
       continue;
     }
     if (IsLoneFileOption(argument) && i + 1 < arguments.size()) {
@@ -218,6 +293,7 @@ void ParseCommandLine(Engine& engine) {
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;
   if (tail.find(" --resume") != NotFound) engine.settings.resume = true;
   if (tail.find(" --history") != NotFound) engine.settings.showHistory = true;
+  ReadGotoPlace(engine);
   if (tail.size() <= 2) return;
   std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);
   Settings& s = engine.settings;

@@ -10,6 +10,8 @@ inline constexpr std::string_view HelpText =
 
 Usage:
   qx -N [-F guide.ng] ["text"]   read a help file in this terminal; "text" is looked up at once
+  qx -N [-F guide.ng] --goto PLACE
+                                 open the viewer at a place: 'Menu > Item > line:N'
   qx [options]                   stay resident over your shell; Shift+F1 pops Quexa up
   qx -U                          unload the resident copy
   qx -H                          show the usage screen
@@ -20,6 +22,9 @@ Usage:
 Options (anywhere on the line, in either case):
   -N         run once in this terminal instead of staying resident
   -F path    the help file to open (".ng" is added when the name has none)
+  --goto PLACE  open the viewer at PLACE: a menu's title, its item and the lines followed,
+             joined by " > ", and ":N" for the line ("Title:N": the menu pulled down at
+             item N); a line of qx --find is taken as it is. Unknown: status 2
   -FS        full screen
   -E         no exit prompt
   -I         intense backgrounds instead of blinking

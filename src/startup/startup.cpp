@@ -7,7 +7,6 @@
 #include "engine.h"
 #include "library/code_page_choice.h"
 #include "library/help_library.h"
-#include "library/resume.h"
 #include "options/settings_file.h"
 #include "resident/going_resident.h"
 #include "resident/resident_copy.h"
@@ -19,6 +18,8 @@
 #include "startup/command_line.h"
 #include "startup/help_text.h"
 #include "startup/usage_screen.h"
+#include "tools/goto.h"
+#include "tools/history.h"
 #include "viewer/mouse.h"
 
 namespace qx {
@@ -223,10 +224,22 @@ int RunStartup(Engine& engine) {
       return 0;
     }
   }
+  std::string place;
+  if (engine.startup.gotoGiven) {
+    place = ChooseGotoGuide(engine, engine.startup.gotoPlace, settings.helpFileGiven,
+                            engine.startup.helpFileArgument);
+  }
   if (!CopyHelpPath(engine)) {
     engine.platform.console.Write("\n" + std::string(PathTooLongMessage) + settings.helpFileName +
                                   "\n\n");
     return 0;
+  }
+  // A place that is not there is refused before anything is drawn.
+  if (engine.startup.gotoGiven) {
+    if (const auto refusal = PrepareGoto(engine, place)) {
+      engine.platform.console.WriteError(*refusal);
+      return UsageErrorStatus;
+    }
   }
   ReadStartingHelpFile(engine);
   if (!settings.residentMode) return RunWithoutResidentCopy(engine);

@@ -15,6 +15,9 @@ struct StartupState {
   std::string originalTail;
   // The name -F was given, before the extension is added.
   std::string helpFileArgument;
+  // The place of --goto, as typed.
+  bool gotoGiven = false;
+  std::string gotoPlace;
 };
 
 // Messages of the ways out.

@@ -17,6 +17,7 @@
 #include "viewer/swap_file.h"
 #include "viewer/viewer_engine.h"
 #include "viewer/viewer_hooks.h"
+#include "viewer/walk.h"
 #include "viewer/window.h"
 
 namespace qx {
@@ -562,6 +563,10 @@ void StartViewer(ViewerEngine& engine) {
     ScrollEntry(engine, ScrollCommand::Redraw, engine.entryWindow.currentLine);
   }
   SaveTextArea(engine);
+  if (viewer.startWalk) {
+    TakeWalk(engine, *viewer.startWalk);
+    viewer.startWalk.reset();
+  }
   viewer.lookupDue = engine.settings.autoLookup;
   if (viewer.lookupDue && engine.search.searchText[0] != '\0' && ShortMode(engine)) {
     TextSearch(engine, false);

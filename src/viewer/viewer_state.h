@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "platform/key_buffer.h"
 #include "platform/video.h"
+#include "viewer/walk.h"
 
 namespace qx {
 
@@ -28,6 +30,8 @@ struct ViewerState {
   bool leaveImage = false;
   bool hotKeyPending = false;
   KeyCode currentKey = 0;
+  // Where the next start of the viewer walks to (qx --goto), once.
+  std::optional<Walk> startWalk;
   int savedWindowTop = 0;
   std::array<Cell, std::size_t{BlockRows} * 80> blockBuffer{};
 };

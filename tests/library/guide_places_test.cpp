@@ -116,7 +116,7 @@ TEST_P(AChangedGuide, OpensAtItsStartAndKeepsItsCodePage) {
 INSTANTIATE_TEST_SUITE_P(Places, AChangedGuide,
                          testing::Values(Change{"OneByteLonger", 501, GuideTime},
                                          Change{"LaterTime", 500, DosDateTime{0x5A21, 0x6001}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 struct Damage {
   const char* name;
@@ -165,8 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NoPath", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\t\n"},
         Damage{"LineTooLong", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\t" +
                                   std::string(MaxPlaceLine, 'a') + "\n"},
+        Damage{"EscapeInAPart",
+               "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\tA\x1B]52;c;eA==\x07\n"},
+        Damage{"C1ControlInAPart",
+               "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X.NG\tA\xC2\x9B"
+               "2J\n"},
+        Damage{"MalformedUtf8InThePath", "QXPLACES 1\n500 1 1 437 2 3 4242 2 7 0\tC:\\X\x9B.NG\n"},
         Damage{"Binary", Binary()}, Damage{"BinaryAfterTheHeader", "QXPLACES 1\n" + Binary()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Places, ADamagedRecordIsSkippedAndTheOthersRead) {
   const std::string text = "QXPLACES 1\n500 x\tC:\\A.NG\n" + Good + "\n\n";

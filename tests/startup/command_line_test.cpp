@@ -175,6 +175,19 @@ const OptionCase OptionCases[] = {
        EXPECT_TRUE(e.settings.showHelp);
        EXPECT_FALSE(e.settings.showUsage) << "--help is plain text, -H the usage screen";
      }},
+    {"resume", " -N --resume -Fperl.ng",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.residentMode);
+       EXPECT_EQ(e.settings.helpFileName, "PERL.NG");
+     }},
+    {"history", " --history",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showUsage);
+     }},
     {"long_version", " --version",
      [](const Engine& e) {
        EXPECT_TRUE(e.settings.showVersion);
@@ -329,12 +342,55 @@ TEST(CheckArguments, RefusesWhatIsNoOptionAndValuesOutOfRange) {
       {{"-LPT4"}, "qx: -LPT takes a printer port from 1 to 3 (-LPT1 to -LPT3), not -LPT4"},
       {{"-LPT"}, "qx: -LPT takes a printer port from 1 to 3 (-LPT1 to -LPT3), not -LPT"},
       {{"-N", "-F"}, "qx: -F needs the name of a help file"},
+      {{"-N", "--goto", "A > B:3"}, ""},
+      {{"--goto", "-X"}, ""},  // the place after --goto, whatever it looks like
+      {{"--goto=A > B"}, ""},
+      {{"-N", "--goto"}, "qx: --goto needs a place in the help file"},
+      {{"--goto="}, "qx: --goto needs a place in the help file"},
+      {{"--GOTO", "x"}, "qx: unknown option --GOTO"},
+      {{"-N", "--resume", "-F", "perl.ng"}, ""},
+      {{"--history"}, ""},
+      {{"--RESUME"}, "qx: unknown option --RESUME"},
+      {{"--resumes"}, "qx: unknown option --resumes"},
+      {{"--histor"}, "qx: unknown option --histor"},
       {{"-X", "-M0"}, "qx: unknown option -X"},  // the first one refused is named
   };
   for (const auto& c : cases) {
     const auto refusal = CheckArguments(c.arguments);
     const std::string first = c.arguments.empty() ? "" : std::string(c.arguments.front());
     EXPECT_EQ(refusal.value_or(""), c.refusal) << first;
+  }
+}
+
+// The place of --goto reaches the parser as typed, its case kept, and nothing in it is read as
+// an option or as the lookup text.
+TEST(BuildCommandTail, TheGotoPlaceReachesTheParserAsTyped) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* place;
+  };
+  const Case cases[] = {
+      {{"-N", "-F", "perl.ng", "--goto", "Functions > chmod:3"}, "Functions > chmod:3"},
+      {{"-N", "--goto", "What? -E -FS -S \"q\" -N x -M5"}, "What? -E -FS -S \"q\" -N x -M5"},
+      {{"--goto=perl.ng:PERL > chmod:3: chmod LIST"}, "perl.ng:PERL > chmod:3: chmod LIST"},
+      {{"-N", "--goto", "Caf\xC3\xA9 > x"}, "Caf\xC3\xA9 > x"},
+      {{"-N", "--goto", "-- > --help"}, "-- > --help"},
+  };
+  for (const auto& c : cases) {
+    SimPlatform machine;
+    machine.platform().traits = LinuxTraits;
+    Engine engine(machine.platform());
+    engine.startup.commandTail = BuildCommandTail(c.arguments);
+    ParseCommandLine(engine);
+    EXPECT_TRUE(engine.startup.gotoGiven) << c.place;
+    EXPECT_EQ(engine.startup.gotoPlace, c.place);
+    EXPECT_FALSE(engine.settings.residentMode) << "a place opens the viewer";
+    EXPECT_TRUE(engine.settings.exitPrompt) << c.place;
+    EXPECT_FALSE(engine.settings.fullScreen) << c.place;
+    EXPECT_FALSE(engine.settings.showUsage) << c.place;
+    EXPECT_FALSE(engine.settings.showHelp) << c.place;
+    EXPECT_FALSE(engine.settings.noMemoryScan) << c.place;
+    EXPECT_FALSE(engine.settings.lookupPending) << c.place;
   }
 }
 

@@ -1,0 +1,260 @@
+// qx --goto in a real terminal: places of the real guides open the viewer with their line under
+// the light bar, the way back is the walked one, an unknown place is refused before anything is
+// drawn, and the ways to reach qx from an editor and from tmux that the README gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/guide_places.h"
+#include "tests/support/record_walk.h"
+#include "tests/support/terminal_run.h"
+
+namespace qx {
+namespace {
+
+const std::vector<std::string> RealGuides = {"areacode.ng", "cl5ie101.ng", "dos-dk.ng", "perl.ng",
+                                             "sbguide.ng"};
+
+std::string GuidePath(const std::string& name) {
+  return std::string(QX_REAL_GUIDES) + "/" + name;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// A few places of each guide, chosen the same way every run: the deepest, a menu pulled down,
+// and three spread over the walk's order.
+std::vector<test::GuidePlace> Sample(std::vector<test::GuidePlace> places) {
+  std::vector<test::GuidePlace> sample;
+  if (places.empty()) return sample;
+  const auto deepest = std::max_element(
+      places.begin(), places.end(),
+      [](const test::GuidePlace& a, const test::GuidePlace& b) { return a.depth < b.depth; });
+  sample.push_back(*deepest);
+  const auto menu = std::find_if(places.begin(), places.end(), [](const test::GuidePlace& p) {
+    return p.depth == 1 && p.place.find(" > ") == std::string::npos && !p.longEntry;
+  });
+  if (menu != places.end() && menu->place.find(':') != std::string::npos) sample.push_back(*menu);
+  for (const std::size_t quarter : {1, 2, 3})
+    sample.push_back(places[places.size() * quarter / 4]);
+  return sample;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The visible text of an attributed row from a byte on: the SGR sequences taken out.
+std::string Visible(const std::string& row, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < row.size(); ++i) {
+    if (row[i] == '\x1b') {
+      const std::size_t end = row.find('m', i);
+      if (end == std::string::npos) break;
+      i = end;
+      continue;
+    }
+    text += row[i];
+  }
+  return text;
+}
+
+// Blanks, the light bar's marker and the pull-down's check mark taken out.
+std::string Squeezed(std::string text) {
+  for (const std::string mark : {std::string(" "), std::string("\u25BA"), std::string("\u221A")}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.erase(at, mark.size());
+  }
+  return text;
+}
+
+// The start of a line's text as the window shows it: up to 12 characters, blanks taken out,
+// ASCII only (the rest depends on how the terminal shows the code page's glyphs).
+std::string Fragment(const std::string& text) {
+  std::string fragment;
+  for (const char c : Squeezed(text)) {
+    if (static_cast<unsigned char>(c) >= 0x80 || fragment.size() == 12) break;
+    fragment += c;
+  }
+  return fragment;
+}
+
+// The colour the viewer gives its light bar: that of "F1" in the key legend.
+std::string HighlightColour(const std::vector<std::string>& rows) {
+  for (const std::string& row : rows) {
+    const std::size_t f1 = row.find("F1\x1b");
+    if (f1 == std::string::npos) continue;
+    const std::size_t sgr = row.rfind("\x1b[", f1);
+    if (sgr != std::string::npos) return row.substr(sgr, f1 - sgr);
+  }
+  return {};
+}
+
+// Whether a row of the screen shows the light bar on the line: in the bar's colour, the text.
+bool BarOn(const std::string& screen, const std::string& text) {
+  const std::vector<std::string> rows = Lines(screen);
+  const std::string colour = HighlightColour(rows);
+  if (colour.empty()) return false;
+  const std::string fragment = Fragment(text);
+  // The text rows: below the menu bar's rule, above the key legend.
+  const auto legend = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find("F1\x1b") != std::string::npos;
+  });
+  const auto last = static_cast<std::size_t>(legend - rows.begin());
+  for (std::size_t r = 3; r < last; ++r) {
+    for (std::size_t at = rows[r].find(colour); at != std::string::npos;
+         at = rows[r].find(colour, at + 1)) {
+      if (Squeezed(Visible(rows[r], at)).starts_with(fragment)) return true;
+    }
+  }
+  return false;
+}
+
+struct Qx : test::TerminalRun {
+  explicit Qx(const std::string& arguments, const Options& options = {}) : TerminalRun(options) {
+    Run(std::string(QX_BINARY) + " -N " + arguments);
+  }
+  bool Ready() { return terminal.WaitFor("F10 Exit"); }
+};
+
+class GotoRealGuide : public testing::TestWithParam<std::string> {};
+
+TEST_P(GotoRealGuide, EachSampledPlaceOpensWithItsLineUnderTheLightBar) {
+  const std::string path = GuidePath(GetParam());
+  test::PlaceWalker walker(test::ReadAll(path));
+  const std::vector<test::GuidePlace> sample = Sample(walker.Places());
+  ASSERT_GE(sample.size(), 4U);
+  for (const test::GuidePlace& place : sample) {
+    Qx qx("-F " + path + " --goto " + ShellQuoted(place.place));
+    ASSERT_TRUE(qx.Ready()) << place.place << "\n" << qx.terminal.Capture() << qx.StandardError();
+    const std::string screen = qx.terminal.Capture(true);
+    EXPECT_TRUE(BarOn(screen, place.text)) << place.place << " line text: " << place.text << "\n"
+                                           << qx.terminal.Capture();
+    const bool menu = place.place.find(" > ") == std::string::npos && place.depth == 1;
+    if (!menu) {
+      char position[32];
+      std::snprintf(position, sizeof position, "%4d/%-4d", place.line, place.lineCount);
+      EXPECT_NE(qx.Row(11).find(position), std::string::npos) << place.place << qx.Row(11);
+    }
+    if (menu) qx.Keys({"Escape"});  // F10 leaves once the pull-down is closed
+    qx.Keys({"F10"});
+    EXPECT_TRUE(qx.Exited()) << place.place;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, GotoRealGuide, testing::ValuesIn(RealGuides),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string name = p.param.substr(0, p.param.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
+
+TEST(Goto, EscGoesBackTheWayWalked) {
+  Qx qx("-F " + GuidePath("perl.ng") + " --goto 'PERL > Commands > chmod:3'");
+  ASSERT_TRUE(qx.Ready()) << qx.terminal.Capture() << qx.StandardError();
+  EXPECT_TRUE(BarOn(qx.terminal.Capture(true), "")) << qx.terminal.Capture();
+  EXPECT_NE(qx.Row(11).find("   3/"), std::string::npos) << qx.Row(11);
+  qx.Keys({"Escape"});
+  ASSERT_TRUE(qx.terminal.WaitFor("Change permissions")) << qx.terminal.Capture();
+  EXPECT_TRUE(BarOn(qx.terminal.Capture(true), "chmod Change permissions"))
+      << qx.terminal.Capture();
+  EXPECT_NE(qx.Row(0).find("PERL \u00BB Commands"), std::string::npos) << qx.Row(0);
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.Exited());
+}
+
+TEST(Goto, APastedFindLineOpensItsGuideOfTheLibrary) {
+  test::TerminalRun::Options options;
+  options.environment = {"QXFILES=" + std::string(QX_REAL_GUIDES)};
+  Qx qx("--goto " + ShellQuoted("perl.ng:PERL > Commands > chmod:3:     chmod LIST"), options);
+  ASSERT_TRUE(qx.Ready()) << qx.terminal.Capture() << qx.StandardError();
+  EXPECT_NE(qx.Row(11).find("   3/"), std::string::npos) << qx.terminal.Capture();
+  EXPECT_NE(qx.terminal.Capture().find("chmod LIST"), std::string::npos);
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.Exited());
+}
+
+TEST(Goto, AnUnknownPlaceIsRefusedNamingThePartBeforeAnythingIsDrawn) {
+  struct Case {
+    const char* place;
+    const char* named;
+  };
+  for (const Case c : {Case{"PERL > Comands > chmod", "no item \"Comands\" in the menu \"PERL\""},
+                       Case{"Perl5 > Commands", "no menu \"Perl5\""},
+                       Case{"PERL > Commands > chmod:99", "no line 99"}}) {
+    test::TerminalRun run;
+    const std::string command = std::string(QX_BINARY) + " -N -F " + GuidePath("perl.ng") +
+                                " --goto " + ShellQuoted(c.place);
+    run.Run("clear; " + command, true);
+    ASSERT_TRUE(run.Exited(2)) << c.place << run.terminal.Capture();
+    EXPECT_NE(run.StandardError().find(c.named), std::string::npos) << run.StandardError();
+    EXPECT_EQ(run.terminal.Capture().find("F10 Exit"), std::string::npos);
+  }
+}
+
+// The README's vim setting: K runs qx -N with the word under the cursor, looked up at once.
+TEST(Editors, VimKeywordprgLooksUpTheWordUnderTheCursor) {
+  test::TerminalRun run;
+  const std::filesystem::path file = run.Directory() / "notes.txt";
+  std::ofstream(file) << "see chown for owners\n";
+  const std::string keywordprg = std::string(QX_BINARY) + "\\ -N\\ -F\\ " + GuidePath("perl.ng");
+  // Typed as it is: vim draws on its standard error when that is no terminal.
+  run.Type("vim -u NONE -N -i NONE -c " + ShellQuoted("set keywordprg=" + keywordprg) + " -c " +
+           ShellQuoted("normal! 5|") + " " + file.string() + "; echo EXIT=$?");
+  ASSERT_TRUE(run.terminal.WaitFor("see chown")) << run.terminal.Capture();
+  run.Keys({"K"});
+  ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();
+  EXPECT_TRUE(BarOn(run.terminal.Capture(true), "chown Change owner")) << run.terminal.Capture();
+  run.Keys({"F10"});
+  ASSERT_TRUE(run.terminal.WaitFor("Press ENTER")) << run.terminal.Capture();
+  run.Keys({"Enter"});
+  run.Type(":qa!");
+  EXPECT_TRUE(run.Exited());
+}
+
+// The README's tmux binding: a prefix key opens qx -N in a pop-up over the panes. A tmux of
+// the test's own runs in the terminal, so that the pop-up it draws is on the screen captured.
+TEST(Editors, TmuxDisplayPopupShowsTheViewer) {
+  test::TerminalRun run(100, 32);
+  const std::filesystem::path socket = run.Directory() / "inner.sock";
+  const std::filesystem::path config = run.Directory() / "inner.conf";
+  std::ofstream(config) << "set -g status off\n"
+                        << "bind-key H display-popup -E -w 80% -h 80% '" << QX_BINARY << " -N'\n";
+  run.Run("env -u TMUX tmux -S " + socket.string() + " -f " + config.string() +
+          " new-session 'printf \"inner %s\\n\" shell; exec sh'");
+  ASSERT_TRUE(run.terminal.WaitFor("inner shell")) << run.terminal.Capture();
+  run.Keys({"C-b", "H"});
+  const bool shown = run.terminal.WaitFor("F10 Exit");
+  const std::string screen = run.terminal.Capture();
+  run.Keys({"F10"});
+  const bool closed = run.terminal.WaitForGone("F10 Exit");
+  test::RunCommand({"tmux", "-S", socket.string(), "kill-server"});
+  ASSERT_TRUE(shown) << screen;
+  EXPECT_NE(screen.find("Quexa Guide"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("inner shell"), std::string::npos) << "the pane stays under the pop-up";
+  EXPECT_TRUE(closed) << run.terminal.Capture();
+}
+
+}  // namespace
+}  // namespace qx
