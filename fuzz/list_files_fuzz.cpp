@@ -10,8 +10,8 @@
 
 #include "document/entry_window.h"
 #include "fuzz/list_files_setup.h"
-#include "library/guide_places.h"
 #include "library/file_selection.h"
+#include "library/guide_places.h"
 #include "viewer/viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qx::CloseFileList(engine);
   const std::vector<qx::GuidePlace> places = qx::ParsePlaces(bytes);
   const std::string text = qx::FormatPlaces(places);
-  const auto again = qx::ParsePlaces(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const auto again =
+      qx::ParsePlaces(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (again.size() != places.size()) __builtin_trap();
   return 0;
 }
