@@ -1,13 +1,17 @@
 // Arbitrary bytes as the engine's own files: as the help-file list QX.HF (checked, then loaded
 // or built again; every row drawn, every entry's path built, letter jumps) and as the
-// settings file QX.INI (read, or replaced). Seeds: fuzz_list_files_seed; words: list_files.dict.
+// settings file QX.INI (read, or replaced); and as the places file QX.PLC (read, and what it
+// gave written and read again the same). Seeds: fuzz_list_files_seed; words: list_files.dict.
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "document/entry_window.h"
 #include "fuzz/list_files_setup.h"
 #include "library/file_selection.h"
+#include "library/guide_places.h"
 #include "viewer/viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   qx::ScrollEntry(engine, qx::ScrollCommand::Last, 0);
   qx::CloseFileList(engine);
+  const std::vector<qx::GuidePlace> places = qx::ParsePlaces(bytes);
+  const std::string text = qx::FormatPlaces(places);
+  const auto again =
+      qx::ParsePlaces(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (again.size() != places.size()) __builtin_trap();
   return 0;
 }

@@ -147,6 +147,9 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
   top = std::max(top, 0);
   const int last = std::min(top + rowsLessOne, n - 1);
   const int columns = TextColumns(engine);
+  // The text area's marks are the text drawn now; the file list drawn over it keeps them, for
+  // the text that comes back when it closes.
+  ClearTextMarks(engine, {1, firstRow, columns, rowsLessOne + 1});
   if (n < rowsLessOne) ClearRect(engine, {1, firstRow, columns, rowsLessOne + 1});
   int line = top;
   while (line <= last) {
@@ -163,7 +166,9 @@ void DrawEntryLines(DocumentEngine& engine, int top) {
       }
       const auto rest =
           start < chunk.size() ? chunk.subspan(start) : std::span<const std::uint8_t>{};
+      screen.penDrawsText = true;
       DrawLine(engine, rest);
+      screen.penDrawsText = false;
       start += StringAt(rest, 0).size() + 1;
       screen.writeColumn = 1;
       ++screen.writeRow;

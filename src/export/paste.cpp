@@ -167,7 +167,7 @@ PasteOutcome PasteBatch(DialogEngine& engine) {
     outcome = PasteOutcome::Over;
   }
   CloseHelpFile(engine);
-  if (!batch.keys.empty()) host.TypeKeys(batch.keys, batch.asPaste);
+  if (!batch.keys.empty()) host.TypeKeys(batch.keys, batch.asPaste, engine.settings.codePage);
   return outcome;
 }
 

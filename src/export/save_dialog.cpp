@@ -352,7 +352,8 @@ std::string_view DefaultDestination(const DialogEngine& engine) {
   return PrinterPorts[std::min<std::size_t>(engine.settings.printerPort, 3)];
 }
 
-void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out) {
+void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out,
+                     CodePage page) {
   std::size_t position = 0;
   for (;;) {
     const TextItem item = NextTextItem(line, position);
@@ -360,7 +361,7 @@ void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string&
     if (item.token == TextToken::Character) {
       const auto character = static_cast<std::uint8_t>(item.value);
       if (utf8) {
-        AppendUtf8(out, Cp437ToUnicode(character));
+        AppendUtf8(out, ToUnicode(page, character));
       } else {
         out.push_back(static_cast<char>(character));
       }
@@ -378,7 +379,7 @@ bool WriteMarkedLines(DialogEngine& engine, FileHandle destination) {
   bool stopped = false;
   ForEachMarkedLine(engine, [&](std::span<const std::uint8_t> bytes) {
     line.clear();
-    AppendPlainLine(bytes, engine.platform.traits.utf8, line);
+    AppendPlainLine(bytes, engine.platform.traits.utf8, line, engine.settings.codePage);
     for (const char c : line) {
       if (EscPressed(engine)) {
         stopped = true;
@@ -399,7 +400,7 @@ bool SendMarkedLinesToClipboard(DialogEngine& engine) {
   std::string text;
   bool fits = true;
   ForEachMarkedLine(engine, [&](std::span<const std::uint8_t> bytes) {
-    AppendPlainLine(bytes, true, text);
+    AppendPlainLine(bytes, true, text, engine.settings.codePage);
     // A line more than the clipboard takes: the rest need not be read.
     fits = text.size() <= ClipboardLimit + 1;
     return fits;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 
 namespace qx {
@@ -35,8 +36,10 @@ std::string_view DefaultDestination(const DialogEngine& engine);
 
 void SaveMarkedText(DialogEngine& engine);
 // What the lines of the mark become in a file: characters and blanks, styles and colours
-// dropped; each line ended by carriage return and line feed, or in UTF-8 by a line feed.
-void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out);
+// dropped; each line ended by carriage return and line feed, or in UTF-8 (the characters of
+// the guide's code page) by a line feed.
+void AppendPlainLine(std::span<const std::uint8_t> line, bool utf8, std::string& out,
+                     CodePage page = CodePage::Cp437);
 // Writes the marked lines to the destination; false when a write failed. Esc stops it (true).
 bool WriteMarkedLines(DialogEngine& engine, FileHandle destination);
 // Gives the marked lines to the terminal's clipboard as UTF-8, each line ended by a line feed

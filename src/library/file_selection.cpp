@@ -6,7 +6,10 @@
 #include "document/entry_window.h"
 #include "document/navigation.h"
 #include "document/reader.h"
+#include "library/code_page_choice.h"
+#include "library/guide_places.h"
 #include "library/help_library.h"
+#include "library/resume.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "screen/text_screen.h"
@@ -91,7 +94,18 @@ void FinishListFrame(DialogEngine& engine) {
 }
 
 // The list loaded or built into the dialog, with the light bar on the current entry.
+// The code pages remembered for guides, for their rows.
+void ReadCodePages(DialogEngine& engine) {
+  auto& codePages = engine.fileSelection.codePages;
+  codePages.clear();
+  for (GuidePlace& place : LoadPlaces(engine)) {
+    if (place.codePage != DefaultCodePage && CodePageOfNumber(place.codePage))
+      codePages.emplace_back(std::move(place.path), place.codePage);
+  }
+}
+
 void ShowList(DialogEngine& engine) {
+  ReadCodePages(engine);
   DrawFileSelectionFrame(engine, FrameMode::List);
   OpenOrBuildFileList(engine, true);
   FinishListFrame(engine);
@@ -160,10 +174,11 @@ void RedrawFileSelection(DialogEngine& engine) {
 }
 
 void ShowNewFile(DialogEngine& engine) {
+  ChooseCodePage(engine);
   LoadMenus(engine);
   LayoutMenuBar(engine);
   RestoreScreen(engine, 2);
-  ShowStartingEntry(engine);
+  if (!ShowRememberedPlace(engine)) ShowStartingEntry(engine);
   SaveTextArea(engine);
 }
 
@@ -217,6 +232,24 @@ void DrawFileSelectionFrame(DialogEngine& engine, FrameMode mode) {
   PutStringAt(engine, 17, rows - 2, BrightMenu(engine), RescanHint);
 }
 
+namespace {
+
+// A guide remembered with another code page than 437 has its number at the end of the title's
+// room, a blank before it (over the end of a title that long); the row's last cell stays blank.
+void DrawCodePage(DialogEngine& engine, const FileRecord& record, int row) {
+  const auto& codePages = engine.fileSelection.codePages;
+  if (codePages.empty()) return;
+  const std::string path = RecordPath(engine, record);
+  const auto found = std::find_if(codePages.begin(), codePages.end(),
+                                  [&](const auto& entry) { return entry.first == path; });
+  if (found == codePages.end()) return;
+  const std::string mark = " " + std::to_string(found->second);
+  PutStringAt(engine, RowColumn + RowWidth - 1 - static_cast<int>(mark.size()), row,
+              engine.screen.activeColors.menu, mark);
+}
+
+}  // namespace
+
 void DrawFileRows(DialogEngine& engine, int first) {
   TextScreen& screen = engine.screen;
   const int last = std::min(EntryCount(engine) - 1, first + screen.rows - 6);
@@ -231,12 +264,15 @@ void DrawFileRows(DialogEngine& engine, int first) {
     screen.writeColumn = RowColumn;
     PutChar(engine, marked ? CheckMark : ' ');
     if (read) PutStringAt(engine, TitleColumn, row, screen.activeColors.menu, record.title());
+    if (read) DrawCodePage(engine, record, row);
   }
 }
 
 void OpenFileSelection(DialogEngine& engine) {
   if (!CommandsAllowed(engine)) return;
   if (engine.entry.viewMode == ViewMode::ShortMode && PullDownOpen(engine)) ClosePullDown(engine);
+  // The guide may be left for another here: its place is kept now.
+  RememberCurrentPlace(engine);
   FileSelection& selection = engine.fileSelection;
   selection.savedViewMode = engine.entry.viewMode;
   selection.savedLine = engine.entryWindow.currentLine;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "document/document_model.h"
 #include "platform/key_buffer.h"
@@ -20,6 +23,8 @@ struct FileSelection {
   std::int16_t savedBarRow = 0;
   int jumpPosition = 0;
   bool jumpActive = false;
+  // The guides remembered with a code page other than 437, by path: read as the dialog opens.
+  std::vector<std::pair<std::string, std::uint16_t>> codePages;
 };
 
 inline constexpr std::uint8_t CheckMark = 0xFB;

@@ -722,18 +722,23 @@ bool ReadIndexRecord(DialogEngine& engine, int position, FileRecord& record) {
   return ReadAt(engine, list.handle, RecordOffset(list.header, number), record.bytes);
 }
 
+std::string RecordPath(DialogEngine& engine, const FileRecord& record) {
+  std::array<std::uint8_t, DirectoryRecordSize> directory{};
+  const auto offset = static_cast<std::uint32_t>(FileListHeaderSize +
+                                                 DirectoryRecordSize * record.directoryIndex());
+  if (!ReadAt(engine, engine.fileList.handle, offset, directory)) return {};
+  std::string path(StringAt(directory, 0));
+  path += record.fileName();
+  return path;
+}
+
 void SelectEntryPath(DialogEngine& engine, int position) {
   FileList& list = engine.fileList;
   std::string& path = engine.settings.helpFileName;
   path.clear();
   list.locateCurrentFile = false;
   if (!ReadIndexRecord(engine, position, list.currentRecord)) return;
-  std::array<std::uint8_t, DirectoryRecordSize> directory{};
-  const auto offset = static_cast<std::uint32_t>(
-      FileListHeaderSize + DirectoryRecordSize * list.currentRecord.directoryIndex());
-  if (!ReadAt(engine, list.handle, offset, directory)) return;
-  path = StringAt(directory, 0);
-  path += list.currentRecord.fileName();
+  path = RecordPath(engine, list.currentRecord);
 }
 
 void RememberCurrentEntry(DialogEngine& engine, int position) {

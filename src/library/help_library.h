@@ -119,6 +119,9 @@ void SortFileIndex(DialogEngine& engine);
 void ReadFileListHeader(DialogEngine& engine);
 void LoadFileIndex(DialogEngine& engine);
 void SelectEntryPath(DialogEngine& engine, int position);
+// The path a record's guide is opened by: its directory from the list, then its name; empty
+// when the directory cannot be read.
+std::string RecordPath(DialogEngine& engine, const FileRecord& record);
 void RememberCurrentEntry(DialogEngine& engine, int position);
 // Opens the list file and loads it, or builds it when it was missing or not sound; with
 // locateCurrent the build looks for the help file chosen last. True when it was built.

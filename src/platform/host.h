@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace qx {
 
 // What the kernel is told, as its interrupts would tell it.
@@ -83,8 +85,9 @@ class Host {
   // The application takes pasted text as such (bracketed paste): a batch then goes as a paste.
   virtual bool TakesPastedText() = 0;
   // BIOS key words typed to the application in its current modes; with asPaste as one paste.
-  // A key that does not fit where the application reads its keys is lost.
-  virtual void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) = 0;
+  // Their characters are of the code page. A key that does not fit where the application reads
+  // its keys is lost.
+  virtual void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) = 0;
   // A message at the application's cursor, over its screen ("\n" starts a line).
   virtual void ShowMessage(std::string_view text) = 0;
 };

@@ -7,10 +7,25 @@
 #include <span>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace qx {
 
 // Low byte: the code page 437 character; high byte: the attribute.
 using Cell = std::uint16_t;
+
+// Where the engine drew a guide's text, the byte it drew. Such a cell shows in the guide's code
+// page while it still holds that byte (a shadow or the light bar over it changes only the
+// attribute); every other cell is the engine's own and shows in code page 437, so frames stay
+// frames where another code page has letters.
+struct TextMark {
+  bool text = false;
+  std::uint8_t byte = 0;
+};
+
+constexpr bool ShowsText(Cell cell, TextMark mark) {
+  return mark.text && (cell & 0xFF) == mark.byte;
+}
 
 // What the BIOS reports about the display, read by the adapter classification.
 struct VideoProbe {
@@ -47,6 +62,10 @@ class Video {
   virtual VideoGeometry Geometry() = 0;
   // The visible page, row by row, at least as many cells as the geometry describes.
   virtual std::span<Cell> Page() = 0;
+  // One mark for each cell of the page.
+  virtual std::span<TextMark> TextMarks() = 0;
+  // The code page the marked cells are shown in.
+  virtual void SetTextCodePage(CodePage page) = 0;
   virtual void SetCursorPosition(int column, int row) = 0;
   virtual std::uint16_t CursorShape() = 0;
   virtual void SetCursorShape(std::uint16_t shape) = 0;

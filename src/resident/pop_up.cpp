@@ -5,6 +5,7 @@
 #include "document/reader.h"
 #include "export/paste.h"
 #include "library/file_selection.h"
+#include "library/resume.h"
 #include "resident/resident_engine.h"
 #include "resident/session.h"
 #include "resident/unload.h"
@@ -57,6 +58,7 @@ void PopUpSession(ResidentEngine& engine, const EventFrame& frame) {
   OpenHelpFile(engine, false);
   viewer.leaveImage = false;
   RunViewer(engine);
+  RememberCurrentPlace(engine);
   // Enter while marking for Mark & Paste is the only way out with the mode still on.
   const bool paste = viewer.pasteMarkActive;
   viewer.exitRequested = false;

@@ -5,6 +5,7 @@
 #include "export/mark.h"
 #include "library/file_selection.h"
 #include "library/help_library.h"
+#include "library/resume.h"
 #include "options/options_screen.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -20,6 +21,7 @@ void PrepareSessions(DialogEngine& engine) {
   InstallFileSelectionHooks(engine);
   InstallOptionsHooks(engine);
   InstallExportHooks(engine);
+  InstallResumeHooks(engine);
 }
 
 void KeepApplicationScreen(DialogEngine& engine) {
@@ -38,6 +40,7 @@ void RunSession(DialogEngine& engine) {
   MouseOn(engine);
   OpenHelpFile(engine, false);
   RunViewer(engine);
+  RememberCurrentPlace(engine);
   CloseFileList(engine);
   CloseHelpFile(engine);
   if (!engine.viewer.leaveImage) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace qx {
 
 inline constexpr std::uint16_t DefaultHotKey = 0x023B;  // left Shift + F1
@@ -19,6 +21,9 @@ struct Settings {
   bool showUsage = false;
   bool showVersion = false;  // --version
   bool showHelp = false;     // --help
+  // --resume: each guide opens where it was left, and its place is kept; --history lists them.
+  bool resume = false;
+  bool showHistory = false;
   bool conventionalOnly = false;
   bool emsCodeOnly = false;
   bool noMemoryScan = false;
@@ -38,6 +43,9 @@ struct Settings {
   bool sortFileList = true;
   std::uint8_t mouseSensitivity = 12;  // 1..99
   std::uint8_t pasteSpeed = 1;         // 1..9
+  // The code page of the guide's text: given with -CP, else the one remembered for the guide.
+  CodePage codePage = CodePage::Cp437;
+  bool codePageGiven = false;
   // Ended by the first code whose low byte is 0 or at least 0x80.
   std::array<std::uint16_t, HotKeySlots> hotKeyList{DefaultHotKey};
   std::array<char, HotKeyNameSize> hotKeyName{"Lt-Shift-F1"};

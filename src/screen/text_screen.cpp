@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "screen/screen_engine.h"
 
@@ -108,10 +109,21 @@ Cell MakeCell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<Cell>((attribute << 8) | character);
 }
 
+// Cells a pen that draws a guide's text wrote: marked with the byte, as far as the page goes.
+void MarkText(ScreenEngine& engine, std::span<const Cell> run, std::uint8_t character) {
+  if (!engine.screen.penDrawsText || run.empty()) return;
+  const std::span<Cell> page = PageOf(engine);
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  const auto first = static_cast<std::size_t>(run.data() - page.data());
+  for (std::size_t i = first; i < first + run.size() && i < marks.size(); ++i)
+    marks[i] = TextMark{true, character};
+}
+
 void FillCellsAt(ScreenEngine& engine, long long index, int count, std::uint8_t character) {
   const auto run = RunAt(engine, index, count);
   engine.screen.access->fill(VideoOf(engine), run,
                              MakeCell(character, engine.screen.currentAttribute));
+  MarkText(engine, run, character);
 }
 
 void FillRectAt(ScreenEngine& engine, Rect area, std::uint8_t character) {
@@ -127,6 +139,7 @@ void WriteCellAt(ScreenEngine& engine, long long index, std::uint8_t character) 
   if (run.empty()) return;
   engine.screen.access->write(VideoOf(engine), run[0],
                               MakeCell(character, engine.screen.currentAttribute));
+  MarkText(engine, run, character);
 }
 
 void VerticalAt(ScreenEngine& engine, int column, int row, std::uint8_t character, int count) {
@@ -169,6 +182,12 @@ void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribu
   screen.currentAttribute = attribute;
   SetPen(engine, column, row);
   PutString(engine, text);
+}
+
+void PutGuideText(ScreenEngine& engine, std::string_view text) {
+  engine.screen.penDrawsText = true;
+  PutString(engine, text);
+  engine.screen.penDrawsText = false;
 }
 
 void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn) {
@@ -312,6 +331,43 @@ Rect FitFrame(const TextScreen& screen, Rect frame) {
   frame.width = std::min(frame.width, columns);
   frame.left = std::clamp(frame.left, 0, columns - frame.width);
   return frame;
+}
+
+void ClearTextMarks(ScreenEngine& engine, Rect area) {
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  const TextScreen& screen = engine.screen;
+  const int left = std::max(area.left, 0);
+  const int right = std::min(area.left + area.width, screen.columns);
+  for (int row = std::max(area.top, 0); row < area.top + area.height; ++row) {
+    for (int column = left; column < right; ++column) {
+      const auto at = static_cast<std::size_t>(CellIndex(screen, column, row));
+      if (at < marks.size()) marks[at] = TextMark{};
+    }
+  }
+}
+
+void MoveTextMarks(ScreenEngine& engine, Rect area, int rows) {
+  const std::span<TextMark> marks = VideoOf(engine).TextMarks();
+  const TextScreen& screen = engine.screen;
+  const int left = std::max(area.left, 0);
+  const int right = std::min(area.left + area.width, screen.columns);
+  const auto index = [&](int column, int row) {
+    return static_cast<std::size_t>(CellIndex(screen, column, row));
+  };
+  std::vector<TextMark> moved;
+  for (int row = area.top; row < area.top + area.height; ++row) {
+    for (int column = left; column < right; ++column) {
+      const bool inside = row >= 0 && index(column, row) < marks.size();
+      moved.push_back(inside ? marks[index(column, row)] : TextMark{});
+    }
+  }
+  ClearTextMarks(engine, area);
+  std::size_t next = 0;
+  for (int row = area.top + rows; row < area.top + rows + area.height; ++row) {
+    for (int column = left; column < right; ++column, ++next) {
+      if (row >= 0 && index(column, row) < marks.size()) marks[index(column, row)] = moved[next];
+    }
+  }
 }
 
 void SetPen(ScreenEngine& engine, int column, int row) {

@@ -98,6 +98,8 @@ struct TextScreen {
   int writeColumn = 0;  // the pen
   int writeRow = 0;
   std::uint8_t currentAttribute = 0x07;
+  // The pen draws a guide's text: what it writes is marked to show in the guide's code page.
+  bool penDrawsText = false;
   int cursorSaveDepth = -1;
   std::uint16_t savedCursorShape = 0;
   int savedCursorColumn = 0;
@@ -140,6 +142,8 @@ void PutString(ScreenEngine& engine, std::string_view text);  // up to a NUL ins
 // The pen moved to column and row with the attribute, then PutString.
 void PutStringAt(ScreenEngine& engine, int column, int row, std::uint8_t attribute,
                  std::string_view text);
+// PutString of a guide's text (its title, a menu's name): marked to show in its code page.
+void PutGuideText(ScreenEngine& engine, std::string_view text);
 // PutString cut after lastColumn (text cut at a frame).
 void PutStringUpTo(ScreenEngine& engine, std::string_view text, int lastColumn);
 // Hints in a row from column, gap blanks apart; where they do not reach lastColumn the gaps
@@ -165,6 +169,12 @@ void DrawShadow(ScreenEngine& engine, Rect area);
 // A box with a cleared interior, with a shadow on a colour display when asked.
 void DrawFrame(ScreenEngine& engine, Rect frame, std::uint16_t style, std::uint8_t attribute,
                bool shadow);
+// The marks of a guide's text taken off the cells of an area, as a new drawing of the text
+// there starts.
+void ClearTextMarks(ScreenEngine& engine, Rect area);
+// The marks of an area moved down by rows (up when negative) with the cells the area's block
+// was moved with; the cells it leaves hold no text.
+void MoveTextMarks(ScreenEngine& engine, Rect area, int rows);
 // The pen at a 0-based column and row.
 void SetPen(ScreenEngine& engine, int column, int row);
 // The pen from 1-based column and row; the hardware cursor follows.

@@ -158,6 +158,9 @@ constexpr std::array<std::string_view, 18> Flags{"S", "U",  "E", "FS", "L",     
                                                  "H", "?",  "C", "I",  "B3",    "MC",
                                                  "V", "BW", "O", "BS", "-HELP", "-VERSION"};
 
+// Picking up where each guide was left, and the list of those places: as typed, in lower case.
+constexpr std::array<std::string_view, 2> PlaceFlags{"--resume", "--history"};
+
 // An option whose value follows its letters at once, in a range of numbers.
 struct RangedOption {
   std::string_view key;  // upper case without the "-"
@@ -171,6 +174,16 @@ constexpr std::array<RangedOption, 3> RangedOptions{{
     {"M", 1, 99, "takes a mouse sensitivity from 1 to 99 (-M12)"},
     {"P", 1, 9, "takes a paste speed from 1 to 9 (-P1)"},
 }};
+
+// -CP and a code page's number (-CP850); nullopt for any other.
+std::optional<CodePage> CodePageOption(std::string_view option) {
+  constexpr std::string_view Key = "CP";
+  if (!option.starts_with(Key)) return std::nullopt;
+  const std::string_view digits = option.substr(Key.size());
+  if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), IsDigit))
+    return std::nullopt;
+  return CodePageOfNumber((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
+}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -193,7 +206,15 @@ std::optional<int> NumberIn(std::string_view digits, int lowest, int highest) {
 // Why one option argument (its "-" removed, upper case) is refused; nullopt when it is taken.
 std::optional<std::string> CheckOption(std::string_view original, const std::string& option) {
   if (std::find(Flags.begin(), Flags.end(), option) != Flags.end()) return std::nullopt;
+  if (std::find(PlaceFlags.begin(), PlaceFlags.end(), original) != PlaceFlags.end()) {
+    return std::nullopt;
+  }
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
+  if (option.starts_with("CP")) {
+    if (CodePageOption(option)) return std::nullopt;
+    return "-CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not " +
+           std::string(original);
+  }
   for (const RangedOption& ranged : RangedOptions) {
     if (!option.starts_with(ranged.key)) continue;
     const std::string_view value = std::string_view(option).substr(ranged.key.size());
@@ -445,6 +466,8 @@ void ParseCommandLine(Engine& engine) {
   // The long options of Linux programs, as typed.
   if (tail.find(" --help") != NotFound) engine.settings.showHelp = true;
   if (tail.find(" --version") != NotFound) engine.settings.showVersion = true;
+  if (tail.find(" --resume") != NotFound) engine.settings.resume = true;
+  if (tail.find(" --history") != NotFound) engine.settings.showHistory = true;
   ReadGotoPlace(engine);
   if (tail.size() <= 2) return;
   std::transform(tail.begin(), tail.end(), tail.begin(), UpperAscii);
@@ -473,6 +496,14 @@ void ParseCommandLine(Engine& engine) {
   if (find(" -N") != NotFound) ReadLookupText(engine);
   if (find(" -H") != NotFound) s.showUsage = true;
   if (find("?") != NotFound) s.showUsage = true;
+  if (const auto at = find(" -CP"); at != NotFound) {
+    const std::size_t end = std::min(tail.find(' ', at + 1), tail.size());
+    if (const auto page = CodePageOption(std::string_view(tail).substr(at + 2, end - at - 2))) {
+      s.codePage = *page;
+      s.codePageGiven = true;
+    }
+    tail[at + 2] = 'X';  // so that " -C" cannot match here
+  }
   if (find(" -C") != NotFound) s.conventionalOnly = true;
   if (find(" -I") != NotFound) s.blinkEnabled = false;
   if (find(" -B3") != NotFound) s.briefIndent = true;

@@ -18,6 +18,7 @@ Usage:
   qx -H                          show the usage screen
   qx --help                      show this text
   qx --version                   print the name and version
+  qx --history                   print the places where guides were left, newest first
 
 From the shell (status 0: found, 1: nothing, 2: trouble):
   qx --list [--json]             the library's help files: path, title, size
@@ -44,8 +45,11 @@ Options (anywhere on the line, in either case):
   -B3        indenting for self-indenting editors
   -LPTn      the printer for Mark & Save, 1 to 3
   -BS        the file list unsorted
+  -CPnnn     the code page of the guide's text: 437 (the default), 850, 852, 865 or 866;
+             remembered for the guide, so later opens keep it
   -S         no search for a resident copy
   -U         unload the resident copy
+  --resume   open each guide where it was left last, and keep its place on leaving
 
 Environment:
   QXFILES    directories with help files, separated by ";"
@@ -56,7 +60,8 @@ Files:
   Help files (*.ng) are found in the directory of qx, in the QXFILES directories, in
   ~/.local/share/quexa/guides/ ($XDG_DATA_HOME/quexa/guides/) and in the installation's
   share/quexa/guides/. Quexa keeps QX.INI (settings), QX.HF (the list of help files) and
-  QX.SCR (the screen under the window) in its settings directory.
+  QX.SCR (the screen under the window) in its settings directory, and with --resume QX.PLC
+  (where each of the last 100 guides was left).
 
 Keys:
   Up, Down, PgUp, PgDn, Home, End   move in the entry

@@ -5,6 +5,7 @@
 
 #include "document/reader.h"
 #include "engine.h"
+#include "library/code_page_choice.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
 #include "resident/going_resident.h"
@@ -20,6 +21,7 @@
 #include "tools/commands.h"
 #include "tools/export_site.h"
 #include "tools/goto.h"
+#include "tools/history.h"
 #include "viewer/mouse.h"
 
 namespace qx {
@@ -47,6 +49,7 @@ void ReadStartingHelpFile(Engine& engine) {
   LoadMenus(engine);
   LayoutMenuBar(engine);
   CloseHelpFile(engine);
+  ChooseCodePage(engine);
 }
 
 bool CopyHelpPath(Engine& engine) {
@@ -202,6 +205,10 @@ int RunStartup(Engine& engine) {
   if (settings.showVersion) {
     RestoreBlink(engine);
     engine.platform.console.Write(std::string(VersionText) + "\n");
+    return 0;
+  }
+  if (settings.showHistory) {
+    PrintHistory(engine);
     return 0;
   }
   // A viewer without a terminal is refused before the guides are looked for.

@@ -184,10 +184,11 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
   screen.writeRow = engine.window.windowTop;
   const int width = WindowWidth(engine);
   const int inside = width - 2;
+  ClearTextMarks(engine, {1, screen.writeRow, inside, 1});
   if (!hasMenu) {
     screen.writeColumn = (width - (T + 3)) / 2;
     PutString(engine, " ");
-    PutString(engine, title);
+    PutGuideText(engine, title);
     PutString(engine, " ");
     return;
   }
@@ -200,12 +201,14 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
     const int total = T + 3 + M + 3;
     screen.writeColumn = total > inside ? 2 : (width - total) / 2;
     PutString(engine, " ");
-    PutString(engine, title);
+    PutGuideText(engine, title);
     PutString(engine, " \xAF ");  // a blank, the », a blank
+    screen.penDrawsText = true;
     for (const char c : menuTitle) {
       if (total > inside && screen.writeColumn >= width - 1) break;
       PutChar(engine, static_cast<std::uint8_t>(c));
     }
+    screen.penDrawsText = false;
     return;
   }
   LoadMenuItems(engine, menu);
@@ -215,27 +218,34 @@ void DrawTitleRow(ViewerEngine& engine, bool rereadTitle) {
   const int total = T + 3 + M + I + 6;
   screen.writeColumn = total > inside ? 2 : (width - total) / 2;
   PutString(engine, " ");
-  PutString(engine, title);
+  PutGuideText(engine, title);
   PutString(engine, " \xAF ");
-  PutString(engine, T + M + 7 <= inside ? menuTitle
-                                        : menuTitle.substr(0, static_cast<std::size_t>(std::max(
-                                                                  (inside - (T + 3)) / 2, 0))));
+  PutGuideText(engine, T + M + 7 <= inside ? menuTitle
+                                           : menuTitle.substr(0, static_cast<std::size_t>(std::max(
+                                                                     (inside - (T + 3)) / 2, 0))));
   PutString(engine, " \xAF ");
+  screen.penDrawsText = true;
   for (const char c : itemText) {
     if (screen.writeColumn >= width - 3) break;
     PutChar(engine, static_cast<std::uint8_t>(c));
   }
+  screen.penDrawsText = false;
   PutChar(engine, ' ');
 }
 
 void DrawMenuBar(ViewerEngine& engine) {
   if (engine.entry.viewMode == ViewMode::LongMode) return;
   const MenuTable& menus = engine.menus;
+  const int row = engine.window.windowTop + 1;
+  ClearTextMarks(engine, {1, row, WindowWidth(engine) - 2, 1});
   for (int slot = 0; slot <= menus.menuCount; ++slot) {
-    SetPen(engine, menus.menuColumns[static_cast<std::size_t>(slot)], engine.window.windowTop + 1);
+    SetPen(engine, menus.menuColumns[static_cast<std::size_t>(slot)], row);
     engine.screen.currentAttribute = engine.screen.activeColors.bold;
+    // The first slot is the engine's own; the others are the guide's menus.
+    engine.screen.penDrawsText = slot > 0;
     PutStringUpTo(engine, menus.menuTitles[static_cast<std::size_t>(slot)].data(),
                   LastInside(engine));
+    engine.screen.penDrawsText = false;
   }
   PaintSlot(engine, 0, engine.screen.activeColors.highlight);
 }

@@ -558,7 +558,7 @@ void StartViewer(ViewerEngine& engine) {
     PlaceAwayFromCursor(engine);
   }
   if (engine.navigation.startPending) {
-    ShowStartingEntry(engine);
+    if (!engine.viewerHooks.showStartingPlace(engine)) ShowStartingEntry(engine);
   } else {
     ScrollEntry(engine, ScrollCommand::Redraw, engine.entryWindow.currentLine);
   }

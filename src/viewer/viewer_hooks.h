@@ -30,6 +30,9 @@ inline void NoDialog(ViewerEngine& /*engine*/) {}
 int NoJump(ViewerEngine& engine, KeyCode key);
 inline void NoOptions(ViewerEngine& /*engine*/, OptionsCommand /*command*/) {}
 inline void NoColors(ViewerEngine& /*engine*/, ColorCommand /*command*/) {}
+inline bool NoPlace(ViewerEngine& /*engine*/) {
+  return false;
+}
 }  // namespace no_hook
 
 struct ViewerHooks {
@@ -49,6 +52,8 @@ struct ViewerHooks {
   // The open dialog drawn again over a window laid out anew.
   void (*redrawFileSelection)(ViewerEngine&) = no_hook::NoDialog;
   void (*redrawOptions)(ViewerEngine&) = no_hook::NoDialog;
+  // A guide opened at the place it was left; false when it was not, for its starting entry.
+  bool (*showStartingPlace)(ViewerEngine&) = no_hook::NoPlace;
 };
 
 // A run without the file selection (a test of the viewer alone) leaves where F2 would lead.

@@ -49,6 +49,7 @@ bool MoveWindowBy(ViewerEngine& engine, int direction) {
   SetPen(engine, 0, window.windowTop);
   GetBlock(engine, WindowWidth(engine), height, block);
   const int uncovered = direction < 0 ? window.windowTop + height - 1 : window.windowTop;
+  MoveTextMarks(engine, {0, window.windowTop, WindowWidth(engine), height}, direction);
   window.windowTop += direction;
   RestoreScreenRow(engine, uncovered);
   SetPen(engine, 0, window.windowTop);

@@ -191,6 +191,17 @@ TEST(MarkPaste, AnApplicationTakingPastedTextGetsEachBatchAsAPaste) {
     EXPECT_TRUE(batch.asPaste);
 }
 
+// The characters are the guide's: typed in its code page.
+TEST(MarkPaste, KeysGoInTheGuidesCodePage) {
+  PasteMachine pc({"s\x9Bg"});
+  pc.engine.settings.codePage = CodePage::Cp865;
+  pc.machine.host.pastedText = true;
+  pc.Paste(1, ReadingTicks(4));
+  ASSERT_FALSE(pc.machine.host.typedBatches.empty());
+  for (const SimHost::TypedBatch& batch : pc.machine.host.typedBatches)
+    EXPECT_EQ(batch.page, CodePage::Cp865);
+}
+
 TEST(MarkPaste, KeysStillWaitingHoldThePasteBack) {
   PasteMachine pc({"dir", "cls"});
   // Ticks 1 and 2: the first batch is not read yet. Tick 3: read. Tick 4: the user typed.

@@ -485,5 +485,25 @@ TEST(PlainText, IsUtf8WithLineFeedsOnLinuxAndTheCodePageOnDos) {
   EXPECT_EQ(dos, "\x1B caf\x82 \xC9\xCD\xBB \x01\r\n");
 }
 
+// The guide's own code page: its letters in UTF-8, the bytes as they are where no UTF-8 is
+// written.
+TEST(PlainText, IsTheGuidesCodePage) {
+  const std::string line = "S\x9Bgesti \xC7";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size() + 1);
+  struct Case {
+    CodePage page;
+    bool utf8;
+    std::string_view saved;
+  };
+  for (const Case& c : {Case{CodePage::Cp865, true, "S\u00F8gesti \u255F\n"},
+                        Case{CodePage::Cp850, true, "S\u00F8gesti \u00C3\n"},
+                        Case{CodePage::Cp437, true, "S\u00A2gesti \u255F\n"},
+                        Case{CodePage::Cp865, false, "S\x9Bgesti \xC7\r\n"}}) {
+    std::string out;
+    AppendPlainLine(bytes, c.utf8, out, c.page);
+    EXPECT_EQ(out, c.saved) << CodePageNumber(c.page);
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -21,6 +21,7 @@
 #include "document/reader.h"
 #include "engine.h"
 #include "export/mark.h"
+#include "library/guide_places.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
 #include "platform/key_codes.h"
@@ -77,7 +78,7 @@ class EngineFiles : public testing::Test {
 };
 
 TEST_F(EngineFiles, ALinkPlantedUnderAnyNameIsNeverFollowed) {
-  for (const char* name : {"QX.SCR", "QXINI.TMP", "QX.HF", "QXHF.TMP"}) {
+  for (const char* name : {"QX.SCR", "QXINI.TMP", "QX.HF", "QXHF.TMP", "QX.PLC", "QXPLC.TMP"}) {
     const fs::path settings = root_ / (std::string(name) + ".d");
     fs::create_directory(settings);
     fs::create_symlink(Victim(), settings / name);
@@ -89,8 +90,12 @@ TEST_F(EngineFiles, ALinkPlantedUnderAnyNameIsNeverFollowed) {
     ReadSearchDirectories(m.engine);
     OpenOrBuildFileList(m.engine, false);
     CloseFileList(m.engine);
+    GuidePlace place;
+    place.path = Victim().string();
+    EXPECT_EQ(RememberPlace(m.engine, place), DosError::None) << name;
     EXPECT_EQ(VictimBytes(), "the user's own data") << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings / "QX.INI"))) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings / "QX.PLC"))) << name;
   }
 }
 

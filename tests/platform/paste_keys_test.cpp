@@ -40,5 +40,21 @@ TEST(PasteKeys, EachKeyWordAsTheApplicationsTerminalSendsIt) {
   }
 }
 
+// A guide's character is typed as its code page has it.
+TEST(PasteKeys, CharactersOfTheGuidesCodePage) {
+  struct Case {
+    std::uint16_t key;
+    CodePage page;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0x009B, CodePage::Cp865, "\u00F8"}, {0x009B, CodePage::Cp437, "\u00A2"},
+      {0x00C7, CodePage::Cp850, "\u00C3"}, {0x008F, CodePage::Cp866, "\u041F"},
+      {0x0041, CodePage::Cp866, "A"},      {0x001B, CodePage::Cp866, " "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyBytes(c.key, ModelModes{}, "xterm", c.page), c.bytes) << CodePageNumber(c.page);
+}
+
 }  // namespace
 }  // namespace qx

@@ -203,6 +203,63 @@ INSTANTIATE_TEST_SUITE_P(Modes, PresenterModes,
                                          std::make_pair(ColorMode::Monochrome, true)),
                          ModeName);
 
+// A guide's text shows in its code page; the engine's frames beside it, and a frame drawn over
+// it, stay code page 437: 0xC7 is a letter of 850 and a frame's junction of 437.
+TEST(Presenter, MarkedTextInItsCodePageFramesInCodePage437) {
+  constexpr int Columns = 8;
+  constexpr int Rows = 1;
+  // A frame's junction, the text's 0xC7 and 0x9B, a double line, then the text's 0xC7 under a
+  // shadow (its attribute changed) and the engine's 0xC7 drawn where text was.
+  std::vector<Cell> cells = {0x1FC7, 0x1FC7, 0x1F9B, 0x1FCD, 0x07C7, 0x1FC7, 0x1F20, 0x1F20};
+  std::vector<TextMark> marks(cells.size());
+  for (const std::size_t at : {1U, 2U, 4U})
+    marks[at] = {true, static_cast<std::uint8_t>(cells[at])};
+  marks[5] = {true, 0x9B};  // text was here; a frame's byte is now
+  struct Case {
+    CodePage page;
+    std::u32string shown;
+  };
+  for (const Case& c : {Case{CodePage::Cp850, U"╟Ãø═Ã╟  "}, Case{CodePage::Cp865, U"╟╟ø═╟╟  "},
+                        Case{CodePage::Cp437, U"╟╟¢═╟╟  "}}) {
+    Presenter presenter(ColorMode::Ansi16);
+    presenter.SetTextCodePage(c.page);
+    Emulator emulator(Rows, Columns);
+    std::string out;
+    presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, marks}, Columns, Rows, out);
+    emulator.Feed(out);
+    for (int column = 0; column < Columns; ++column) {
+      const char32_t shown = emulator.Cell(column, 0).chars[0];
+      EXPECT_EQ(shown == 0 ? U' ' : shown, c.shown[static_cast<std::size_t>(column)])
+          << CodePageNumber(c.page) << " column " << column;
+    }
+  }
+}
+
+// A cell whose mark comes or goes while its byte stays is written again.
+TEST(Presenter, AMarkTakenOrGivenRedrawsTheCell) {
+  std::vector<Cell> cells = {0x1F9B};
+  std::vector<TextMark> marks(1);
+  Presenter presenter(ColorMode::Ansi16);
+  presenter.SetTextCodePage(CodePage::Cp865);
+  Emulator emulator(1, 1);
+  for (const bool text : {false, true, false}) {
+    marks[0] = {text, 0x9B};
+    std::string out;
+    presenter.Render({cells, 1, 1, true, {0, 0, 0x2020}, marks}, 1, 1, out);
+    emulator.Feed(out);
+    EXPECT_EQ(emulator.Cell(0, 0).chars[0], text ? U'\u00F8' : U'\u00A2');
+  }
+}
+
+// In ASCII a letter of another code page is drawn as 437 draws the same letter.
+TEST(GlyphTable, AsciiOfAnotherCodePageFollowsCodePage437) {
+  const GlyphTable table = MakeGlyphTable(TextEncoding::Ascii, "", CodePage::Cp850);
+  EXPECT_EQ(table.bytes[0x82], "e");  // é in both
+  EXPECT_EQ(table.bytes[0xC7], "?");  // Ã, which 437 lacks
+  EXPECT_EQ(table.bytes[0xCD], "-");  // the double line of both
+  EXPECT_EQ(table.bytes['A'], "A");
+}
+
 TEST(Presenter, WritesOnlyWhatChanged) {
   constexpr int Columns = 80;
   constexpr int Rows = 25;

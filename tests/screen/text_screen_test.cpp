@@ -157,6 +157,54 @@ TEST(Drawing, PutStringAndRepeatsAdvanceThePen) {
   EXPECT_EQ(screen.writeColumn, 5) << "FillAttribute leaves the pen";
 }
 
+// Only what the pen draws as a guide's text is marked, with its bytes; the engine's own
+// drawing over it leaves the marks, and a cell shows text while it holds the marked byte.
+TEST(TextMarks, ThePenMarksAGuidesTextOnly) {
+  ScreenMachine s;
+  ReadGeometry(s.engine);
+  const auto mark = [&](int column, int row) {
+    return s.machine.video.marks[static_cast<std::size_t>(row * 80 + column)];
+  };
+  const auto showsText = [&](int column, int row) {
+    return ShowsText(CellAt(s.machine, column, row), mark(column, row));
+  };
+  SetPen(s.engine, 0, 2);
+  PutString(s.engine, "\xC7\xC4");  // the engine's frame
+  PutGuideText(s.engine, "S\x9Bg");
+  s.engine.screen.penDrawsText = true;
+  RepeatHorizontal(s.engine, ' ', 2);
+  s.engine.screen.penDrawsText = false;
+  EXPECT_FALSE(mark(0, 2).text);
+  EXPECT_FALSE(mark(1, 2).text);
+  EXPECT_TRUE(showsText(3, 2));
+  EXPECT_EQ(mark(3, 2).byte, 0x9B);
+  EXPECT_TRUE(showsText(6, 2)) << "a run of the text's blanks";
+  EXPECT_FALSE(s.engine.screen.penDrawsText) << "PutGuideText gives the pen back";
+  // A shadow changes the attribute only; a frame drawn over the text is the engine's.
+  DrawShadow(s.engine, {2, 2, 2, 1});
+  EXPECT_TRUE(showsText(3, 2));
+  SetPen(s.engine, 2, 2);
+  PutChar(s.engine, 0xB3);
+  EXPECT_FALSE(showsText(2, 2));
+  // The text put back where it was shows as text again.
+  SetPen(s.engine, 2, 2);
+  PutChar(s.engine, 'S');
+  EXPECT_TRUE(showsText(2, 2));
+  // Marks moved with a block two rows down, the cells left behind hold none.
+  MoveTextMarks(s.engine, {0, 2, 10, 1}, 2);
+  EXPECT_FALSE(mark(3, 2).text);
+  EXPECT_EQ(mark(3, 4).byte, 0x9B);
+  EXPECT_TRUE(mark(3, 4).text);
+  ClearTextMarks(s.engine, {0, 4, 4, 1});
+  EXPECT_FALSE(mark(3, 4).text);
+  EXPECT_TRUE(mark(4, 4).text) << "only the area is cleared";
+  // Areas past the page's edges are cut, not written beyond it.
+  MoveTextMarks(s.engine, {70, 23, 20, 2}, 5);
+  ClearTextMarks(s.engine, {-5, -5, 200, 200});
+  EXPECT_TRUE(std::none_of(s.machine.video.marks.begin(), s.machine.video.marks.end(),
+                           [](TextMark m) { return m.text; }));
+}
+
 TEST(Drawing, RunsStopAtThePageEnd) {
   ScreenMachine s;
   // The simulated page has room behind the geometry to show that nothing is written there.

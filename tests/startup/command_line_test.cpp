@@ -56,6 +56,43 @@ const OptionCase OptionCases[] = {
        EXPECT_TRUE(e.settings.reentryLock);
      }},
     {"lpt_other_digit", " -LPT7", [](const Engine& e) { EXPECT_EQ(e.settings.printerPort, 0); }},
+    {"code_page_is_no_conventional_memory", " -CP850",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.codePage, CodePage::Cp850);
+       EXPECT_TRUE(e.settings.codePageGiven);
+       EXPECT_FALSE(e.settings.conventionalOnly) << "the C of -CP is hidden from -C";
+       EXPECT_EQ(e.settings.pasteSpeed, 1) << "nor its P from -P";
+     }},
+    {"conventional_memory_leaves_the_code_page", " -C -P3",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.conventionalOnly);
+       EXPECT_FALSE(e.settings.codePageGiven);
+       EXPECT_EQ(e.settings.codePage, CodePage::Cp437);
+       EXPECT_EQ(e.settings.pasteSpeed, 3);
+     }},
+    {"both_in_either_order", " -cp865 -c",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.codePage, CodePage::Cp865);
+       EXPECT_TRUE(e.settings.conventionalOnly);
+     }},
+    {"code_page_after_c", " -C -CP866 -N",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.codePage, CodePage::Cp866);
+       EXPECT_TRUE(e.settings.conventionalOnly);
+       EXPECT_FALSE(e.settings.residentMode);
+     }},
+    {"each_code_page", " -CP852",
+     [](const Engine& e) { EXPECT_EQ(e.settings.codePage, CodePage::Cp852); }},
+    {"default_code_page_given", " -CP437",
+     [](const Engine& e) {
+       EXPECT_EQ(e.settings.codePage, CodePage::Cp437);
+       EXPECT_TRUE(e.settings.codePageGiven);
+     }},
+    {"unknown_code_page_sets_nothing", " -CP861",
+     [](const Engine& e) {
+       EXPECT_FALSE(e.settings.codePageGiven);
+       EXPECT_FALSE(e.settings.conventionalOnly);
+     }},
     {"fs_alone", " -FS",
      [](const Engine& e) {
        EXPECT_TRUE(e.settings.fullScreen);
@@ -137,6 +174,19 @@ const OptionCase OptionCases[] = {
      [](const Engine& e) {
        EXPECT_TRUE(e.settings.showHelp);
        EXPECT_FALSE(e.settings.showUsage) << "--help is plain text, -H the usage screen";
+     }},
+    {"resume", " -N --resume -Fperl.ng",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.residentMode);
+       EXPECT_EQ(e.settings.helpFileName, "PERL.NG");
+     }},
+    {"history", " --history",
+     [](const Engine& e) {
+       EXPECT_TRUE(e.settings.showHistory);
+       EXPECT_FALSE(e.settings.resume);
+       EXPECT_FALSE(e.settings.showUsage);
      }},
     {"long_version", " --version",
      [](const Engine& e) {
@@ -257,6 +307,15 @@ TEST(CheckArguments, RefusesWhatIsNoOptionAndValuesOutOfRange) {
       {{"-n", "-s", "-e", "-fs", "-l", "-h", "-c", "-i", "-b3", "-mc", "-v", "-bw", "-o", "-bs"},
        ""},
       {{"-LPT1"}, ""},
+      {{"-CP437"}, ""},
+      {{"-cp850"}, ""},
+      {{"-CP852", "-C"}, ""},
+      {{"-CP865"}, ""},
+      {{"-CP866"}, ""},
+      {{"-CP861"}, "qx: -CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not -CP861"},
+      {{"-CP"}, "qx: -CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not -CP"},
+      {{"-CP8650"}, "qx: -CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not -CP8650"},
+      {{"-Cx"}, "qx: unknown option -Cx"},
       {{"-lpt3"}, ""},
       {{"-M1"}, ""},
       {{"-M99"}, ""},
@@ -289,6 +348,11 @@ TEST(CheckArguments, RefusesWhatIsNoOptionAndValuesOutOfRange) {
       {{"-N", "--goto"}, "qx: --goto needs a place in the help file"},
       {{"--goto="}, "qx: --goto needs a place in the help file"},
       {{"--GOTO", "x"}, "qx: unknown option --GOTO"},
+      {{"-N", "--resume", "-F", "perl.ng"}, ""},
+      {{"--history"}, ""},
+      {{"--RESUME"}, "qx: unknown option --RESUME"},
+      {{"--resumes"}, "qx: unknown option --resumes"},
+      {{"--histor"}, "qx: unknown option --histor"},
       {{"-X", "-M0"}, "qx: unknown option -X"},  // the first one refused is named
   };
   for (const auto& c : cases) {

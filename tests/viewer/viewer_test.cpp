@@ -54,6 +54,33 @@ TEST(Viewer, StartsWithTheWindowAndTheFirstEntry) {
   EXPECT_EQ(test::AttributeAt(v.machine, 11, 1), v.engine.screen.activeColors.bold);
 }
 
+// What the window draws from the guide (its title, its menus' names, the entry's text) is
+// marked to show in the guide's code page; its frame, "Expand" and the key legend are not.
+TEST(Viewer, MarksTheGuidesTextAndNotItsOwn) {
+  GuideBuilder guide;
+  guide.Title("S\x9Bg");
+  guide.Menu("M\x9Bn").Item("I\x9Bt", "list");
+  guide.Short("list").Line("L\x9Bne");
+  Viewer v(guide);
+  const auto text = [&](std::string_view what, int row) {
+    const std::size_t column = v.Row(row).find(what);
+    EXPECT_NE(column, std::string::npos) << what << " in " << v.Row(row);
+    if (column == std::string::npos) return false;
+    const auto at = static_cast<std::size_t>(row * 80) + column + 1;  // its 0x9B
+    return ShowsText(v.machine.video.page[at], v.machine.video.marks[at]);
+  };
+  EXPECT_TRUE(text("S\x9Bg", 0));
+  EXPECT_TRUE(text("M\x9Bn", 0));
+  EXPECT_TRUE(text("I\x9Bt", 0));
+  EXPECT_TRUE(text("M\x9Bn", 1));
+  EXPECT_TRUE(text("L\x9Bne", 3));
+  for (const auto& [what, row] :
+       {std::pair{"\xC9\xCD", 0}, std::pair{"\xAF", 0}, std::pair{"Expand", 1},
+        std::pair{"\xC7\xC4", 2}, std::pair{"Auto-Lookup", 11}}) {
+    EXPECT_FALSE(text(what, row)) << what;
+  }
+}
+
 // The guards of the window's commands: each state of the viewer against each key that leaves,
 // switches or uninstalls, and what the key then does.
 enum class State {

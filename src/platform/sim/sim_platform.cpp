@@ -48,6 +48,7 @@ void SimVideo::Resize(int rows, int columns) {
   geometry.rowsByte = rows - 1;
   geometry.columns = columns;
   page.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{0x0720});
+  marks.assign(page.size(), TextMark{});
 }
 
 void SimVideo::SetCursorPosition(int column, int row) {
@@ -176,8 +177,8 @@ void SimHost::GiveScreenBack(bool keepImage) {
   keptImage = keepImage;
 }
 
-void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
-  typedBatches.push_back({ticksDelivered, {keys.begin(), keys.end()}, asPaste});
+void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) {
+  typedBatches.push_back({ticksDelivered, {keys.begin(), keys.end()}, asPaste, page});
   for (const KeyCode key : keys)
     applicationKeys.Put(key);
 }

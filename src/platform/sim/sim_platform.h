@@ -109,6 +109,8 @@ class SimVideo final : public Video {
   VideoProbe probe;
   VideoGeometry geometry;
   std::vector<Cell> page;
+  std::vector<TextMark> marks;  // as many as the page's cells
+  CodePage textCodePage = CodePage::Cp437;
   std::uint16_t cursorShape = 0x0607;
   int cursorColumn = 0;
   int cursorRow = 0;
@@ -125,6 +127,8 @@ class SimVideo final : public Video {
   VideoProbe Probe() override { return probe; }
   VideoGeometry Geometry() override { return geometry; }
   std::span<Cell> Page() override { return page; }
+  std::span<TextMark> TextMarks() override { return marks; }
+  void SetTextCodePage(CodePage codePage) override { textCodePage = codePage; }
   void SetCursorPosition(int column, int row) override;
   std::uint16_t CursorShape() override { return cursorShape; }
   void SetCursorShape(std::uint16_t shape) override { cursorShape = shape; }
@@ -258,6 +262,7 @@ class SimHost final : public Host {
     int tick = 0;  // the ticks delivered before it
     std::vector<KeyCode> keys;
     bool asPaste = false;
+    CodePage page = CodePage::Cp437;  // of the keys' characters
   };
   std::vector<TypedBatch> typedBatches;
   std::vector<std::string> messages;
@@ -289,7 +294,7 @@ class SimHost final : public Host {
   void GiveScreenBack(bool keepImage) override;
   bool InputWaiting() override { return !applicationKeys.Empty(); }
   bool TakesPastedText() override { return pastedText; }
-  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) override;
+  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) override;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 };
 

@@ -645,7 +645,8 @@ std::string_view HomeBytes(const ModelModes& modes, std::string_view term) {
 
 }  // namespace
 
-std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term) {
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term,
+                     CodePage page) {
   constexpr std::uint8_t HomeScan = 0x47;
   constexpr std::uint8_t F10Scan = 0x44;
   constexpr char CarriageReturn = '\r';
@@ -660,7 +661,7 @@ std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_vie
   if (character < 0x20) return " ";
   if (character < 0x7F) return std::string(1, static_cast<char>(character));
   std::string bytes;
-  AppendUtf8(bytes, Cp437ToUnicode(character));
+  AppendUtf8(bytes, ToUnicode(page, character));
   return bytes;
 }
 
@@ -681,12 +682,12 @@ bool PtyHost::TakesPastedText() {
   return model_.Modes().bracketedPaste;
 }
 
-void PtyHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
+void PtyHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) {
   const ModelModes& modes = model_.Modes();
   std::string bytes;
   if (asPaste) bytes += "\x1b[200~";
   for (const std::uint16_t key : keys)
-    bytes += KeyBytes(key, modes, TerminalType());
+    bytes += KeyBytes(key, modes, TerminalType(), page);
   if (asPaste) bytes += "\x1b[201~";
   // Behind what the user typed before, through the same way to the application.
   typed_ += bytes;

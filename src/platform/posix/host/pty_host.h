@@ -48,7 +48,7 @@ class PtyHost final : public Host {
   void GiveScreenBack(bool keepImage) override;
   bool InputWaiting() override;
   bool TakesPastedText() override;
-  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) override;
+  void TypeKeys(std::span<const std::uint16_t> keys, bool asPaste, CodePage page) override;
   void ShowMessage(std::string_view text) override;
 
   static constexpr std::uint32_t TickMilliseconds = 55;
@@ -101,8 +101,9 @@ class PtyHost final : public Host {
 };
 
 // A key word as the bytes that type it into an application in these modes, under this TERM:
-// Enter as CR, Home and F10 as that terminal sends them, a character as the UTF-8 of its code
-// page 437 glyph. No control byte but CR: the bytes of a paste never end it early.
-std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term);
+// Enter as CR, Home and F10 as that terminal sends them, a character as the UTF-8 of its glyph
+// in the code page. No control byte but CR: the bytes of a paste never end it early.
+std::string KeyBytes(std::uint16_t key, const ModelModes& modes, std::string_view term,
+                     CodePage page = CodePage::Cp437);
 
 }  // namespace qx

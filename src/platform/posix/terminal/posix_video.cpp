@@ -105,6 +105,8 @@ void PosixVideo::FitPage(TerminalSize size) {
     }
   }
   page_ = std::move(page);
+  // The page's cells moved: the marks of its text go with the next drawing of it.
+  marks_.assign(page_.size(), TextMark{});
   pageColumns_ = columns;
   pageRows_ = rows;
 }
@@ -184,7 +186,8 @@ void PosixVideo::Release(bool keepImage) {
         attribute = cell >> 8;
         out += "\x1b[" + KeptAttributeSequence(static_cast<std::uint8_t>(attribute)) + "m";
       }
-      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xFF)));
+      AppendCellText(out, static_cast<std::size_t>(row) * static_cast<std::size_t>(pageColumns_) +
+                              static_cast<std::size_t>(column));
     }
     out += "\x1b[0m\r\n";
   }
@@ -197,6 +200,18 @@ void PosixVideo::Release(bool keepImage) {
 std::string PosixVideo::KeptAttributeSequence(std::uint8_t attribute) const {
   if (attribute == PlainAttribute) return "0";
   return Presenter::AttributeSequence(presenter_.mode(), attribute, blink_);
+}
+
+void PosixVideo::SetTextCodePage(CodePage page) {
+  textCodePage_ = page;
+  presenter_.SetTextCodePage(page);
+}
+
+void PosixVideo::AppendCellText(std::string& out, std::size_t index) const {
+  const Cell cell = page_[index];
+  const bool text = index < marks_.size() && ShowsText(cell, marks_[index]);
+  AppendUtf8(out, ToUnicode(text ? textCodePage_ : CodePage::Cp437,
+                            static_cast<std::uint8_t>(cell & 0xFF)));
 }
 
 void PosixVideo::Acquire() {
@@ -226,6 +241,7 @@ void PosixVideo::BeginOverlay(Underlay underlay, TerminalPosition cursor, int ta
     for (int column = 0; column < std::min(underlay_.columns, pageColumns_); ++column)
       page_[PageIndex(column, row)] = ImageCell(column, row);
   }
+  std::fill(marks_.begin(), marks_.end(), TextMark{});  // the application's cells
   SetCursorPosition(cursor.column, cursor.row);
   tallestRows_ = tallestRows;
   shownSize_ = terminal_.Size();
@@ -258,7 +274,7 @@ std::string PosixVideo::OverlayCells() const {
              Presenter::AttributeSequence(presenter_.mode(), static_cast<std::uint8_t>(cell >> 8),
                                           blink_) +
              'm';
-      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xFF)));
+      AppendCellText(out, PageIndex(column, row));
     }
   }
   return out;
@@ -290,7 +306,7 @@ void PosixVideo::Present() {
     shownSize_ = size;
   }
   frame_.clear();
-  const Frame frame{page_, pageColumns_, pageRows_, blink_, cursor_};
+  const Frame frame{page_, pageColumns_, pageRows_, blink_, cursor_, marks_};
   presenter_.Render(frame, size.columns, size.rows, frame_);
   if (!frame_.empty()) terminal_.Write(frame_);
 }

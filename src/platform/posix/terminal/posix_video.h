@@ -32,6 +32,8 @@ class PosixVideo final : public Video {
   VideoProbe Probe() override;
   VideoGeometry Geometry() override;
   std::span<Cell> Page() override { return page_; }
+  std::span<TextMark> TextMarks() override { return marks_; }
+  void SetTextCodePage(CodePage page) override;
   void SetCursorPosition(int column, int row) override;
   std::uint16_t CursorShape() override { return cursor_.shape; }
   void SetCursorShape(std::uint16_t shape) override { cursor_.shape = shape; }
@@ -69,11 +71,15 @@ class PosixVideo final : public Video {
   std::size_t PageIndex(int column, int row) const;
   Cell ImageCell(int column, int row) const;  // of the underlay
   std::string KeptAttributeSequence(std::uint8_t attribute) const;
+  // The UTF-8 of a cell of the page, in the code page it shows in.
+  void AppendCellText(std::string& out, std::size_t index) const;
 
   Terminal& terminal_;
   PosixConsole* console_;
   Presenter presenter_;
   std::vector<Cell> page_;
+  std::vector<TextMark> marks_;  // one for each cell of the page
+  CodePage textCodePage_ = CodePage::Cp437;
   int pageColumns_ = 0;
   int pageRows_ = 0;
   TerminalSize shownSize_;    // the size the presenter drew for

@@ -13,11 +13,6 @@ const std::array<std::uint32_t, 16> VgaPalette = {
 
 namespace {
 
-const GlyphTable& Utf8Glyphs() {
-  static const GlyphTable glyphs = MakeGlyphTable(TextEncoding::Utf8, {});
-  return glyphs;
-}
-
 // Code page 437 in ASCII: the closest character of each glyph; for 0xB0 to 0xDF (blocks and
 // frames) the VT100 line-drawing character, written in the terminal's line-drawing set.
 constexpr std::string_view AsciiLow = " oo****.#o#oodd*><|!PS-|^v><L-^v";  // 0x00 to 0x1F
@@ -66,12 +61,23 @@ int CursorStyle(std::uint16_t shape) {
 
 }  // namespace
 
-GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing) {
+GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing, CodePage page) {
   GlyphTable table;
+  if (encoding == TextEncoding::Ascii && page != CodePage::Cp437) {
+    const GlyphTable own = MakeGlyphTable(encoding, lineDrawing);
+    for (int code = 0; code < 256; ++code) {
+      const auto at = static_cast<std::size_t>(code);
+      const auto same =
+          FromUnicode(CodePage::Cp437, ToUnicode(page, static_cast<std::uint8_t>(code)));
+      table.bytes[at] = same ? own.bytes[*same] : "?";
+      table.lineDrawing[at] = same && own.lineDrawing[*same];
+    }
+    return table;
+  }
   for (int code = 0; code < 256; ++code) {
     const auto at = static_cast<std::size_t>(code);
     if (encoding == TextEncoding::Utf8) {
-      AppendUtf8(table.bytes[at], Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      AppendUtf8(table.bytes[at], ToUnicode(page, static_cast<std::uint8_t>(code)));
       continue;
     }
     if (code < 0x20) {
@@ -101,15 +107,21 @@ GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing) {
   return table;
 }
 
-Presenter::Presenter(ColorMode mode) : mode_(mode), glyphs_(&Utf8Glyphs()) {}
+Presenter::Presenter(ColorMode mode)
+    : mode_(mode), glyphs_(MakeGlyphTable(TextEncoding::Utf8, {})), textGlyphs_(glyphs_) {}
 
 void Presenter::SetTextEncoding(TextEncoding encoding, std::string_view lineDrawing) {
-  if (encoding == TextEncoding::Utf8) {
-    glyphs_ = &Utf8Glyphs();
-  } else {
-    ownGlyphs_ = MakeGlyphTable(encoding, lineDrawing);
-    glyphs_ = &ownGlyphs_;
-  }
+  encoding_ = encoding;
+  lineDrawing_ = lineDrawing;
+  glyphs_ = MakeGlyphTable(encoding, lineDrawing);
+  textGlyphs_ = MakeGlyphTable(encoding, lineDrawing, textCodePage_);
+  valid_ = false;
+}
+
+void Presenter::SetTextCodePage(CodePage page) {
+  if (page == textCodePage_) return;
+  textCodePage_ = page;
+  textGlyphs_ = MakeGlyphTable(encoding_, lineDrawing_, page);
   valid_ = false;
 }
 
@@ -279,6 +291,7 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
   if (!valid_ && underlayShown_) {
     // The terminal shows the application: the page as it was at the start is what is shown.
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0x0720);
+    shownText_.assign(shown_.size(), 0);
     for (int row = 0; row < std::min(rows, underlay_->rows); ++row) {
       for (int column = 0; column < std::min(columns, underlay_->columns); ++column) {
         shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
@@ -300,13 +313,13 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
     // may keep a whole screen it clears in its scroll-back.
     out += underlay_ != nullptr ? "\x1b[0m\x1b[2;1H\x1b[J\x1b[1;1H\x1b[2K" : "\x1b[0m\x1b[2J";
     shown_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    shownText_.assign(shown_.size(), 0);
     shownColumns_ = columns;
     shownRows_ = rows;
     shownBlink_ = frame.blink;
     shownCursorValid_ = false;
     valid_ = false;
   }
-  const GlyphTable& glyphs = *glyphs_;
   bool drawingSet = false;  // the terminal's line-drawing set is in force
   const std::size_t startSize = out.size();
   if (valid_ && underlay_ != nullptr) RestoreWholeRows(frame, columns, rows, out);
@@ -318,9 +331,12 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
       const auto index = static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.columns) +
                          static_cast<std::size_t>(column);
       const Cell cell = index < frame.cells.size() ? frame.cells[index] : Cell{0x0720};
-      Cell& shown = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                           static_cast<std::size_t>(column)];
-      if (valid_ && shown == cell) continue;
+      const auto shownIndex = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                              static_cast<std::size_t>(column);
+      Cell& shown = shown_[shownIndex];
+      const bool text = index < frame.marks.size() && ShowsText(cell, frame.marks[index]);
+      if (valid_ && shown == cell && (shownText_[shownIndex] != 0) == text) continue;
+      shownText_[shownIndex] = text ? 1 : 0;
       if (drawingSet && underlay_ != nullptr) {
         out += "\x1b(B";  // the application's cells are its own text
         drawingSet = false;
@@ -341,6 +357,7 @@ void Presenter::Render(const Frame& frame, int terminalColumns, int terminalRows
         attribute = cellAttribute;
       }
       const std::size_t glyph = cell & 0xFF;
+      const GlyphTable& glyphs = text ? textGlyphs_ : glyphs_;
       if (glyphs.lineDrawing[glyph] != drawingSet) {
         drawingSet = !drawingSet;
         out += drawingSet ? "\x1b(0" : "\x1b(B";

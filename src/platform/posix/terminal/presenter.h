@@ -1,6 +1,7 @@
 // Shows the engine's cell buffer on an ANSI terminal. Only the cells that changed since the
-// last frame are written; every character goes out as the UTF-8 of its code page 437 glyph,
-// so no byte of any text reaches the terminal as a control.
+// last frame are written; every character goes out as the UTF-8 of its glyph (code page 437,
+// or the guide's code page in a cell marked as its text), so no byte of any text reaches the
+// terminal as a control.
 #pragma once
 
 #include <array>
@@ -33,8 +34,10 @@ struct GlyphTable {
 };
 
 // lineDrawing is terminfo's acsc: pairs of a VT100 line-drawing character and the
-// terminal's character for it; a VT100 character it lacks is drawn in ASCII (+ - |).
-GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing);
+// terminal's character for it; a VT100 character it lacks is drawn in ASCII (+ - |). In ASCII
+// a character of another code page is drawn as code page 437 draws it, "?" where 437 lacks it.
+GlyphTable MakeGlyphTable(TextEncoding encoding, std::string_view lineDrawing,
+                          CodePage page = CodePage::Cp437);
 
 struct CursorState {
   int column = 0;
@@ -49,6 +52,7 @@ struct Frame {
   int rows = 25;
   bool blink = true;  // bit 7 of an attribute blinks; otherwise a bright background
   CursorState cursor;
+  std::span<const TextMark> marks;  // a guide's text among the cells; none when empty
 };
 
 // The application's screen under the page while a resident copy pops up over it. Wherever the
@@ -73,6 +77,8 @@ class Presenter {
   explicit Presenter(ColorMode mode);
   // The encoding that the terminal's locale takes, and the terminal's line-drawing set.
   void SetTextEncoding(TextEncoding encoding, std::string_view lineDrawing);
+  // The code page of the cells marked as a guide's text.
+  void SetTextCodePage(CodePage page);
 
   // Appends to out what turns the terminal (terminalColumns × terminalRows) from the last
   // frame into this one. The frame is clipped to the terminal.
@@ -93,12 +99,16 @@ class Presenter {
   void RestoreWholeRows(const Frame& frame, int columns, int rows, std::string& out);
 
   ColorMode mode_;
-  const GlyphTable* glyphs_;
-  GlyphTable ownGlyphs_;  // the table of an encoding other than UTF-8
+  TextEncoding encoding_ = TextEncoding::Utf8;
+  std::string lineDrawing_;
+  CodePage textCodePage_ = CodePage::Cp437;
+  GlyphTable glyphs_;      // the engine's own cells
+  GlyphTable textGlyphs_;  // the cells of a guide's text
   const Underlay* underlay_ = nullptr;
   bool underlayShown_ = false;  // the terminal shows the underlay as it is
   bool valid_ = false;
   std::vector<Cell> shown_;
+  std::vector<std::uint8_t> shownText_;  // 1: the cell was shown as a guide's text
   int shownColumns_ = 0;
   int shownRows_ = 0;
   bool shownBlink_ = true;
