@@ -12,6 +12,7 @@
 #include "tests/support/document_fixture.h"
 #include "tests/support/record_walk.h"
 #include "tests/support/viewer_fixture.h"
+#include "tools/goto.h"
 #include "tools/guide_walk.h"
 #include "viewer/walk.h"
 
@@ -421,6 +422,31 @@ INSTANTIATE_TEST_SUITE_P(Guides, RealGuidePlaces,
                            name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                            return name;
                          });
+
+// ---------------------------------------------------------------- the guide of --goto
+
+// With -F, a leading FILE: is dropped when it names that guide, and kept as a part otherwise.
+TEST(ChooseGotoGuide, DropsTheFileOfTheGuideGiven) {
+  struct Case {
+    const char* place;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"guides/perl.ng:PERL > Commands:3: x", "PERL > Commands:3: x"},
+      {"perl.ng:PERL > Commands:3: x", "PERL > Commands:3: x"},
+      {"./guides/perl.ng:PERL:2: y", "PERL:2: y"},
+      {"other.ng:PERL > Commands", "other.ng:PERL > Commands"},
+      {"PERL > Commands:3", "PERL > Commands:3"},
+      {"Intro: start > x", "Intro: start > x"},
+  };
+  for (const Case& c : cases) {
+    SimPlatform machine;
+    Engine engine(machine.platform());
+    engine.settings.helpFileName = "guides/perl.ng";
+    EXPECT_EQ(ChooseGotoGuide(engine, c.place, true, "guides/perl.ng"), c.rest) << c.place;
+    EXPECT_EQ(engine.settings.helpFileName, "guides/perl.ng");
+  }
+}
 
 }  // namespace
 }  // namespace qx
