@@ -69,10 +69,13 @@ ParsedPlace Reading(std::string_view place, int line, std::string_view text) {
   return parsed;
 }
 
-// Where the ":N:" of a --find line might be: the positions of each ':' that starts one.
+// Where the ":N:" of a --find line might be: the positions of each ':' that starts one, the
+// first few only (each is a reading to resolve, and a text of many would cost without end).
 std::vector<std::size_t> LineMarks(std::string_view text) {
+  constexpr std::size_t MaxMarks = 16;
   std::vector<std::size_t> marks;
-  for (std::size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
+  for (std::size_t at = text.find(':'); at != std::string_view::npos && marks.size() < MaxMarks;
+       at = text.find(':', at + 1)) {
     const std::size_t end = text.find(':', at + 1);
     if (end == std::string_view::npos) break;
     if (LineNumberIn(text.substr(at + 1, end - at - 1)) > 0) marks.push_back(at);

@@ -267,6 +267,11 @@ TEST(ResolvePlace, AHugePartOrManyPartsEndWithoutHarm) {
   const PlaceResolution found = r.Resolve(deep + " > Out");
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.entry, r.At("alpha"));
+  std::string marks = "Topics > Keys";
+  for (int i = 0; i < 50000; ++i)
+    marks += ":1:";
+  EXPECT_LE(PlaceReadings(marks).size(), 18U) << "a bounded number of readings";
+  EXPECT_TRUE(r.Resolve(marks).found) << "the first mark ends the place; the rest is its text";
 }
 
 TEST(ResolvePlace, AGuideWithoutMenusStartsAtItsFirstEntry) {
