@@ -11,7 +11,6 @@
 #include "document/reader.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
-#include "tools/guide_walk.h"
 
 namespace qx {
 namespace {
@@ -339,12 +338,15 @@ std::vector<ParsedPlace> PlaceReadings(std::string_view text) {
 }
 
 std::string PartText(std::string_view shown) {
-  return PlaceText(shown);
+  return LinePartText(std::span(reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()));
 }
 
 std::string LinePartText(std::span<const std::uint8_t> decodedLine) {
-  return PlaceText(
-      std::string_view(reinterpret_cast<const char*>(decodedLine.data()), decodedLine.size()));
+  std::string kept;
+  for (const char c : PlainText(decodedLine)) {
+    if (static_cast<unsigned char>(c) >= 0x20) kept.push_back(c);
+  }
+  return Cp437ToUtf8(Trim(kept));
 }
 
 std::vector<std::string> EntryLineTexts(DocumentEngine& engine) {

@@ -37,9 +37,9 @@ ParsedPlace ParsePlace(std::string_view text);
 // the whole text less a ":N" at its end, and the text before each ":N:" (right to left).
 std::vector<ParsedPlace> PlaceReadings(std::string_view text);
 
-// A part's text from a title, an item or a decoded line of an entry, as --find prints it (the
-// walk's PlaceText): styles and control codes (below 0x20) dropped, the characters converted
-// to UTF-8, blanks trimmed at both ends.
+// A part's text from a title, an item or a decoded line of an entry, as --find prints it:
+// styles and control codes (below 0x20) dropped, the characters converted to UTF-8, blanks
+// trimmed at both ends.
 std::string PartText(std::string_view shown);
 std::string LinePartText(std::span<const std::uint8_t> decodedLine);
 
