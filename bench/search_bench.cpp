@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/generated_guides.h"
 #include "bench/pty_run.h"
 
 namespace fs = std::filesystem;
@@ -35,13 +36,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using qx::bench::FloorSeconds;
+using qx::bench::MakeGuide;
+using qx::bench::Missing;
 using qx::bench::Pty;
 using qx::bench::Spawn;
 using qx::bench::Spread;
 using qx::bench::SpreadOf;
-
-constexpr std::string_view Missing = "zzzmissing";
-constexpr std::uint8_t RecordXor = 0x1A;
 
 void Send(const Pty& pty, std::string_view keys) {
   if (::write(pty.master, keys.data(), keys.size()) < 0) std::perror("write");
@@ -123,69 +124,6 @@ double SearchSeconds(const std::string& qx, const fs::path& guide, const fs::pat
   }
   End(pty);
   return seconds;
-}
-
-// The floor: every byte of the file read in order, decoded, lower-cased and searched.
-double FloorSeconds(const fs::path& guide, std::size_t& found) {
-  const auto start = Clock::now();
-  const int fd = ::open(guide.c_str(), O_RDONLY | O_CLOEXEC);
-  std::vector<char> buffer((1 << 16) + Missing.size());
-  std::array<char, 256> decode{};  // decoded and lower-cased in one look-up
-  for (std::size_t b = 0; b < decode.size(); ++b)
-    decode[b] = static_cast<char>(std::tolower(static_cast<int>(b ^ RecordXor)));
-  std::size_t kept = 0;
-  found = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data() + kept, buffer.size() - kept);
-    if (got <= 0) break;
-    const std::size_t end = kept + static_cast<std::size_t>(got);
-    for (std::size_t i = kept; i < end; ++i)
-      buffer[i] = decode[static_cast<unsigned char>(buffer[i])];
-    if (::memmem(buffer.data(), end, Missing.data(), Missing.size()) != nullptr) ++found;
-    kept = std::min(end, Missing.size() - 1);
-    std::memmove(buffer.data(), buffer.data() + end - kept, kept);
-  }
-  ::close(fd);
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A guide of about the size: menus of eight items, each a list of up to 2000 lines, each line
-// leading to a long entry of 50 lines of text (about 3 KB, so that the walk passes many lines).
-fs::path MakeGuide(const fs::path& directory, const std::string& ngbuild, int megabytes) {
-  constexpr int LinesPerEntry = 50;
-  constexpr int ListLines = 2000;
-  constexpr int ItemsPerMenu = 8;
-  const std::string sample = "entry 00000 line 000 with some words to search through again";
-  const long entryBytes = LinesPerEntry * static_cast<long>(sample.size() + 1);
-  const int entries = static_cast<int>((static_cast<long>(megabytes) << 20) / entryBytes) + 1;
-  const int lists = (entries + ListLines - 1) / ListLines;
-  const fs::path source = directory / ("guide" + std::to_string(megabytes) + ".ngs");
-  const fs::path guide = directory / ("guide" + std::to_string(megabytes) + ".ng");
-  {
-    std::ofstream out(source);
-    out << "title Search bench\n";
-    for (int list = 0; list < lists; ++list) {
-      if (list % ItemsPerMenu == 0) out << "menu Part" << list / ItemsPerMenu << "\n";
-      out << "item l" << list << " List " << list << "\n";
-    }
-    for (int list = 0; list < lists; ++list) {
-      out << "short l" << list << "\n";
-      for (int e = list * ListLines; e < std::min(entries, (list + 1) * ListLines); ++e)
-        out << "line e" << e << " Entry " << e << "\n";
-    }
-    for (int e = 0; e < entries; ++e) {
-      out << "long e" << e << "\n";
-      for (int line = 0; line < LinesPerEntry; ++line)
-        out << "|entry " << e << " line " << line << " with some words to search through again\n";
-    }
-  }
-  const std::string command = ngbuild + " " + source.string() + " " + guide.string();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "ngbuild failed\n");
-    std::exit(1);
-  }
-  fs::remove(source);
-  return guide;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a help file: the menus are loaded, every record that a menu item, a
 // short-entry line, a Related Topic or a neighbour reaches is opened (up to a bound), and each
 // entry is drawn on the simulated screen with every scroll command and saved as plain text;
-// the header's credits are shown on the Options / Help screen.
+// the header's credits are shown on the Options / Help screen; the shell commands walk every
+// entry the file's links reach (qx --find, with a text and an expression, and qx --dump).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
 #include "screen/text_screen.h"
+#include "tools/commands.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 
@@ -100,5 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::TextSearch(engine, false);
   }
   qx::CloseHelpFile(engine);
+  for (const bool regex : {false, true}) {
+    qx::ToolRequest find;
+    find.command = qx::ToolCommand::Find;
+    find.text = regex ? "^e|x$" : "e";
+    find.regex = regex;
+    find.guides = {"C:\\FUZZ.NG"};
+    qx::RunTool(engine, find);
+  }
+  qx::ToolRequest dump;
+  dump.command = qx::ToolCommand::Dump;
+  dump.guides = {"C:\\FUZZ.NG"};
+  qx::RunTool(engine, dump);
   return 0;
 }

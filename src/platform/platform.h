@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/patterns.h"
 #include "platform/speaker.h"
 #include "platform/traits.h"
 #include "platform/video.h"
@@ -28,6 +29,8 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Mouse* mouse = nullptr;
   Host* host = nullptr;
+  // Regular expressions, where the platform has a matcher.
+  Patterns* patterns = nullptr;
 };
 
 }  // namespace qx

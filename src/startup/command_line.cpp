@@ -320,6 +320,13 @@ std::optional<ToolLine> ReadToolCommand(std::span<const std::string_view> argume
     }
     commandRead = true;
     if (*command == ToolCommand::List) continue;
+    // --find --regex TEXT reads as the user means it: the text is the next argument that is
+    // no option of --find (after "--", whatever it holds).
+    if (*command == ToolCommand::Find && i + 1 < arguments.size() &&
+        (arguments[i + 1] == EndOfOptions ||
+         !ToolOptionRefusal(ToolCommand::Find, arguments[i + 1]))) {
+      continue;
+    }
     if (i + 1 == arguments.size()) {
       return refuse(std::string(argument) + (*command == ToolCommand::Find
                                                  ? " needs the text to find"

@@ -18,6 +18,15 @@ Usage:
   qx --help                      show this text
   qx --version                   print the name and version
 
+From the shell (status 0: found, 1: nothing, 2: trouble):
+  qx --list [--json]             the library's help files: path, title, size
+  qx --find TEXT [-F guide]... [--regex] [--json] [--count]
+                                 every line of every entry holding TEXT, as Text Search
+                                 finds it (letters of either case): FILE:PLACE:N: TEXT;
+                                 --regex: TEXT is an extended regular expression
+  qx --dump guide [--goto PLACE] the text of a guide (or of the entry at PLACE and what it
+                                 leads to), entry by entry under its place, UTF-8
+
 Options (anywhere on the line, in either case):
   -N         run once in this terminal instead of staying resident
   -F path    the help file to open (".ng" is added when the name has none)

@@ -1,13 +1,16 @@
 #include "tools/dump.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialog_engine.h"
+#include "document/reader.h"
 #include "platform/cp437.h"
 #include "tools/guide_walk.h"
 #include "tools/library.h"
 #include "tools/output.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -22,7 +25,8 @@ std::size_t Characters(std::string_view utf8) {
 }
 
 void DumpEntry(const WalkedEntry& entry, std::string& out) {
-  const std::string heading = entry.parts.empty() ? "(the first entry)" : JoinPlace(entry.parts, 0);
+  const std::string heading =
+      entry.parts.empty() ? "(the first entry)" : FormatPlace(entry.parts, 0);
   out += heading + "\n" + std::string(Characters(heading), '=') + "\n";
   for (const std::string_view line : entry.lines) {
     const std::string text = LineText(line);
@@ -33,20 +37,41 @@ void DumpEntry(const WalkedEntry& entry, std::string& out) {
   if (!entry.related.empty()) {
     out += "Related Topics:";
     for (std::size_t i = 0; i < entry.related.size(); ++i)
-      out += (i == 0 ? " " : " | ") + PlaceText(entry.related[i].text);
+      out += (i == 0 ? " " : " | ") + PartText(entry.related[i].text);
     out += "\n";
   }
   out += "\n";
+}
+
+// Where --goto's place lies in the open guide: the longest reading of it that resolves (a
+// --find line pasted with its file name too); nullopt and why when none does.
+std::optional<WalkStart> StartAt(DialogEngine& engine, std::string_view text, std::string& why) {
+  const ParsedPlace pasted = ParsePlace(text);
+  // A leading "FILE:" of a --find line is no part of the place.
+  std::string_view place = text;
+  if (!pasted.file.empty() && place.starts_with(pasted.file + ":")) {
+    place.remove_prefix(pasted.file.size() + 1);
+  }
+  for (const ParsedPlace& reading : PlaceReadings(place)) {
+    const PlaceResolution found = ResolvePlace(engine, reading.parts, reading.line);
+    if (!found.found) continue;
+    WalkStart start;
+    start.parts = reading.parts;
+    if (found.walk.pullDownOnly) {
+      start.menu = found.walk.slot - 1;
+    } else {
+      start.entry = found.entry;
+    }
+    return start;
+  }
+  why = ResolvePlaceText(engine, place).reason;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int RunDump(DialogEngine& engine, const ToolRequest& request) {
   Console& console = engine.platform.console;
-  if (request.gotoGiven) {
-    console.WriteError("qx: --dump --goto is not in this build yet; --dump prints the whole guide");
-    return ToolTrouble;
-  }
   const std::string& name = request.guides.front();
   std::optional<std::string> path = FindGuide(engine, name, {});
   if (!path) path = FindGuide(engine, name, ListLibrary(engine));
@@ -55,18 +80,34 @@ int RunDump(DialogEngine& engine, const ToolRequest& request) {
                        ": no such help file, here or in the library");
     return ToolTrouble;
   }
+  const std::string shown = Utf8ToCp437(SafeText(name));
+  if (auto refused = OpenGuide(engine, *path)) {
+    console.WriteError("qx: " + shown + ": " + *refused);
+    return ToolTrouble;
+  }
+  std::optional<WalkStart> start;
+  if (request.gotoGiven) {
+    std::string why;
+    start = StartAt(engine, request.place, why);
+    if (!start) {
+      CloseHelpFile(engine);
+      console.WriteError("qx: " + shown + ": " + Utf8ToCp437(why));
+      return ToolTrouble;
+    }
+  }
   std::string out;
-  const WalkReport report = WalkGuide(engine, *path, [&](const WalkedEntry& entry) {
+  const auto dump = [&](const WalkedEntry& entry) {
     DumpEntry(entry, out);
     if (out.size() >= (1 << 16)) {
       console.WriteOutput(out);
       out.clear();
     }
     return true;
-  });
+  };
+  const WalkReport report = WalkOpenGuide(engine, dump, start ? &*start : nullptr);
   console.WriteOutput(out);
   if (!report.message.empty()) {
-    console.WriteError("qx: " + Utf8ToCp437(SafeText(name)) + ": " + report.message);
+    console.WriteError("qx: " + shown + ": " + report.message);
     return ToolTrouble;
   }
   return ToolFound;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <vector>
 
 #include "dialog_engine.h"
@@ -14,6 +13,7 @@
 #include "tools/guide_walk.h"
 #include "tools/library.h"
 #include "tools/output.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -28,26 +28,39 @@ struct Target {
 // one after the other, each ended by a NUL. A line without a caret or a blank run is its own
 // plain text, which spares most lines the decoder.
 struct PlainLines {
-  std::string text;
+  std::string_view text;
   std::vector<std::size_t> starts;
+  std::string made;  // the text where styles had to be dropped
 
-  void Fill(std::span<const std::string_view> lines) {
-    text.clear();
+  void Fill(const WalkedEntry& entry) {
     starts.clear();
-    for (const std::string_view line : lines) {
-      starts.push_back(text.size());
-      if (line.find_first_of("^\xff") == std::string_view::npos) {
-        text.append(line);
+    const std::string_view all = entry.text;
+    if (all.find('^') == std::string_view::npos &&
+        all.find(static_cast<char>(BlankRunMarker)) == std::string_view::npos) {
+      // The whole entry is plain: its text as it lies.
+      text = all;
+      for (const std::string_view line : entry.lines)
+        starts.push_back(static_cast<std::size_t>(line.data() - all.data()));
+      return;
+    }
+    made.clear();
+    for (const std::string_view line : entry.lines) {
+      starts.push_back(made.size());
+      if (line.find('^') == std::string_view::npos &&
+          line.find(static_cast<char>(BlankRunMarker)) == std::string_view::npos) {
+        made.append(line);
       } else {
-        text.append(
+        made.append(
             PlainText(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())));
       }
-      text.push_back('\0');
+      made.push_back('\0');
     }
+    text = made;
   }
+  // Line i up to its NUL.
   std::string_view Line(std::size_t i) const {
-    const std::size_t end = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - 1;
-    return std::string_view(text).substr(starts[i], end - starts[i]);
+    const std::string_view rest = text.substr(starts[i]);
+    return rest.substr(0, rest.find('\0'));
   }
 };
 
@@ -56,23 +69,27 @@ struct PlainLines {
 // The searcher holds the needle's iterators: a matcher stays where it was made.
 class Matcher {
  public:
-  Matcher(std::string_view text, bool regex)
+  // An expression is compiled by the machine's matcher; error says why one is none.
+  Matcher(std::string_view text, bool regex, Patterns* patterns, std::string& error)
       : needle_(Needle(text, regex)), regex_(regex), searcher_(needle_.begin(), needle_.end()) {
-    if (regex) {
-      expression_.emplace(needle_, std::regex::extended | std::regex::icase | std::regex::nosubs |
-                                       std::regex::optimize);
+    if (!regex) return;
+    if (patterns == nullptr) {
+      error = "regular expressions are not available here";
+      return;
     }
+    expression_ = patterns->Compile(needle_, error);
   }
+  bool Usable() const { return !regex_ || expression_ != nullptr; }
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
   // The lines of the entry that match, in order.
   void Matches(const PlainLines& plain, std::vector<std::size_t>& lines) {
     lines.clear();
+    if (plain.starts.empty()) return;
     if (regex_) {
       for (std::size_t i = 0; i < plain.starts.size(); ++i) {
-        const std::string_view line = plain.Line(i);
-        if (std::regex_search(line.begin(), line.end(), *expression_)) lines.push_back(i);
+        if (expression_->Matches(plain.Line(i))) lines.push_back(i);
       }
       return;
     }
@@ -86,10 +103,13 @@ class Matcher {
       const auto line =
           static_cast<std::size_t>(std::upper_bound(plain.starts.begin(), plain.starts.end(), at) -
                                    plain.starts.begin() - 1);
-      lines.push_back(line);
-      // One report a line: the search goes on behind its NUL.
-      from = folded_.cbegin() +
-             static_cast<std::ptrdiff_t>(plain.starts[line] + plain.Line(line).size() + 1);
+      // A hit past the line's NUL lies in bytes between lines that no line shows.
+      if (at + needle_.size() <= plain.starts[line] + plain.Line(line).size()) {
+        lines.push_back(line);
+      }
+      // One report a line: the search goes on at the next line.
+      if (line + 1 == plain.starts.size()) return;
+      from = folded_.cbegin() + static_cast<std::ptrdiff_t>(plain.starts[line + 1]);
     }
   }
 
@@ -106,7 +126,7 @@ class Matcher {
   std::string needle_;
   bool regex_;
   std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
-  std::optional<std::regex> expression_;
+  std::unique_ptr<Pattern> expression_;
   std::string folded_;
 };
 
@@ -175,14 +195,14 @@ struct FindRun {
     const int number = static_cast<int>(line) + 1;
     const std::string text = LineText(entry.lines[line]);
     if (!request.json) {
-      Emit(shown + ":" + JoinPlace(entry.parts, number) + ": " + text + "\n");
+      Emit(shown + ":" + FormatPlace(entry.parts, number) + ": " + text + "\n");
       return;
     }
     std::string parts;
     for (const std::string& part : entry.parts)
       parts += (parts.empty() ? "" : ", ") + JsonString(part);
     Emit(std::string(records++ == 0 ? "  " : ",\n  ") + "{\"file\": " + JsonString(shown) +
-         ", \"place\": " + JsonString(JoinPlace(entry.parts, number)) + ", \"parts\": [" + parts +
+         ", \"place\": " + JsonString(FormatPlace(entry.parts, number)) + ", \"parts\": [" + parts +
          "], \"line\": " + std::to_string(number) + ", \"kind\": \"" + KindName(entry.kind) +
          "\", \"text\": " + JsonString(text) + "}");
   }
@@ -202,7 +222,7 @@ struct FindRun {
     std::size_t count = 0;
     const WalkReport report = WalkGuide(engine, target.path, [&](const WalkedEntry& entry) {
       progress.Tick(where);
-      plain.Fill(entry.lines);
+      plain.Fill(entry);
       matcher.Matches(plain, hits);
       count += hits.size();
       if (!request.count) {
@@ -256,15 +276,14 @@ std::vector<Target> Targets(FindRun& run) {
 }  // namespace
 
 int RunFind(DialogEngine& engine, const ToolRequest& request) {
-  std::optional<Matcher> matcher;
-  try {
-    matcher.emplace(request.text, request.regex);
-  } catch (const std::regex_error&) {
-    engine.platform.console.WriteError("qx: --regex: not an extended regular expression: " +
-                                       Utf8ToCp437(request.text));
+  std::string error;
+  Matcher matcher(request.text, request.regex, engine.platform.patterns, error);
+  if (!matcher.Usable()) {
+    engine.platform.console.WriteError("qx: --regex " + Utf8ToCp437(SafeText(request.text)) + ": " +
+                                       error);
     return ToolTrouble;
   }
-  FindRun run(engine, request, *matcher);
+  FindRun run(engine, request, matcher);
   const std::vector<Target> targets = Targets(run);
   Progress progress{engine.platform.console, engine.platform.clock};
   progress.start = engine.platform.clock.Milliseconds();

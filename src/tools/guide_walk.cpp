@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -11,12 +12,19 @@
 #include "document/help_format.h"
 #include "document/reader.h"
 #include "platform/cp437.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
 
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
+
+// A short entry's line as a part of a place.
+std::string LineText(std::string_view decoded) {
+  return LinePartText(
+      std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()));
+}
 
 // One entry as read: its lines in one buffer, each line a view into it.
 struct EntryRead {
@@ -27,6 +35,7 @@ struct EntryRead {
   std::vector<std::string_view> lines;
   std::vector<std::uint32_t> targets;
   std::vector<RelatedLink> related;
+  std::vector<std::size_t> chunkOffsets;  // of the lines of one chunk read
 
   void Clear(EntryKind k, std::uint32_t at) {
     kind = k;
@@ -42,11 +51,23 @@ struct EntryRead {
     data.append(bytes.substr(0, bytes.find('\0')));
     data.push_back('\0');
   }
-  // The views, once data no longer grows.
+  // Lines that lie one behind the other in bytes, at the offsets given from its start: taken
+  // in one copy, each cut at its NUL when the views are made.
+  void AddLines(std::string_view bytes, std::span<const std::size_t> offsets) {
+    const std::size_t base = data.size();
+    data.append(bytes);
+    data.push_back('\0');  // the last line ends here at the latest
+    for (const std::size_t at : offsets)
+      starts.push_back(base + at);
+  }
+  // The views, once data no longer grows: each line up to its NUL, within its own bytes.
   void Seal() {
     lines.clear();
-    for (const std::size_t start : starts)
-      lines.emplace_back(data.data() + start, data.find('\0', start) - start);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : data.size();
+      const std::string_view bytes(data.data() + starts[i], end - starts[i]);
+      lines.push_back(bytes.substr(0, bytes.find('\0')));
+    }
   }
 };
 
@@ -60,14 +81,19 @@ void ReadLines(DocumentEngine& engine, EntryRead& into) {
     line = ReadLineChunk(engine, first, n - 1);
     const auto bytes =
         std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid);
+    // The lines whose bytes the chunk holds (the first always, cut or not), in one copy.
+    std::vector<std::size_t>& offsets = into.chunkOffsets;
+    offsets.clear();
     std::size_t start = 0;
-    for (int i = first; i < line; ++i) {
-      const std::size_t length = LineLength(entry, i);
-      const auto rest =
-          start < bytes.size() ? bytes.subspan(start) : std::span<const std::uint8_t>{};
-      into.AddLine(StringAt(rest.first(std::min(length, rest.size())), 0));
-      start += length;
+    for (int i = first; i < line && start < bytes.size(); ++i) {
+      offsets.push_back(start);
+      start += LineLength(entry, i);
     }
+    into.AddLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  offsets);
+    // Lines past the bytes the file gave are empty.
+    for (int i = first + static_cast<int>(offsets.size()); i < line; ++i)
+      into.AddLine({});
   }
 }
 
@@ -126,6 +152,7 @@ struct Walker {
     walked.offset = entry.offset;
     walked.parts = parts;
     walked.lines = entry.lines;
+    walked.text = entry.data;
     walked.targets = entry.targets;
     walked.related = entry.related;
     ++report.entries;
@@ -150,7 +177,7 @@ struct Walker {
       if (!Hand(read, here.parts)) return false;
       for (const RelatedLink& link : read.related) {
         std::vector<std::string> parts = here.parts;
-        parts.push_back(PlaceText(link.text));
+        parts.push_back(PartText(link.text));
         related.push_back({link.target, std::move(parts)});
       }
       // Pushed last first, so that the first line's entry comes out first.
@@ -158,7 +185,7 @@ struct Walker {
         const std::uint32_t target = read.targets[i];
         if (target == NoLink || !seen.insert(target).second) continue;
         std::vector<std::string> parts = here.parts;
-        parts.push_back(PlaceText(read.lines[i]));
+        parts.push_back(LineText(read.lines[i]));
         stack.push_back({target, std::move(parts)});
       }
     }
@@ -178,16 +205,27 @@ struct Walker {
       items.targets.push_back(engine.menus.itemTargets[k][item]);
     }
     items.Seal();
-    const std::vector<std::string> title{PlaceText(engine.menus.menuTitles[k + 1].data())};
+    const std::vector<std::string> title{PartText(engine.menus.menuTitles[k + 1].data())};
     if (!Hand(items, title)) return false;
     for (std::size_t i = 0; i < items.targets.size(); ++i) {
       const std::uint32_t target = items.targets[i];
       if (target == NoLink || !seen.insert(target).second) continue;
       std::vector<std::string> parts = title;
-      parts.push_back(PlaceText(items.lines[i]));
+      parts.push_back(PartText(items.lines[i]));
       if (!Enter({target, std::move(parts)})) return false;
     }
     return true;
+  }
+
+  // From one place: the entry (or menu) and what its lines lead to, not what Related Topics
+  // lead to beside it.
+  void RunFrom(const WalkStart& start) {
+    if (start.menu >= 0) {
+      if (start.menu < engine.menus.menuCount) WalkMenu(start.menu);
+    } else {
+      seen.insert(start.entry);
+      Enter({start.entry, start.parts});
+    }
   }
 
   void Run() {
@@ -211,30 +249,13 @@ struct Walker {
 
 }  // namespace
 
-std::string PlaceText(std::string_view decoded) {
-  const std::string plain =
-      PlainText(std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()));
-  std::string kept;
-  for (const char c : plain) {
-    if (static_cast<std::uint8_t>(c) >= 0x20) kept.push_back(c);
-  }
-  const std::size_t first = kept.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = kept.find_last_not_of(' ');
-  return Cp437ToUtf8(std::string_view(kept).substr(first, last - first + 1));
-}
-
-WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryVisitor& visit) {
-  Walker walker{engine, visit, {}, {}, {}, {}};
+std::optional<std::string> OpenGuide(DocumentEngine& engine, std::string_view path) {
   HelpFile& file = engine.helpFile;
   CloseHelpFile(engine);
   // The path is opened as given: the engine's path field would cut a long one.
   Dos& dos = engine.platform.dos;
   const FileHandle handle = dos.Open(path, open_mode::ReadOnlyDenyWrite);
-  if (dos.lastError() != DosError::None) {
-    walker.report.message = "cannot be opened";
-    return walker.report;
-  }
+  if (dos.lastError() != DosError::None) return "cannot be opened";
   file.helpFileHandle = handle;
   file.helpFileClosed = false;
   file.filePosition = 0;
@@ -242,12 +263,21 @@ WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryV
   if (!IsHelpFile(
           std::span<const std::uint8_t>(engine.readBuffer.bytes).first(engine.readBuffer.valid))) {
     CloseHelpFile(engine);
-    walker.report.message = "is not a help file";
-    return walker.report;
+    return "is not a help file";
   }
-  walker.report.opened = true;
   LoadMenus(engine);
-  walker.Run();
+  return std::nullopt;
+}
+
+WalkReport WalkOpenGuide(DocumentEngine& engine, const EntryVisitor& visit,
+                         const WalkStart* start) {
+  Walker walker{engine, visit, {}, {}, {}, {}};
+  walker.report.opened = true;
+  if (start != nullptr) {
+    walker.RunFrom(*start);
+  } else {
+    walker.Run();
+  }
   CloseHelpFile(engine);
   if (walker.report.brokenLinks != 0) {
     walker.report.message = "is damaged: " + std::to_string(walker.report.brokenLinks) +
@@ -255,6 +285,15 @@ WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryV
                             " to no entry";
   }
   return walker.report;
+}
+
+WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryVisitor& visit) {
+  if (auto refused = OpenGuide(engine, path)) {
+    WalkReport report;
+    report.message = *refused;
+    return report;
+  }
+  return WalkOpenGuide(engine, visit, nullptr);
 }
 
 }  // namespace qx

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -32,6 +34,8 @@ struct WalkedEntry {
   // Each line's decoded bytes up to its NUL, styles and blank runs kept as the file has them
   // (code page bytes). A menu's lines are its items.
   std::span<const std::string_view> lines;
+  // All the lines' bytes one after the other, each ended by its NUL: lines are views into it.
+  std::string_view text;
   // Short entry and menu: where each line leads (NoLink: nowhere). Long entry: empty.
   std::span<const std::uint32_t> targets;
   // Long entry: its Related Topics.
@@ -56,8 +60,18 @@ struct WalkReport {
 // walk left them (the file closed).
 WalkReport WalkGuide(DocumentEngine& engine, std::string_view path, const EntryVisitor& visit);
 
-// A line or title as a part of a place: styles and control codes dropped, UTF-8, blanks
-// trimmed at both ends.
-std::string PlaceText(std::string_view decoded);
+// The same in two steps, for a walk that starts at a place found in the open guide.
+// OpenGuide opens the file at path as the engine's help file and loads its menus; the reason
+// when it does not open or is no help file.
+std::optional<std::string> OpenGuide(DocumentEngine& engine, std::string_view path);
+// Where a walk starts instead of at the menus: a menu (its index), or an entry and its place.
+// From there the walk takes what the lines lead to, not what Related Topics lead to beside it.
+struct WalkStart {
+  int menu = -1;
+  std::uint32_t entry = 0;
+  std::vector<std::string> parts;
+};
+// Walks the guide OpenGuide opened, from start or (null) from the menus, and closes it.
+WalkReport WalkOpenGuide(DocumentEngine& engine, const EntryVisitor& visit, const WalkStart* start);
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "tools/library.h"
 
+#include <algorithm>
 #include <map>
 
 #include "dialog_engine.h"
@@ -7,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "tools/output.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -71,7 +73,7 @@ std::vector<LibraryGuide> ListLibrary(DialogEngine& engine) {
     // A file gone since the list was read is not listed.
     if (file == there->second.end()) continue;
     guides.push_back({directory + file->second.name, file->second.name,
-                      TitleText(list.currentRecord.title()), file->second.size});
+                      PartText(list.currentRecord.title()), file->second.size});
   }
   CloseFileList(engine);
   engine.settings.helpFileName.clear();
@@ -88,8 +90,15 @@ std::optional<std::string> FindGuide(DialogEngine& engine, std::string_view name
                                         : given + std::string(engine.platform.traits.helpExtension);
   if (withExtension != given && FileOpens(dos, withExtension)) return withExtension;
   if (given.find(engine.platform.traits.separator) != std::string::npos) return std::nullopt;
+  // Where names are folded to upper case, the name of a guide is too.
+  const auto same = [&](std::string_view a, std::string_view b) {
+    if (!engine.platform.traits.upperCaseNames) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return UpperAscii(x) == UpperAscii(y);
+           });
+  };
   for (const LibraryGuide& guide : library) {
-    if (guide.name == given || guide.name == withExtension) return guide.path;
+    if (same(guide.name, given) || same(guide.name, withExtension)) return guide.path;
   }
   return std::nullopt;
 }

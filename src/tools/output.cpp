@@ -81,25 +81,4 @@ std::string LineText(std::string_view decoded) {
       PlainText(std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size())));
 }
 
-std::string TitleText(std::string_view stored) {
-  std::string kept;
-  for (const char c : stored) {
-    if (static_cast<std::uint8_t>(c) >= 0x20) kept.push_back(c);
-  }
-  const std::size_t first = kept.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = kept.find_last_not_of(' ');
-  return Cp437ToUtf8(std::string_view(kept).substr(first, last - first + 1));
-}
-
-std::string JoinPlace(std::span<const std::string> parts, int line) {
-  std::string place;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) place += " > ";
-    place += parts[i];
-  }
-  if (line > 0) place += ":" + std::to_string(line);
-  return place;
-}
-
 }  // namespace qx

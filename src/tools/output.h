@@ -1,5 +1,4 @@
-// What the shell commands print: text made safe for a terminal, JSON strings, places and the
-// names of guides.
+// What the shell commands print: text made safe for a terminal, JSON strings, lines.
 #pragma once
 
 #include <span>
@@ -15,9 +14,5 @@ std::string SafeText(std::string_view utf8);
 std::string JsonString(std::string_view utf8);
 // A line of an entry as the viewer shows it, styles dropped, every byte its glyph in UTF-8.
 std::string LineText(std::string_view decoded);
-// A title of the file's header (code page bytes) as shown: control bytes dropped, trimmed.
-std::string TitleText(std::string_view stored);
-// The written form of a place: the parts joined by " > ", then ":N" unless line is 0.
-std::string JoinPlace(std::span<const std::string> parts, int line);
 
 }  // namespace qx

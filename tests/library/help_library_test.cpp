@@ -441,3 +441,63 @@ TEST(HelpLibrary, DialogShowsTheDirectoryBeingSearched) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+struct StaleCase {
+  const char* name;
+  void (*change)(test::LibraryMachine&);
+  bool stale;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StaleList : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleList, IsTheListOfOtherFilesThanTheDirectoriesHold) {
+  test::LibraryMachine lib("C:\\NG\\");
+  lib.machine.disk.AddDirectory("C:\\NG\\");
+  lib.AddGuide("C:\\NG\\ONE.NG", "One");
+  lib.AddGuide("C:\\NG\\TWO.NG", "Two");
+  ASSERT_TRUE(lib.OpenList());
+  CloseFileList(lib.engine);
+  GetParam().change(lib);
+  ASSERT_FALSE(lib.OpenList()) << "a sound list is not built again by itself";
+  EXPECT_EQ(FileListIsStale(lib.engine), GetParam().stale);
+  CloseFileList(lib.engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StaleList,
+    testing::Values(
+        StaleCase{"Nothing", [](test::LibraryMachine&) {}, false},
+        StaleCase{"AGuideCame",
+                  [](test::LibraryMachine& lib) { lib.AddGuide("C:\\NG\\NEW.NG", "New"); }, true},
+        StaleCase{
+            "AGuideWent",
+            [](test::LibraryMachine& lib) { lib.engine.platform.dos.Delete("C:\\NG\\TWO.NG"); },
+            true},
+        StaleCase{"AGuideChanged",
+                  [](test::LibraryMachine& lib) {
+                    lib.AddGuide("C:\\NG\\ONE.NG", "One again", {0x5A22, 0x6000});
+                  },
+                  true},
+        StaleCase{"AFileThatIsNoGuideCame",
+                  [](test::LibraryMachine& lib) {
+                    lib.machine.disk.AddFile("C:\\NG\\TEXT.NG",
+                                             std::vector<std::uint8_t>(600, 'x'));
+                  },
+                  false},
+        StaleCase{"TheDirectoriesChanged",
+                  [](test::LibraryMachine& lib) {
+                    lib.engine.directories.qxFilesValue = "C:\\OTHER\\";
+                    ReadSearchDirectories(lib.engine);
+                  },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qx

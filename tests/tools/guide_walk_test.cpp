@@ -167,14 +167,5 @@ TEST(GuideWalk, TheVisitorEndsTheWalk) {
   EXPECT_EQ(visits, 2);
 }
 
-TEST(GuideWalk, APartIsTheLineAsShownTrimmed) {
-  EXPECT_EQ(PlaceText("  ^Bchmod^B \x01 LIST  "), "chmod  LIST");
-  EXPECT_EQ(PlaceText("\x81"
-                      "ber"),
-            "über");
-  EXPECT_EQ(PlaceText("a\xff\x03z"), "a   z");
-  EXPECT_EQ(PlaceText("   "), "");
-}
-
 }  // namespace
 }  // namespace qx

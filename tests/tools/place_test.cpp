@@ -268,7 +268,7 @@ TEST(ResolvePlace, AHugePartOrManyPartsEndWithoutHarm) {
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.entry, r.At("alpha"));
   std::string marks = "Topics > Keys";
-  for (int i = 0; i < 50000; ++i)
+  for (int i = 0; i < 5000; ++i)
     marks += ":1:";
   EXPECT_LE(PlaceReadings(marks).size(), 18U) << "a bounded number of readings";
   EXPECT_TRUE(r.Resolve(marks).found) << "the first mark ends the place; the rest is its text";

@@ -225,6 +225,11 @@ void PosixConsole::WriteError(std::string_view line) {
 void PosixConsole::WriteOutput(std::string_view utf8) {
   // Large blocks to a file or a pipe; a terminal sees each line soon.
   constexpr std::size_t Block = 1 << 16;
+  // A progress line goes before output that may reach the same terminal.
+  if (progressShown_ && !utf8.empty()) {
+    WriteAll(waiter_, STDERR_FILENO, "\r\x1b[K");
+    progressShown_ = false;
+  }
   kept_.append(utf8);
   if (kept_.size() >= Block) {
     Flush();
@@ -251,8 +256,8 @@ void PosixConsole::Bell() {
 }
 
 PosixPlatform::PosixPlatform()
-    : platform_{dos_,        environment_, clock_,     speaker_, console_,
-                LinuxTraits, &video_,      &keyboard_, &mouse_,  &host_} {
+    : platform_{dos_,    environment_, clock_,  speaker_, console_,  LinuxTraits,
+                &video_, &keyboard_,   &mouse_, &host_,   &patterns_} {
   keyboard_.SetMouse(&mouse_);
   console_.SetTranscript(&transcript_);
   terminal_.SetTranscript(&transcript_);

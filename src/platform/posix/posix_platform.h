@@ -7,6 +7,7 @@
 #include "platform/posix/event_waiter.h"
 #include "platform/posix/host/pty_host.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_patterns.h"
 #include "platform/posix/terminal/posix_keyboard.h"
 #include "platform/posix/terminal/posix_video.h"
 #include "platform/posix/terminal/terminal.h"
@@ -119,6 +120,7 @@ class PosixPlatform {
   PosixKeyboard keyboard_{terminal_, video_, clock_, waiter_};
   PosixMouse mouse_{terminal_};
   Transcript transcript_;
+  PosixPatterns patterns_;
   PtyHost host_{terminal_, video_, keyboard_, clock_, waiter_, transcript_};
   Platform platform_;
 };

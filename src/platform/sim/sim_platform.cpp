@@ -1,5 +1,7 @@
 #include "platform/sim/sim_platform.h"
 
+#include <regex>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -180,9 +182,34 @@ void SimHost::TypeKeys(std::span<const std::uint16_t> keys, bool asPaste) {
     applicationKeys.Put(key);
 }
 
+namespace {
+
+class SimPattern final : public Pattern {
+ public:
+  explicit SimPattern(std::regex expression) : expression_(std::move(expression)) {}
+  bool Matches(std::string_view bytes) const override {
+    return std::regex_search(bytes.begin(), bytes.end(), expression_);
+  }
+
+ private:
+  std::regex expression_;
+};
+
+}  // namespace
+
+std::unique_ptr<Pattern> SimPatterns::Compile(std::string_view expression, std::string& error) {
+  try {
+    return std::make_unique<SimPattern>(std::regex(
+        std::string(expression), std::regex::extended | std::regex::icase | std::regex::nosubs));
+  } catch (const std::regex_error& refused) {
+    error = refused.what();
+    return nullptr;
+  }
+}
+
 SimPlatform::SimPlatform()
-    : platform_{dos,       environment, clock,     speaker, console,
-                DosTraits, &video,      &keyboard, &mouse,  &host} {
+    : platform_{dos,    environment, clock,  speaker, console,  DosTraits,
+                &video, &keyboard,   &mouse, &host,   &patterns} {
   environment.dos = &disk;
   keyboard.clock = &clock;
   host.clock = &clock;

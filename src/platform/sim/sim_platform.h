@@ -286,6 +286,13 @@ class SimHost final : public Host {
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 };
 
+// Regular expressions by the standard library's matcher in its extended syntax: the same
+// language as the machine's, slower, for tests.
+class SimPatterns final : public Patterns {
+ public:
+  std::unique_ptr<Pattern> Compile(std::string_view expression, std::string& error) override;
+};
+
 // One simulated PC. platform() is the view the engine is given.
 class SimPlatform {
  public:
@@ -303,6 +310,7 @@ class SimPlatform {
   SimKeyboard keyboard;
   SimMouse mouse;
   SimHost host;
+  SimPatterns patterns;
 
   Platform& platform() { return platform_; }
 
