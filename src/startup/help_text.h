@@ -32,9 +32,10 @@ From the shell (status 0: found, 1: nothing, 2: trouble):
 Options (anywhere on the line, in either case):
   -N         run once in this terminal instead of staying resident
   -F path    the help file to open (".ng" is added when the name has none)
-  --goto PLACE  open the viewer at PLACE: a menu's title, its item and the lines followed,
+  --goto PLACE
+             open the viewer at PLACE: a menu's title, its item and the lines followed,
              joined by " > ", and ":N" for the line ("Title:N": the menu pulled down at
-             item N); a line of qx --find is taken as it is. Unknown: status 2
+             item N); a line qx --find printed is taken as it is; not there: status 2
   -FS        full screen
   -E         no exit prompt
   -I         intense backgrounds instead of blinking

@@ -22,8 +22,9 @@ std::optional<std::string_view> FilePrefix(std::string_view place) {
   return prefix;
 }
 
+// The guide's path as given, or a path (or bare name) that ends in its file name.
 bool NamesFile(std::string_view prefix, std::string_view path) {
-  return !path.empty() && (prefix == path || prefix == FileNameOf(path));
+  return !path.empty() && (prefix == path || FileNameOf(prefix) == FileNameOf(path));
 }
 
 // The library's guide of that file name: its path, or nullopt.

@@ -68,10 +68,13 @@ ParsedPlace Reading(std::string_view place, int line, std::string_view text) {
   return parsed;
 }
 
-// Where the ":N:" of a --find line might be: the positions of each ':' that starts one.
+// Where the ":N:" of a --find line might be: the positions of each ':' that starts one, the
+// first few only (each is a reading to resolve, and a text of many would cost without end).
 std::vector<std::size_t> LineMarks(std::string_view text) {
+  constexpr std::size_t MaxMarks = 16;
   std::vector<std::size_t> marks;
-  for (std::size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
+  for (std::size_t at = text.find(':'); at != std::string_view::npos && marks.size() < MaxMarks;
+       at = text.find(':', at + 1)) {
     const std::size_t end = text.find(':', at + 1);
     if (end == std::string_view::npos) break;
     if (LineNumberIn(text.substr(at + 1, end - at - 1)) > 0) marks.push_back(at);
@@ -159,6 +162,8 @@ std::vector<std::string> ItemTexts(DocumentEngine& engine, int slot) {
 
 // The record at offset read as the current entry: its type, 0xFFFF when none lies there.
 std::uint16_t ReadEntry(DocumentEngine& engine, std::uint32_t offset) {
+  // The Related Topics as the file holds them, without a PREVIOUS ENTRY row.
+  engine.related.previousEntryPresent = false;
   const std::uint16_t type = OpenRecord(engine, offset);
   if (type == ShortType) ReadShortEntry(engine);
   if (type == LongType) ReadLongEntry(engine);
@@ -219,18 +224,33 @@ struct Walker {
     return Reach(1, targets[static_cast<std::size_t>(match)]);
   }
 
+  // A part after a long entry: one of its Related Topics.
+  bool Topic(std::size_t part, const std::string& shown) {
+    const RelatedTopics& related = engine.related;
+    std::vector<std::string> topics;
+    std::vector<std::uint32_t> targets;
+    for (int i = 0; i < related.relatedCount; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      topics.push_back(PartText(related.relatedTexts[k].data()));
+      targets.push_back(related.relatedTargets[k]);
+    }
+    const int match = FirstMatch(topics, parts[part], [&](int i) {
+      return IsEntry(engine, targets[static_cast<std::size_t>(i)]);
+    });
+    if (match < 0) return Fail(part, "no Related Topic " + Quoted(parts[part]) + " in " + shown);
+    result.walk.steps.push_back({StepKind::RelatedTopic, match});
+    return Reach(part, targets[static_cast<std::size_t>(match)]);
+  }
+
   bool Line(std::size_t part) {
     const std::string shown = part == 0 ? "the first entry" : Quoted(parts[part - 1]);
-    if (result.longEntry) {
-      return Fail(part, "no line " + Quoted(parts[part]) + ": " + shown +
-                            " is a long entry, whose lines lead nowhere");
-    }
+    if (result.longEntry) return Topic(part, shown);
     const std::uint32_t here = result.entry;
     const std::vector<std::string> lines = EntryLineTexts(engine);
     const int match = FirstMatch(
         lines, parts[part], [&](int i) { return IsEntry(engine, LineTarget(engine, here, i)); });
     if (match < 0) return Fail(part, "no line " + Quoted(parts[part]) + " in " + shown);
-    result.walk.lines.push_back(match);
+    result.walk.steps.push_back({StepKind::Line, match});
     return Reach(part, LineTarget(engine, here, match));
   }
 
@@ -318,15 +338,15 @@ std::vector<ParsedPlace> PlaceReadings(std::string_view text) {
 }
 
 std::string PartText(std::string_view shown) {
-  std::string kept;
-  for (const char c : shown) {
-    if (static_cast<unsigned char>(c) >= 0x20) kept.push_back(c);
-  }
-  return std::string(Trim(Cp437ToUtf8(kept)));
+  return LinePartText(std::span(reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()));
 }
 
 std::string LinePartText(std::span<const std::uint8_t> decodedLine) {
-  return PartText(PlainText(decodedLine));
+  std::string kept;
+  for (const char c : PlainText(decodedLine)) {
+    if (static_cast<unsigned char>(c) >= 0x20) kept.push_back(c);
+  }
+  return Cp437ToUtf8(Trim(kept));
 }
 
 std::vector<std::string> EntryLineTexts(DocumentEngine& engine) {

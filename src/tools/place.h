@@ -37,10 +37,10 @@ ParsedPlace ParsePlace(std::string_view text);
 // the whole text less a ":N" at its end, and the text before each ":N:" (right to left).
 std::vector<ParsedPlace> PlaceReadings(std::string_view text);
 
-// A part's text from the bytes the viewer shows: control codes (below 0x20) dropped, the
-// characters converted to UTF-8, blanks trimmed at both ends.
+// A part's text from a title, an item or a decoded line of an entry, as --find prints it:
+// styles and control codes (below 0x20) dropped, the characters converted to UTF-8, blanks
+// trimmed at both ends.
 std::string PartText(std::string_view shown);
-// The same for a decoded line of an entry: its styles dropped first.
 std::string LinePartText(std::span<const std::uint8_t> decodedLine);
 
 // The part texts of the lines of the current entry (short or long), read through the reader.
@@ -60,7 +60,8 @@ struct PlaceResolution {
 };
 
 // Finds the place in the help file open in the engine, whose menus are loaded: the menu by its
-// title, the item, then each line of the short entries, exact first, then with ASCII letters
+// title, the item, then each line of the short entries (after a long entry, one of its Related
+// Topics), exact first, then with ASCII letters
 // folded as Text Search folds them; the first match in file order wins, among lines that lead
 // somewhere. In a guide without menus the parts start at the starting entry's lines.
 // Reads entries through the engine's reader, so the current entry is changed.

@@ -3,6 +3,7 @@
 #include "document/entry_window.h"
 #include "document/navigation.h"
 #include "viewer/menu_bar.h"
+#include "viewer/related_topics.h"
 #include "viewer/viewer_engine.h"
 #include "viewer/window.h"
 
@@ -36,6 +37,33 @@ void PullDown(ViewerEngine& engine, int slot, int item) {
     StepItem(engine, 1);
 }
 
+// A short entry's line followed with Enter; false when the file does not allow it.
+bool FollowLine(ViewerEngine& engine, int line) {
+  if (!InShortEntry(engine) || line < 0 || line >= engine.entry.lineCount) return false;
+  PutBarOn(engine, line);
+  FollowShortEntryItem(engine);
+  SaveTextArea(engine);
+  return true;
+}
+
+// Enter opens the Related Topics, Down moves to the topic (past PREVIOUS ENTRY), Enter takes it.
+bool FollowTopic(ViewerEngine& engine, int topic) {
+  RelatedTopics& related = engine.related;
+  if (InShortEntry(engine) || !related.relatedPresent) return false;
+  const int row = topic + (related.previousEntryPresent ? 1 : 0);
+  if (topic < 0 || row >= related.relatedCount) return false;
+  OpenRelatedList(engine);
+  for (int i = 0; i < row; ++i)
+    MoveRelatedSelection(engine, RelatedMove::Down);
+  SelectRelatedTopic(engine);
+  if (related.relatedListOpen) {
+    CloseRelatedList(engine);
+    return false;
+  }
+  SaveTextArea(engine);
+  return true;
+}
+
 }  // namespace
 
 void TakeWalk(ViewerEngine& engine, const Walk& walk) {
@@ -47,11 +75,10 @@ void TakeWalk(ViewerEngine& engine, const Walk& walk) {
     FollowMenuItem(engine, walk.slot, walk.item);
     SaveTextArea(engine);
   }
-  for (const int line : walk.lines) {
-    if (!InShortEntry(engine) || line < 0 || line >= engine.entry.lineCount) return;
-    PutBarOn(engine, line);
-    FollowShortEntryItem(engine);
-    SaveTextArea(engine);
+  for (const WalkStep& step : walk.steps) {
+    const bool taken = step.kind == StepKind::Line ? FollowLine(engine, step.index)
+                                                   : FollowTopic(engine, step.index);
+    if (!taken) return;
   }
   PutBarOn(engine, walk.line);
 }

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/guide_places.h"
-#include "tests/support/record_walk.h"
 #include "tests/support/terminal_run.h"
 
 namespace qx {
@@ -35,21 +36,65 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-// A few places of each guide, chosen the same way every run: the deepest, a menu pulled down,
-// and three spread over the walk's order.
-std::vector<test::GuidePlace> Sample(std::vector<test::GuidePlace> places) {
-  std::vector<test::GuidePlace> sample;
-  if (places.empty()) return sample;
-  const auto deepest = std::max_element(
-      places.begin(), places.end(),
-      [](const test::GuidePlace& a, const test::GuidePlace& b) { return a.depth < b.depth; });
-  sample.push_back(*deepest);
-  const auto menu = std::find_if(places.begin(), places.end(), [](const test::GuidePlace& p) {
-    return p.depth == 1 && p.place.find(" > ") == std::string::npos && !p.longEntry;
-  });
-  if (menu != places.end() && menu->place.find(':') != std::string::npos) sample.push_back(*menu);
+// A line that qx --find printed: FILE:PLACE:N: TEXT.
+struct FoundLine {
+  std::string whole;
+  std::string place;
+  int line = 0;
+  std::string text;
+  std::size_t depth = 0;  // the separators in the place
+};
+
+std::optional<FoundLine> ReadFoundLine(const std::string& whole, const std::string& file) {
+  if (!whole.starts_with(file + ":")) return std::nullopt;
+  const std::string rest = whole.substr(file.size() + 1);
+  // The first ":N: " ends the place (no place of the real guides holds one).
+  for (std::size_t at = rest.find(':'); at != std::string::npos; at = rest.find(':', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end])) != 0)
+      ++end;
+    if (end == at + 1 || rest.compare(end, 2, ": ") != 0) continue;
+    FoundLine found{whole, rest.substr(0, at), std::stoi(rest.substr(at + 1, end - at - 1)),
+                    rest.substr(end + 2), 0};
+    for (std::size_t p = found.place.find(" > "); p != std::string::npos;
+         p = found.place.find(" > ", p + 1))
+      ++found.depth;
+    return found;
+  }
+  return std::nullopt;
+}
+
+// What qx --find prints for a text in one guide, line by line.
+std::vector<FoundLine> FindLines(const std::string& path, const std::string& text) {
+  std::vector<FoundLine> lines;
+  const std::string output = test::RunCommand({QX_BINARY, "--find", text, "-F", path});
+  std::size_t start = 0;
+  for (std::size_t end = output.find('\n'); end != std::string::npos;
+       start = end + 1, end = output.find('\n', start)) {
+    if (auto found = ReadFoundLine(output.substr(start, end - start), path)) {
+      lines.push_back(std::move(*found));
+    }
+  }
+  return lines;
+}
+
+// A menu's own line (its title and the item's number) opens the menu pulled down.
+bool IsMenuLine(const FoundLine& line) {
+  return !line.place.empty() && line.depth == 0;
+}
+
+// A few lines of each guide, chosen the same way every run: the deepest, a menu's item, and
+// three spread over the output.
+std::vector<FoundLine> Sample(const std::vector<FoundLine>& lines) {
+  std::vector<FoundLine> sample;
+  if (lines.empty()) return sample;
+  sample.push_back(
+      *std::max_element(lines.begin(), lines.end(),
+                        [](const FoundLine& a, const FoundLine& b) { return a.depth < b.depth; }));
+  const auto menu = std::find_if(lines.begin(), lines.end(), IsMenuLine);
+  if (menu != lines.end()) sample.push_back(*menu);
   for (const std::size_t quarter : {1, 2, 3})
-    sample.push_back(places[places.size() * quarter / 4]);
+    sample.push_back(lines[lines.size() * quarter / 4]);
   return sample;
 }
 
@@ -140,26 +185,26 @@ struct Qx : test::TerminalRun {
 
 class GotoRealGuide : public testing::TestWithParam<std::string> {};
 
-TEST_P(GotoRealGuide, EachSampledPlaceOpensWithItsLineUnderTheLightBar) {
+// Every line --find prints can be given to --goto as it is (a sample of them, to keep the run
+// short): the viewer opens with that line under the light bar.
+TEST_P(GotoRealGuide, FoundLinesOpenWithTheirLineUnderTheLightBar) {
   const std::string path = GuidePath(GetParam());
-  test::PlaceWalker walker(test::ReadAll(path));
-  const std::vector<test::GuidePlace> sample = Sample(walker.Places());
+  const std::vector<FoundLine> sample = Sample(FindLines(path, "e"));
   ASSERT_GE(sample.size(), 4U);
-  for (const test::GuidePlace& place : sample) {
-    Qx qx("-F " + path + " --goto " + ShellQuoted(place.place));
-    ASSERT_TRUE(qx.Ready()) << place.place << "\n" << qx.terminal.Capture() << qx.StandardError();
+  for (const FoundLine& found : sample) {
+    Qx qx("-F " + path + " --goto " + ShellQuoted(found.whole));
+    ASSERT_TRUE(qx.Ready()) << found.whole << "\n" << qx.terminal.Capture() << qx.StandardError();
     const std::string screen = qx.terminal.Capture(true);
-    EXPECT_TRUE(BarOn(screen, place.text)) << place.place << " line text: " << place.text << "\n"
-                                           << qx.terminal.Capture();
-    const bool menu = place.place.find(" > ") == std::string::npos && place.depth == 1;
+    EXPECT_TRUE(BarOn(screen, found.text)) << found.whole << "\n" << qx.terminal.Capture();
+    const bool menu = IsMenuLine(found);
     if (!menu) {
-      char position[32];
-      std::snprintf(position, sizeof position, "%4d/%-4d", place.line, place.lineCount);
-      EXPECT_NE(qx.Row(11).find(position), std::string::npos) << place.place << qx.Row(11);
+      char position[16];
+      std::snprintf(position, sizeof position, "%4d/", found.line);
+      EXPECT_NE(qx.Row(11).find(position), std::string::npos) << found.whole << qx.Row(11);
     }
     if (menu) qx.Keys({"Escape"});  // F10 leaves once the pull-down is closed
     qx.Keys({"F10"});
-    EXPECT_TRUE(qx.Exited()) << place.place;
+    EXPECT_TRUE(qx.Exited()) << found.whole;
   }
 }
 

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "document/reader.h"
 #include "platform/key_codes.h"
 #include "tests/support/document_fixture.h"
+#include "tests/support/record_walk.h"
 #include "tests/support/viewer_fixture.h"
+#include "tools/goto.h"
+#include "tools/guide_walk.h"
 #include "viewer/walk.h"
 
 namespace qx {
@@ -125,10 +130,21 @@ GuideBuilder Guide() {
   guide.Short("loop").Line("Again", "loop").Line("Out", "alpha");
   guide.Short("other").Line("Alpha again", "alpha");
   guide.Long("alpha").Text("alpha one").Text("alpha two").Text("alpha three");
-  guide.Long("beta").Text("beta text");
+  guide.Long("beta")
+      .Text("beta text")
+      .SeeAlso("Nowhere", build::Target::Raw(0x7FFFFFF0))
+      .SeeAlso("Deep", "deep")
+      .SeeAlso("Sub list", "sub");
   guide.Long("chmod").Text("chmod LIST");
-  guide.Long("deep").Text("deep 1").Text("deep 2");
+  guide.Long("deep").Text("deep 1").Text("deep 2").SeeAlso("Beta", "beta");
   return guide;
+}
+
+std::vector<WalkStep> Lines(const std::vector<int>& lines) {
+  std::vector<WalkStep> steps;
+  for (const int line : lines)
+    steps.push_back({StepKind::Line, line});
+  return steps;
 }
 
 struct Resolver : test::DocumentMachine {
@@ -189,7 +205,21 @@ const ResolveCase ResolveCases[] = {
     {"LineBeyond", "Topics > Keys > Alpha:4", "", 0, 0, {}, 0, false, 3},
     {"ItemBeyond", "More:3", "", 0, 0, {}, 0, false, 1},
     {"NoParts", "", "", 0, 0, {}, 0, false, 0},
+    {"NoRelatedTopic", "Topics > Keys > Beta > Nope", "", 0, 0, {}, 0, false, 3},
+    {"RelatedTopicLeadingNowhere", "Topics > Keys > Beta > Nowhere", "", 0, 0, {}, 0, false, 3},
 };
+
+// After a long entry, a part is one of its Related Topics, as --find's walk names it.
+TEST(ResolvePlace, APartAfterALongEntryIsARelatedTopic) {
+  Resolver r;
+  const PlaceResolution found = r.Resolve("Topics > Keys > Beta > Sub list > Deep:2");
+  ASSERT_TRUE(found.found) << found.reason;
+  EXPECT_EQ(found.entry, r.At("deep"));
+  const std::vector<WalkStep> steps{
+      {StepKind::Line, 2}, {StepKind::RelatedTopic, 2}, {StepKind::Line, 0}};
+  EXPECT_EQ(found.walk.steps, steps);
+  EXPECT_EQ(found.walk.line, 1);
+}
 
 void PrintTo(const ResolveCase& c, std::ostream* out) {
   *out << c.name;
@@ -211,7 +241,7 @@ TEST_P(ResolvePlaceTest, FindsTheWalkOrTheFirstPartThatDidNotMatch) {
   EXPECT_EQ(found.entry, r.At(c.entry));
   EXPECT_EQ(found.walk.slot, c.slot);
   EXPECT_EQ(found.walk.item, c.item);
-  EXPECT_EQ(found.walk.lines, c.lines);
+  EXPECT_EQ(found.walk.steps, Lines(c.lines));
   EXPECT_EQ(found.walk.line, c.line);
   EXPECT_EQ(found.walk.pullDownOnly, c.pullDown);
 }
@@ -237,6 +267,11 @@ TEST(ResolvePlace, AHugePartOrManyPartsEndWithoutHarm) {
   const PlaceResolution found = r.Resolve(deep + " > Out");
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.entry, r.At("alpha"));
+  std::string marks = "Topics > Keys";
+  for (int i = 0; i < 5000; ++i)
+    marks += ":1:";
+  EXPECT_LE(PlaceReadings(marks).size(), 18U) << "a bounded number of readings";
+  EXPECT_TRUE(r.Resolve(marks).found) << "the first mark ends the place; the rest is its text";
 }
 
 TEST(ResolvePlace, AGuideWithoutMenusStartsAtItsFirstEntry) {
@@ -251,7 +286,7 @@ TEST(ResolvePlace, AGuideWithoutMenusStartsAtItsFirstEntry) {
   ASSERT_TRUE(found.found) << found.reason;
   EXPECT_EQ(found.entry, m.At("two"));
   EXPECT_EQ(found.walk.slot, 0);
-  EXPECT_EQ(found.walk.lines, std::vector<int>{1});
+  EXPECT_EQ(found.walk.steps, Lines({1}));
   EXPECT_EQ(found.walk.line, 1);
   EXPECT_TRUE(ResolvePlaceText(m.engine, ":2").found);
   EXPECT_FALSE(ResolvePlaceText(m.engine, ":3").found);
@@ -345,6 +380,77 @@ TEST(Walk, AMenuPlaceLeavesThePullDownOpenAtTheItem) {
   EXPECT_EQ(v.engine.menuBar.highlightedItem, 3);
   v.Keys({key::Enter});
   EXPECT_EQ(v.engine.entry.entryOffset, v.At("loop"));
+}
+
+// ---------------------------------------------------------------- the real guides
+
+// Every entry the walk of --find reaches, with the place it prints, is found again by the
+// resolver: the same entry, or (for a name two lines share) the one the first line leads to.
+class RealGuidePlaces : public testing::TestWithParam<std::string> {};
+
+TEST_P(RealGuidePlaces, EveryPlaceTheWalkNamesResolves) {
+  test::DocumentMachine machine(test::ReadAll(std::string(QX_REAL_GUIDES) + "/" + GetParam()));
+  struct Named {
+    std::string place;
+    std::uint32_t offset;
+    bool menu;
+  };
+  std::vector<Named> named;
+  const WalkReport report = WalkGuide(machine.engine, "C:\\NG\\TEST.NG", [&](const WalkedEntry& e) {
+    const int last = static_cast<int>(e.lines.size());
+    named.push_back({FormatPlace(e.parts, std::max(last, 1)), e.offset, e.kind == EntryKind::Menu});
+    return true;
+  });
+  ASSERT_TRUE(report.opened) << report.message;
+  ASSERT_GT(named.size(), 1U);
+  ASSERT_TRUE(OpenHelpFile(machine.engine, false));
+  LoadMenus(machine.engine);
+  std::set<std::string> earlier;
+  std::size_t shared = 0;
+  for (const Named& n : named) {
+    const PlaceResolution found = ResolvePlaceText(machine.engine, n.place);
+    EXPECT_TRUE(found.found) << n.place << ": " << found.reason;
+    if (found.found && !n.menu && found.entry != n.offset) {
+      EXPECT_TRUE(earlier.contains(n.place)) << n.place;
+      ++shared;
+    }
+    earlier.insert(n.place);
+  }
+  EXPECT_LT(shared * 10, named.size()) << "most places name their own entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, RealGuidePlaces,
+                         testing::Values("areacode.ng", "cl5ie101.ng", "dos-dk.ng", "perl.ng",
+                                         "sbguide.ng"),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string name = p.param.substr(0, p.param.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
+
+// ---------------------------------------------------------------- the guide of --goto
+
+// With -F, a leading FILE: is dropped when it names that guide, and kept as a part otherwise.
+TEST(ChooseGotoGuide, DropsTheFileOfTheGuideGiven) {
+  struct Case {
+    const char* place;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"guides/perl.ng:PERL > Commands:3: x", "PERL > Commands:3: x"},
+      {"perl.ng:PERL > Commands:3: x", "PERL > Commands:3: x"},
+      {"./guides/perl.ng:PERL:2: y", "PERL:2: y"},
+      {"other.ng:PERL > Commands", "other.ng:PERL > Commands"},
+      {"PERL > Commands:3", "PERL > Commands:3"},
+      {"Intro: start > x", "Intro: start > x"},
+  };
+  for (const Case& c : cases) {
+    SimPlatform machine;
+    Engine engine(machine.platform());
+    engine.settings.helpFileName = "guides/perl.ng";
+    EXPECT_EQ(ChooseGotoGuide(engine, c.place, true, "guides/perl.ng"), c.rest) << c.place;
+    EXPECT_EQ(engine.settings.helpFileName, "guides/perl.ng");
+  }
 }
 
 }  // namespace
