@@ -373,6 +373,21 @@ TEST(ScreenModel, SkipsTheStringsATerminalHides) {
   }
 }
 
+// Output taken in at once, longer than the emulator reads safely in one piece (2 MB), ends on
+// the screen it draws.
+TEST(ScreenModel, TakesInMoreThanTheEmulatorReadsAtOnce) {
+  std::string flood;
+  for (int i = 0; flood.size() <= (std::size_t{2} << 20); ++i)
+    flood += "line " + std::to_string(i) + "\r\n";
+  flood += "end";
+  ScreenModel model(4, 20);
+  model.Feed(flood);
+  std::string last;
+  for (int column = 0; column < 3; ++column)
+    last += model.CellAt(3, column).text;
+  EXPECT_EQ(last, "end");
+}
+
 // A flood kept read by read is still taken in through the shortcut when its limit falls inside
 // a sequence, and ends on the screen of every byte.
 TEST(ScreenModel, SkipsAFloodKeptInPieces) {

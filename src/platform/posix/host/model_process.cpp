@@ -222,8 +222,11 @@ void WriteAll(int fd, std::string_view bytes) {
 class PlainScroll {
  public:
   void Feed(std::string_view bytes) {
-    for (const char byte : bytes)
+    for (const char byte : bytes) {
+      // Text changes nothing here.
+      if (state_ == State::Ground && static_cast<unsigned char>(byte) >= 0x20) continue;
       Step(byte);
+    }
   }
   void Reset() { *this = PlainScroll{}; }
   std::size_t LineFeeds() const { return lineFeeds_; }
@@ -392,6 +395,7 @@ void ModelProcess::Stop() {
   queue_.clear();
   written_ = 0;
   queued_ = 0;
+  full_ = false;
 }
 
 // The new model has a blank screen in the application's modes, and knows it lost the screen.
@@ -407,7 +411,10 @@ void ModelProcess::Replace() {
 }
 
 void ModelProcess::Queue(char type, std::string_view payload) {
-  if (queue_.empty()) progress_ = clock_.Milliseconds();
+  if (queue_.empty()) {
+    progress_ = clock_.Milliseconds();
+    sendAt_ = progress_ + HoldMilliseconds;
+  }
   queued_ += HeaderSize + payload.size();
   // Output joins the output before it that has not begun to go.
   if (type == OutputFrame && !queue_.empty() && (queue_.size() > 1 || written_ == 0) &&
@@ -451,7 +458,7 @@ void ModelProcess::Draw(std::string_view bytes) {
   if (fd_ < 0) return;
   for (std::size_t at = 0; at < bytes.size(); at += OutputFrameLimit)
     Queue(OutputFrame, bytes.substr(at, OutputFrameLimit));
-  Pump();
+  Flush();
 }
 
 void ModelProcess::Resize(int rows, int columns) {
@@ -462,16 +469,21 @@ void ModelProcess::Resize(int rows, int columns) {
   AppendNumber(payload, static_cast<std::uint32_t>(rows_));
   AppendNumber(payload, static_cast<std::uint32_t>(columns_));
   Queue(ResizeFrame, payload);
-  Pump();
+  Flush();
 }
 
 void ModelProcess::Pump() {
+  if (full_ || queued_ >= SendBytes || clock_.Milliseconds() >= sendAt_) Flush();
+}
+
+void ModelProcess::Flush() {
   while (!queue_.empty() && fd_ >= 0) {
     const std::string& frame = queue_.front();
     const ssize_t put =
         ::send(fd_, frame.data() + written_, frame.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    full_ = put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (full_) return;
     if (put <= 0) {
       Replace();  // the model has gone
       return;
@@ -488,7 +500,8 @@ void ModelProcess::Pump() {
 
 std::optional<std::uint64_t> ModelProcess::Deadline() const {
   if (queue_.empty() || fd_ < 0) return std::nullopt;
-  return progress_ + StallMilliseconds;
+  const std::uint64_t stalled = progress_ + StallMilliseconds;
+  return full_ ? stalled : std::min(stalled, sendAt_);
 }
 
 void ModelProcess::CheckStalled() {
@@ -544,6 +557,7 @@ ScreenSnapshot ModelProcess::Screen(SignalSet& signals) {
   std::string serial;
   AppendNumber(serial, ++serial_);
   Queue(ScreenFrame, serial);
+  Flush();
   const std::uint64_t deadline = clock_.Milliseconds() + AnswerMilliseconds;
   std::string answer;
   std::optional<ScreenSnapshot> got;
@@ -552,7 +566,7 @@ ScreenSnapshot ModelProcess::Screen(SignalSet& signals) {
     waiter_.SetWriteWatch(WriteWatch());
     const WaitResult result = waiter_.Wait(deadline);
     signals.Merge(result.signals);
-    Pump();
+    Flush();
     if (fd_ != fd || !result.Ready(fd)) continue;
     std::array<char, 65536> bytes{};
     const ssize_t n = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);

@@ -246,11 +246,33 @@ std::size_t SkipText(std::string_view bytes, std::size_t at) {
   return at;
 }
 
+// Past a whole control sequence at the Esc at `at` whose final byte sets no mode followed here
+// (the pen's, the cursor's moves, the erases but a full one): at itself when there is none, or
+// when its end has not come yet. Most sequences of a flood are these.
+std::size_t SkipUntracked(std::string_view bytes, std::size_t at) {
+  if (at + 2 >= bytes.size() || bytes[at + 1] != '[') return at;
+  std::size_t end = at + 2;
+  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F)
+    ++end;
+  if (end == bytes.size()) return at;
+  const char final = bytes[end];
+  constexpr std::string_view Tracked = "hlJrqp";
+  if (final < 0x40 || final > 0x7E || Tracked.find(final) != std::string_view::npos) return at;
+  return end + 1;
+}
+
 }  // namespace
 
 void ModeTracker::Feed(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    if (state_ == State::Ground) {
+      if ((at = SkipText(bytes, at)) == bytes.size()) break;
+      const std::size_t past = SkipUntracked(bytes, at);
+      if (past != at) {
+        at = past;
+        continue;
+      }
+    }
     Step(bytes[at++]);
   }
 }
@@ -258,7 +280,14 @@ void ModeTracker::Feed(std::string_view bytes) {
 std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
   const bool before = LineDrawing();
   for (std::size_t at = 0; at < bytes.size();) {
-    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    if (state_ == State::Ground) {
+      if ((at = SkipText(bytes, at)) == bytes.size()) break;
+      const std::size_t past = SkipUntracked(bytes, at);
+      if (past != at) {
+        at = past;
+        continue;
+      }
+    }
     Step(bytes[at++]);
     if (LineDrawing() != before) return at;
   }
@@ -1025,8 +1054,14 @@ void ScreenModel::TakeInCharsets(std::string_view bytes) {
     cellStates_.drawingPlain = cellStates_.drawing.Plain();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
     const std::string_view shown = hidden_.Filter(bytes.substr(0, piece), shown_);
-    const std::string_view safe = guard_.Filter(shown, guarded_);
-    vterm_input_write(vterm_, safe.data(), safe.size());
+    std::string_view safe = guard_.Filter(shown, guarded_);
+    // The emulator reads outside its memory when given 2 MB or more at once.
+    constexpr std::size_t EmulatorSlice = std::size_t{64} * 1024;
+    while (!safe.empty()) {
+      const std::size_t slice = std::min(safe.size(), EmulatorSlice);
+      vterm_input_write(vterm_, safe.data(), slice);
+      safe.remove_prefix(slice);
+    }
     bytes.remove_prefix(piece);
   }
 }
@@ -1139,9 +1174,20 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
   }
   if (behind <= screenRows || cut == 0) return false;
   ++cut;  // after the line feed
-  // The pen at the cut: the pen sequences since the last one that reset it.
+  // The pen at the cut: the pen sequences since the last one that reset it, found from the cut
+  // backwards (every Esc of the plain part starts a pen sequence).
+  std::size_t from = cut;
+  while (from > 0) {
+    const std::size_t at = bytes.rfind(Esc, from - 1);
+    if (at == std::string_view::npos) {
+      from = 0;
+      break;
+    }
+    from = at;
+    if (ResetsPen(bytes.substr(at, PenSequenceLength(bytes.substr(at))))) break;
+  }
   std::string pen;
-  for (std::size_t at = 0; at < cut;) {
+  for (std::size_t at = from; at < cut;) {
     if (bytes[at] != Esc) {
       const std::size_t next = bytes.find(Esc, at);
       if (next == std::string_view::npos || next >= cut) break;
