@@ -392,7 +392,7 @@ TEST(ScreenModel, TakesInMoreThanTheEmulatorReadsAtOnce) {
 // a sequence, and ends on the screen of every byte.
 TEST(ScreenModel, SkipsAFloodKeptInPieces) {
   std::string flood;
-  for (int i = 0; flood.size() < 4 * ScreenModel::BacklogLimit; ++i)
+  for (int i = 0; flood.size() < 5 * ScreenModel::BacklogLimit / 2; ++i)
     flood += "\x1b[1;3" + std::to_string(1 + i % 6) + "mab\x1b[0m " + std::to_string(i) + "\r\n";
   ScreenModel kept(24, 80);
   ScreenModel whole(24, 80);

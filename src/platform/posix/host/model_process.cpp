@@ -200,6 +200,12 @@ void LimitBatch(bool on) {
 
 // How long the output must pause before the model takes in what it kept.
 constexpr int QuietMilliseconds = 10;
+// A flood is taken in once the output pauses longer: each run taken in ends with a screen's worth
+// of lines the emulator scrolls one by one, a cost that grows with the screen, and a flood on a
+// busy machine pauses for a few milliseconds often. What is not taken in by then is taken in
+// when the screen is asked for or the backlog is full.
+constexpr int FloodQuietMilliseconds = 100;
+constexpr std::size_t FloodBacklog = std::size_t{64} * 1024;
 
 // Nothing comes for the time given.
 bool QuietFor(int fd, int milliseconds) {
@@ -349,7 +355,11 @@ struct ModelSide {
     in.erase(0, at);
     // The model takes in what it kept once the output pauses, not at each gap of a flood: the
     // longer the run it takes at once, the more of it a later screen covers and is skipped.
-    if (side.model->Behind() > 0 && QuietFor(fd, QuietMilliseconds)) side.model->CatchUp();
+    const std::size_t behind = side.model->Behind();
+    if (behind > 0 &&
+        QuietFor(fd, behind < FloodBacklog ? QuietMilliseconds : FloodQuietMilliseconds)) {
+      side.model->CatchUp();
+    }
     LimitBatch(false);
   }
 }

@@ -1140,6 +1140,12 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     ++plainEnd;
   std::size_t lineFeeds = 0;
   while (plainEnd < bytes.size()) {
+    // Printable ASCII, most of any text, in a loop of its own.
+    while (plainEnd < bytes.size() && static_cast<unsigned char>(bytes[plainEnd]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[plainEnd]) < 0x80) {
+      ++plainEnd;
+    }
+    if (plainEnd == bytes.size()) break;
     const auto u = static_cast<unsigned char>(bytes[plainEnd]);
     if (u == static_cast<unsigned char>(Esc)) {
       const std::size_t length = PenSequenceLength(bytes.substr(plainEnd));

@@ -228,7 +228,7 @@ class HiddenStrings {
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
-  static constexpr std::size_t BacklogLimit = std::size_t{1} << 20;
+  static constexpr std::size_t BacklogLimit = std::size_t{2} << 20;
 
   ScreenModel(int rows, int columns);
   ~ScreenModel();
