@@ -55,6 +55,13 @@ const ModeCase ModeCases[] = {
     {"inside a PM", "\x1b^[?6h\x1b\\", ModelModes{}},
     {"inside an SOS", "\x1bX[?6h\x1b\\", ModelModes{}},
     {"after an APC", "\x1b_x\x1b\\\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
+    {"among the pen's sequences", "\x1b[1;31m\x1b[?6h\x1b[0m\x1b[2K\x1b[H",
+     With([](ModelModes& m) { m.origin = true; })},
+    {"shift in before a bracket", "\x1b)0\x0e\x0f[K",
+     With([](ModelModes& m) { m.charsets[1] = '0'; })},
+    {"a control inside a sequence", "\x1b[?6\n;7l",
+     With([](ModelModes& m) { m.autowrap = false; })},
+    {"a sequence cut by another", "\x1b[31\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
 };
 
 TEST(ModeTracker, FollowsTheModesInOneReadOrByteByByte) {

@@ -250,7 +250,7 @@ std::size_t SkipText(std::string_view bytes, std::size_t at) {
 // (the pen's, the cursor's moves, the erases but a full one): at itself when there is none, or
 // when its end has not come yet. Most sequences of a flood are these.
 std::size_t SkipUntracked(std::string_view bytes, std::size_t at) {
-  if (at + 2 >= bytes.size() || bytes[at + 1] != '[') return at;
+  if (at + 2 >= bytes.size() || bytes[at] != Esc || bytes[at + 1] != '[') return at;
   std::size_t end = at + 2;
   while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F)
     ++end;
