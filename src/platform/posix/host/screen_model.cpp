@@ -240,7 +240,8 @@ namespace {
 std::size_t SkipText(std::string_view bytes, std::size_t at) {
   while (at < bytes.size()) {
     const auto u = static_cast<unsigned char>(bytes[at]);
-    if (u == 0x1B || u == 0x0E || u == 0x0F) break;
+    // Text, most of any output, is passed over with one comparison a byte.
+    if (u < 0x20 && (u == 0x1B || u == 0x0E || u == 0x0F)) break;
     ++at;
   }
   return at;
@@ -1113,8 +1114,9 @@ void ScreenModel::TakeRun(std::string_view run) {
   std::size_t cut = 0;
   if (Shorten(run, shortened, cut)) {
     skipped_ += cut;
-    // The skipped part changed no mode; its pen is set again by what replaces it.
-    tracker_.Feed(run.substr(0, cut));
+    // The skipped part changed no mode (plain text and the pen's sequences, whole, from between
+    // sequences to a line end), so the mode tracker need not read it; its pen is set again by
+    // what replaces it.
     Take(shortened);
     Take(run.substr(cut));
   } else {
