@@ -190,12 +190,23 @@ void Confine(int fd) {
   if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) ::_exit(1);
 }
 
-// One read's work may take at most BatchSeconds of processor time: an emulator that loops
-// ends (SIGPROF) and is replaced.
+// One read's work, and each slice of output the emulator takes, may take at most BatchSeconds
+// of processor time: an emulator that loops ends (SIGPROF) and is replaced, but a long run of
+// output taken in at once is not taken for one.
 void LimitBatch(bool on) {
   itimerval timer{};
   timer.it_value.tv_sec = on ? BatchSeconds : 0;
   ::setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
+void LimitSlice() {
+  LimitBatch(true);
+}
+
+std::unique_ptr<ScreenModel> LimitedModel(int rows, int columns) {
+  auto model = std::make_unique<ScreenModel>(rows, columns);
+  model->SetSliceHook(LimitSlice);
+  return model;
 }
 
 // How long the output must pause before the model takes in what it kept.
@@ -275,7 +286,7 @@ class PlainScroll {
 // text has scrolled all of it away (from wherever the cursor was, twice the rows).
 struct ModelSide {
   ModelSide(int rows, int columns)
-      : model(std::make_unique<ScreenModel>(rows, columns)), rows_(rows), columns_(columns) {}
+      : model(LimitedModel(rows, columns)), rows_(rows), columns_(columns) {}
 
   void Handle(char type, std::string_view payload, int fd) {
     switch (type) {
@@ -292,7 +303,7 @@ struct ModelSide {
         scroll.Reset();
         return;
       case DropFrame:
-        model = std::make_unique<ScreenModel>(rows_, columns_);
+        model = LimitedModel(rows_, columns_);
         tracker = ModeTracker{};
         model->Feed(payload);
         tracker.Feed(payload);

@@ -1060,6 +1060,7 @@ void ScreenModel::TakeInCharsets(std::string_view bytes) {
     constexpr std::size_t EmulatorSlice = std::size_t{64} * 1024;
     while (!safe.empty()) {
       const std::size_t slice = std::min(safe.size(), EmulatorSlice);
+      if (sliceHook_ != nullptr) sliceHook_();
       vterm_input_write(vterm_, safe.data(), slice);
       safe.remove_prefix(slice);
     }

@@ -252,6 +252,9 @@ class ScreenModel {
   const ModelModes& Modes() const { return tracker_.Modes(); }
   // Bytes of output that were skipped because a later screen covered them.
   std::size_t Skipped() const { return skipped_; }
+  // Called before each slice of at most 64 KB the emulator takes: what limits the time the
+  // emulator may spend on one.
+  void SetSliceHook(void (*hook)()) { sliceHook_ = hook; }
 
   // What sets the pen for a cell, as ESC [ ... m.
   static void AppendPen(std::string& out, const ModelPen& pen);
@@ -315,6 +318,7 @@ class ScreenModel {
   std::string shown_;
   std::string backlog_;
   std::size_t skipped_ = 0;
+  void (*sliceHook_)() = nullptr;
 };
 
 }  // namespace qx
