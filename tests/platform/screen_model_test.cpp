@@ -395,6 +395,33 @@ TEST(ScreenModel, TakesInMoreThanTheEmulatorReadsAtOnce) {
   EXPECT_EQ(last, "end");
 }
 
+// Output taken in where it paused, inside a sequence: the run after it still goes through the
+// shortcut, and ends on the screen of every byte.
+TEST(ScreenModel, SkipsAFloodAfterATakeInsideASequence) {
+  std::string flood;
+  for (int i = 0; flood.size() < ScreenModel::BacklogLimit / 2; ++i)
+    flood += "\x1b[3" + std::to_string(1 + i % 6) + "mword\x1b[0m " + std::to_string(i) + "\r\n";
+  ScreenModel kept(24, 80);
+  ScreenModel whole(24, 80);
+  const std::size_t pause = flood.find("\x1b[3", flood.size() / 2) + 3;
+  kept.Defer(std::string_view(flood).substr(0, pause));
+  kept.CatchUp();
+  const std::size_t before = kept.Skipped();
+  kept.Defer(std::string_view(flood).substr(pause));
+  kept.CatchUp();
+  whole.Feed(flood);
+  EXPECT_GT(kept.Skipped() - before, (flood.size() - pause) * 9 / 10);
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, kept.CellAt(row, column));
+      AppendCell(b, whole.CellAt(row, column));
+      ASSERT_EQ(a, b) << row << "," << column;
+    }
+  }
+}
+
 // A flood kept read by read is still taken in through the shortcut when its limit falls inside
 // a sequence, and ends on the screen of every byte.
 TEST(ScreenModel, SkipsAFloodKeptInPieces) {

@@ -1111,6 +1111,15 @@ void ScreenModel::CatchUp() {
 }
 
 void ScreenModel::TakeRun(std::string_view run) {
+  // Output taken in where it paused may have ended inside a sequence: the next run is taken as
+  // it is up to its first line end, and the shortcut tried from there, not refused for all of
+  // it.
+  if (!tracker_.Between()) {
+    const std::size_t end = run.find('\n');
+    Take(run.substr(0, end == std::string_view::npos ? run.size() : end + 1));
+    if (end == std::string_view::npos) return;
+    run.remove_prefix(end + 1);
+  }
   std::string shortened;
   std::size_t cut = 0;
   if (Shorten(run, shortened, cut)) {
