@@ -422,6 +422,30 @@ TEST(ScreenModel, SkipsAFloodAfterATakeInsideASequence) {
   }
 }
 
+// A flood after a prompt's sequences (a title, a cursor move) in the same run: the shortcut
+// starts after them.
+TEST(ScreenModel, SkipsAFloodAfterAPromptsSequences) {
+  std::string flood = "\x1b]0;user@host\x07\x1b[1;32m$\x1b[0m \x1b[K\x1b[3Ccat file\r\n";
+  const std::size_t prompt = flood.size();
+  for (int i = 0; i < 5000; ++i)
+    flood += "\x1b[3" + std::to_string(1 + i % 6) + "mword\x1b[0m " + std::to_string(i) + "\r\n";
+  ScreenModel kept(24, 80);
+  ScreenModel whole(24, 80);
+  kept.Defer(flood);
+  kept.CatchUp();
+  whole.Feed(flood);
+  EXPECT_GT(kept.Skipped(), (flood.size() - prompt) * 9 / 10);
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, kept.CellAt(row, column));
+      AppendCell(b, whole.CellAt(row, column));
+      ASSERT_EQ(a, b) << row << "," << column;
+    }
+  }
+}
+
 // A flood kept read by read is still taken in through the shortcut when its limit falls inside
 // a sequence, and ends on the screen of every byte.
 TEST(ScreenModel, SkipsAFloodKeptInPieces) {

@@ -209,14 +209,12 @@ std::unique_ptr<ScreenModel> LimitedModel(int rows, int columns) {
   return model;
 }
 
-// How long the output must pause before the model takes in what it kept.
-constexpr int QuietMilliseconds = 10;
-// A flood is taken in once the output pauses longer: each run taken in ends with a screen's worth
-// of lines the emulator scrolls one by one, a cost that grows with the screen, and a flood on a
-// busy machine pauses for a few milliseconds often. What is not taken in by then is taken in
+// How long the output must pause before the model takes in what it kept. Each run taken in
+// ends with a screen's worth of lines the emulator scrolls one by one (a cost that grows with
+// the screen), and a flood on a busy machine pauses for some milliseconds often: taken in at
+// each such pause, it would be taken in small runs. What is not taken in by then is taken in
 // when the screen is asked for or the backlog is full.
-constexpr int FloodQuietMilliseconds = 100;
-constexpr std::size_t FloodBacklog = std::size_t{64} * 1024;
+constexpr int QuietMilliseconds = 100;
 
 // Nothing comes for the time given.
 bool QuietFor(int fd, int milliseconds) {
@@ -366,11 +364,7 @@ struct ModelSide {
     in.erase(0, at);
     // The model takes in what it kept once the output pauses, not at each gap of a flood: the
     // longer the run it takes at once, the more of it a later screen covers and is skipped.
-    const std::size_t behind = side.model->Behind();
-    if (behind > 0 &&
-        QuietFor(fd, behind < FloodBacklog ? QuietMilliseconds : FloodQuietMilliseconds)) {
-      side.model->CatchUp();
-    }
+    if (side.model->Behind() > 0 && QuietFor(fd, QuietMilliseconds)) side.model->CatchUp();
     LimitBatch(false);
   }
 }

@@ -1111,26 +1111,29 @@ void ScreenModel::CatchUp() {
 }
 
 void ScreenModel::TakeRun(std::string_view run) {
-  // Output taken in where it paused may have ended inside a sequence: the next run is taken as
-  // it is up to its first line end, and the shortcut tried from there, not refused for all of
-  // it.
-  if (!tracker_.Between()) {
-    const std::size_t end = run.find('\n');
-    Take(run.substr(0, end == std::string_view::npos ? run.size() : end + 1));
-    if (end == std::string_view::npos) return;
-    run.remove_prefix(end + 1);
-  }
-  std::string shortened;
-  std::size_t cut = 0;
-  if (Shorten(run, shortened, cut)) {
-    skipped_ += cut;
-    // The skipped part changed no mode (plain text and the pen's sequences, whole, from between
-    // sequences to a line end), so the mode tracker need not read it; its pen is set again by
-    // what replaces it.
-    Take(shortened);
-    Take(run.substr(cut));
-  } else {
-    Take(run);
+  while (!run.empty()) {
+    // Where the shortcut cannot start (inside a sequence, where output taken in at a pause
+    // ended, or where plain text does not last long enough), the run is taken as it is up to
+    // the next line end, and the shortcut tried again from there: one sequence at its start
+    // (a prompt's) does not send all of a flood through the emulator.
+    std::size_t plain = 0;
+    if (tracker_.Between()) {
+      std::string shortened;
+      std::size_t cut = 0;
+      if (Shorten(run, shortened, cut, plain)) {
+        skipped_ += cut;
+        // The skipped part changed no mode (plain text and the pen's sequences, whole, from
+        // between sequences to a line end), so the mode tracker need not read it; its pen is
+        // set again by what replaces it.
+        Take(shortened);
+        Take(run.substr(cut));
+        return;
+      }
+    }
+    const std::size_t end = plain < run.size() ? run.find('\n', plain) : std::string_view::npos;
+    const std::size_t taken = end == std::string_view::npos ? run.size() : end + 1;
+    Take(run.substr(0, taken));
+    run.remove_prefix(taken);
   }
 }
 
@@ -1138,8 +1141,10 @@ void ScreenModel::TakeRun(std::string_view run) {
 // run starts with such text and that text holds at least twice as many line feeds as the screen
 // has rows, everything before a line start with a screen's worth of line feeds still to come is
 // covered: it is replaced by the pen it left and line feeds that scroll the old screen away.
-bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const {
+bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut,
+                          std::size_t& plain) const {
   const ModelModes& modes = tracker_.Modes();
+  plain = bytes.size();
   if (!tracker_.Between() || modes.scrollTop != 0 || modes.scrollBottom != 0 || modes.origin ||
       bytes.size() < static_cast<std::size_t>(rows_) * 8) {
     return false;
@@ -1175,6 +1180,7 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     if (u == '\n') ++lineFeeds;
     ++plainEnd;
   }
+  plain = plainEnd;
   const auto screenRows = static_cast<std::size_t>(rows_);
   if (lineFeeds < 2 * screenRows + 1) return false;
   // The cut: just after a CR LF with a screen's worth of line feeds behind it in the plain part.

@@ -271,7 +271,9 @@ class ScreenModel {
   // The part of a run of output that decides its final screen, with what sets the state the
   // rest left behind; false when every byte matters.
   // The run is then everything from cut on, after shortened.
-  bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const;
+  // Refused, plain is where the plain start ended: the shortcut may be tried again after it.
+  bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut,
+               std::size_t& plain) const;
 
   // The emulator's pieces, each cut where the charset in use changes.
   void TakeInCharsets(std::string_view bytes);
