@@ -197,7 +197,7 @@ TEST(Resident, AScreenAfterAFloodComesBackExactly) {
   std::string flood;
   for (int line = 1; flood.size() < (std::size_t{3} << 20); ++line) {
     flood += "\033[3" + std::to_string(1 + line % 7) + "mflood\033[0m line " +
-             std::to_string(line) + " r\xc3\xa9sum\xc3\xa9 \xe6\x95\xb0\xe6\x8d\xae\n";
+             std::to_string(line) + " r\xc3\xa9sum\xc3\xa9 \xe6\x95\xb0\xe6\x8d\xae ok\n";
   }
   flood += "\033[44mthe end\033[0m\n";
   qx.WriteFile("flood.txt", flood);
