@@ -24,8 +24,6 @@ namespace qx {
 namespace {
 
 constexpr std::size_t OutputChunk = std::size_t{64} * 1024;
-// What is read from the pty, a few reads of it, before it goes on to the terminal in one write.
-constexpr std::size_t OutputPerWrite = std::size_t{16} * 1024;
 // How soon output waiting for the model is offered again while typed bytes hold the one
 // watch for room to write.
 constexpr std::uint64_t ModelRetryMilliseconds = 20;
@@ -412,28 +410,18 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
 bool PtyHost::PassOutput() {
   // Left uninitialised: a read of a few bytes does not clear the whole chunk.
   std::array<char, OutputChunk> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  // A read takes at most what the pty's line discipline holds (4 KB): during a flood the pty
-  // is read again at once, and what came goes on in one write, not in one wake and one write
-  // for each read; a few reads only, so the terminal is never kept waiting long.
-  std::size_t have = 0;
-  bool open = true;
-  while (have < OutputPerWrite) {
-    const ssize_t got = ::read(master_, bytes.data() + have, bytes.size() - have);
-    if (got > 0) {
-      have += static_cast<std::size_t>(got);
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    // EIO: every process of the application has closed the pty; the session is over.
-    open = got < 0 && errno == EAGAIN;
-    break;
-  }
-  if (have == 0) return open;
-  const std::string_view output(bytes.data(), have);
+  // One read a wake, and its bytes at once in one write: reading the pty again before writing
+  // (a read takes at most the 4 KB its line discipline holds) saved a few system calls but kept
+  // the terminal waiting, and a flood went slower.
+  const ssize_t got = ::read(master_, bytes.data(), bytes.size());
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  // EIO: every process of the application has closed the pty; the session is over.
+  if (got <= 0) return false;
+  const std::string_view output(bytes.data(), static_cast<std::size_t>(got));
   // The user's terminal first: the model never is what the user waits for.
   terminal_.Write(output);
   if (!unloaded_) model_.Output(output);
-  return open;
+  return true;
 }
 
 void PtyHost::FlushTyped() {
