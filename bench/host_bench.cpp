@@ -10,8 +10,10 @@
 // the most; ratios are taken round by round.
 //
 // Needs dtach, tmux and screen (apt-get install dtach tmux screen).
-// Usage: qx_bench_host [megabytes [other qx]]   (qx and the bundled guide are found beside this
-// program; another build of qx, say one from before a change, is measured beside it as "base")
+// Usage: qx_bench_host [-r rounds] [-t] [megabytes [other qx]]   (qx and the bundled guide are
+// found beside this program; another build of qx, say one from before a change, is measured
+// beside it as "base"; -t measures only the throughput of qx, dtach and the base, the figures a
+// change to the host's output path moves)
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -250,7 +252,16 @@ long MemoryOf(const std::vector<pid_t>& processes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  int rounds = 5;
+  bool throughputOnly = false;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+    if (std::strcmp(argv[arg], "-t") == 0) throughputOnly = true;
+    if (std::strcmp(argv[arg], "-r") == 0 && arg + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++arg]));
+    }
+  }
+  const std::size_t megabytes = arg < argc ? std::strtoul(argv[arg], nullptr, 10) : 100;
   Setup setup;
   setup.directory = fs::temp_directory_path() / ("qx-bench-" + std::to_string(::getpid()));
   fs::create_directories(setup.directory / "settings");
@@ -262,16 +273,19 @@ int main(int argc, char** argv) {
 
   // Descendants that leave their parent are reaped here, their processor time counted.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  constexpr int Rounds = 5;
-  const char* ways[] = {"direct", "qx", "dtach", "tmux", "screen", "base"};
-  constexpr std::size_t Qx = 1;
-  setup.base = argc > 2 ? argv[2] : "";
-  const std::size_t Ways = setup.base.empty() ? std::size(ways) - 1 : std::size(ways);
+  const int Rounds = rounds;
+  const char* allWays[] = {"direct", "qx", "dtach", "tmux", "screen"};
+  std::vector<const char*> ways(std::begin(allWays), std::end(allWays));
+  if (throughputOnly) ways = {"dtach", "qx"};
+  const std::size_t Qx = 1;
+  setup.base = arg + 1 < argc ? argv[arg + 1] : "";
+  if (!setup.base.empty()) ways.push_back("base");
+  const std::size_t Ways = ways.size();
   std::printf("cat over %zu MB, medians of %d interleaved rounds [least, most]:\n", megabytes,
               Rounds);
   for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 50}, std::pair{300, 100}}) {
-    std::array<std::vector<double>, std::size(ways)> rates;
-    std::array<std::vector<double>, std::size(ways)> times;
+    std::vector<std::vector<double>> rates(Ways);
+    std::vector<std::vector<double>> times(Ways);
     for (int round = 0; round < Rounds; ++round) {
       for (std::size_t way = 0; way < Ways; ++way) {
         const Run run = Throughput(setup, ways[way], columns, rows);
@@ -296,13 +310,19 @@ int main(int argc, char** argv) {
           perRound.push_back(values[Qx][static_cast<std::size_t>(round)] /
                              values[way][static_cast<std::size_t>(round)]);
         const Spread ratio = SpreadOf(perRound);
+        const bool direct = std::strcmp(ways[way], "direct") == 0;
         std::printf("%s qx/%s %.2f [%.2f, %.2f]", way == 0 ? "" : ",",
-                    way == 0 ? "no host" : ways[way], ratio.median, ratio.least, ratio.most);
+                    direct ? "no host" : ways[way], ratio.median, ratio.least, ratio.most);
       }
       std::printf("\n");
     };
     ratios("throughput", rates);
     ratios("processor ", times);
+  }
+
+  if (throughputOnly) {
+    fs::remove_all(setup.directory);
+    return 0;
   }
 
   // A copy unloaded before the output starts: what it costs to pass the bytes alone.

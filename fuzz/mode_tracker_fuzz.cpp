@@ -1,6 +1,6 @@
 // The host's own tracker of the application's modes, which stays in the host while the model
-// runs apart: any output, whole or cut anywhere, leaves the same modes, and what puts them back
-// after a pop-up puts back exactly those. Also the strings the model skips, cut anywhere.
+// runs apart: any output, whole, cut anywhere or byte by byte, leaves the same modes, and what puts
+// them back after a pop-up puts back exactly those. Also the strings the model skips, cut anywhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qx::ModeTracker split;
   split.Feed(output.substr(0, cut));
   split.Feed(output.substr(cut));
-  if (!(whole.Modes() == split.Modes())) std::abort();
-  for (const bool alternate : {false, true}) {
-    if (whole.Clears(alternate) != split.Clears(alternate)) std::abort();
+  // Byte by byte, no sequence is ever whole in one piece: the tracker's pass over whole ones
+  // must end where stepping through them does.
+  qx::ModeTracker stepped;
+  for (std::size_t at = 0; at < output.size(); ++at)
+    stepped.Feed(output.substr(at, 1));
+  for (const qx::ModeTracker* other : {&split, &stepped}) {
+    if (!(whole.Modes() == other->Modes()) || whole.Between() != other->Between()) std::abort();
+    for (const bool alternate : {false, true}) {
+      if (whole.Clears(alternate) != other->Clears(alternate)) std::abort();
+    }
   }
   // A pop-up's neutral sequence and then the restore give the modes back.
   const std::string restore =

@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   deferred.Defer(repeated);
   deferred.CatchUp();
   if (deferred.Skipped() > 0 && Cells(whole) != Cells(deferred)) std::abort();
+  // What it skipped set no mode.
+  if (!(whole.Modes() == deferred.Modes())) std::abort();
   std::string carried;
   qx::AppendSnapshot(carried, qx::SnapshotOf(whole));
   if (const auto read = qx::ReadSnapshot(carried, rows, columns)) {

@@ -191,6 +191,25 @@ TEST(Resident, AWideTallTerminalComesBackWhole) {
   EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
 }
 
+// A coloured flood of more than the model keeps before it takes output in: every byte reaches
+// the terminal, to the last line, and the screen after it comes back exactly.
+TEST(Resident, AScreenAfterAFloodComesBackExactly) {
+  Resident qx;
+  std::string flood;
+  for (int line = 1; flood.size() < (std::size_t{3} << 20); ++line) {
+    flood += "\033[3" + std::to_string(1 + line % 7) + "mflood\033[0m line " +
+             std::to_string(line) + " r\xc3\xa9sum\xc3\xa9 \xe6\x95\xb0\xe6\x8d\xae ok\n";
+  }
+  flood += "\033[44mthe end\033[0m\n";
+  qx.WriteFile("flood.txt", flood);
+  qx.Type("cat flood.txt");
+  ASSERT_TRUE(qx.terminal.WaitFor("the end", 20000)) << qx.terminal.Capture();
+  const std::string before = qx.Settled();
+  ASSERT_TRUE(qx.PopUp()) << qx.terminal.Capture();
+  qx.Keys({"F10"});
+  EXPECT_TRUE(qx.ComesBackTo(before)) << qx.terminal.Capture(true);
+}
+
 TEST(Resident, LeaveImageKeepsTheWindowOverTheProgram) {
   Resident qx;
   qx.Type("ls /");

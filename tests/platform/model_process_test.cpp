@@ -117,6 +117,23 @@ TEST_F(Model, AnswersWithTheScreen) {
   EXPECT_EQ(Screen().At(2, 26).text, "d");
 }
 
+// Output is sent in large writes: a little is held a few milliseconds, with a deadline for the
+// host's wait and no watch for room that would wake it at once, and then sent.
+TEST_F(Model, HoldsALittleOutputUntilItsDeadline) {
+  model.Output("held");
+  const std::optional<std::uint64_t> deadline = model.Deadline();
+  ASSERT_TRUE(deadline) << "held, not sent at once";
+  EXPECT_LE(*deadline, clock.Milliseconds() + ModelProcess::HoldMilliseconds);
+  EXPECT_EQ(model.WriteWatch(), -1);
+  while (clock.Milliseconds() < *deadline)
+    waiter.Wait(*deadline);
+  model.Pump();
+  EXPECT_FALSE(model.Deadline()) << "sent";
+  model.Output(std::string(ModelProcess::SendBytes, '\a'));
+  EXPECT_FALSE(model.Deadline()) << "enough to send at once";
+  EXPECT_EQ(Row(Screen(), 0), "held");
+}
+
 TEST_F(Model, OneKilledIsReplacedAndTheNextRequestAnswers) {
   model.Output("before");
   ASSERT_TRUE(Screen().exact);
@@ -166,7 +183,7 @@ TEST_F(Model, OneThatTakesNothingWhileOutputWaitsIsReplaced) {
   const pid_t first = model.Pid();
   ::kill(first, SIGSTOP);
   const std::string line(1000, 'x');
-  while (!model.Deadline())
+  while (model.WriteWatch() < 0)
     model.Output(line);  // more than the socket holds
   const std::uint64_t deadline = *model.Deadline();
   while (clock.Milliseconds() < deadline)

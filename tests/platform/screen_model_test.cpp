@@ -55,6 +55,13 @@ const ModeCase ModeCases[] = {
     {"inside a PM", "\x1b^[?6h\x1b\\", ModelModes{}},
     {"inside an SOS", "\x1bX[?6h\x1b\\", ModelModes{}},
     {"after an APC", "\x1b_x\x1b\\\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
+    {"among the pen's sequences", "\x1b[1;31m\x1b[?6h\x1b[0m\x1b[2K\x1b[H",
+     With([](ModelModes& m) { m.origin = true; })},
+    {"shift in before a bracket", "\x1b)0\x0e\x0f[K",
+     With([](ModelModes& m) { m.charsets[1] = '0'; })},
+    {"a control inside a sequence", "\x1b[?6\n;7l",
+     With([](ModelModes& m) { m.autowrap = false; })},
+    {"a sequence cut by another", "\x1b[31\x1b[?6h", With([](ModelModes& m) { m.origin = true; })},
 };
 
 TEST(ModeTracker, FollowsTheModesInOneReadOrByteByByte) {
@@ -373,11 +380,77 @@ TEST(ScreenModel, SkipsTheStringsATerminalHides) {
   }
 }
 
+// Output taken in at once, longer than the emulator reads safely in one piece (2 MB), ends on
+// the screen it draws.
+TEST(ScreenModel, TakesInMoreThanTheEmulatorReadsAtOnce) {
+  std::string flood;
+  for (int i = 0; flood.size() <= (std::size_t{2} << 20); ++i)
+    flood += "line " + std::to_string(i) + "\r\n";
+  flood += "end";
+  ScreenModel model(4, 20);
+  model.Feed(flood);
+  std::string last;
+  for (int column = 0; column < 3; ++column)
+    last += model.CellAt(3, column).text;
+  EXPECT_EQ(last, "end");
+}
+
+// Output taken in where it paused, inside a sequence: the run after it still goes through the
+// shortcut, and ends on the screen of every byte.
+TEST(ScreenModel, SkipsAFloodAfterATakeInsideASequence) {
+  std::string flood;
+  for (int i = 0; flood.size() < ScreenModel::BacklogLimit / 2; ++i)
+    flood += "\x1b[3" + std::to_string(1 + i % 6) + "mword\x1b[0m " + std::to_string(i) + "\r\n";
+  ScreenModel kept(24, 80);
+  ScreenModel whole(24, 80);
+  const std::size_t pause = flood.find("\x1b[3", flood.size() / 2) + 3;
+  kept.Defer(std::string_view(flood).substr(0, pause));
+  kept.CatchUp();
+  const std::size_t before = kept.Skipped();
+  kept.Defer(std::string_view(flood).substr(pause));
+  kept.CatchUp();
+  whole.Feed(flood);
+  EXPECT_GT(kept.Skipped() - before, (flood.size() - pause) * 9 / 10);
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, kept.CellAt(row, column));
+      AppendCell(b, whole.CellAt(row, column));
+      ASSERT_EQ(a, b) << row << "," << column;
+    }
+  }
+}
+
+// A flood after a prompt's sequences (a title, a cursor move) in the same run: the shortcut
+// starts after them.
+TEST(ScreenModel, SkipsAFloodAfterAPromptsSequences) {
+  std::string flood = "\x1b]0;user@host\x07\x1b[1;32m$\x1b[0m \x1b[K\x1b[3Ccat file\r\n";
+  const std::size_t prompt = flood.size();
+  for (int i = 0; i < 5000; ++i)
+    flood += "\x1b[3" + std::to_string(1 + i % 6) + "mword\x1b[0m " + std::to_string(i) + "\r\n";
+  ScreenModel kept(24, 80);
+  ScreenModel whole(24, 80);
+  kept.Defer(flood);
+  kept.CatchUp();
+  whole.Feed(flood);
+  EXPECT_GT(kept.Skipped(), (flood.size() - prompt) * 9 / 10);
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, kept.CellAt(row, column));
+      AppendCell(b, whole.CellAt(row, column));
+      ASSERT_EQ(a, b) << row << "," << column;
+    }
+  }
+}
+
 // A flood kept read by read is still taken in through the shortcut when its limit falls inside
 // a sequence, and ends on the screen of every byte.
 TEST(ScreenModel, SkipsAFloodKeptInPieces) {
   std::string flood;
-  for (int i = 0; flood.size() < 4 * ScreenModel::BacklogLimit; ++i)
+  for (int i = 0; flood.size() < 5 * ScreenModel::BacklogLimit / 2; ++i)
     flood += "\x1b[1;3" + std::to_string(1 + i % 6) + "mab\x1b[0m " + std::to_string(i) + "\r\n";
   ScreenModel kept(24, 80);
   ScreenModel whole(24, 80);

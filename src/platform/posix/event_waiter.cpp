@@ -84,7 +84,8 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
     const int timeout = kept_.Empty() ? TimeoutUntil(deadline, now) : 0;
     const int ready = ::poll(fds.data(), count, timeout);
     if (ready < 0 && errno != EINTR) break;  // nothing to wait on that works: do not spin
-    result.signals = TakeSignals();
+    // The wake pipe is read only when a signal wrote to it, not at every wake of a flood.
+    if (ready < 0 || fds[0].revents != 0) result.signals = TakeSignals();
     result.signals.Merge(std::exchange(kept_, {}));
     if (terminal_ >= 0) {
       const short events = fds[terminalSlot].revents;

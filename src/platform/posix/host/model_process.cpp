@@ -190,16 +190,31 @@ void Confine(int fd) {
   if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) ::_exit(1);
 }
 
-// One read's work may take at most BatchSeconds of processor time: an emulator that loops
-// ends (SIGPROF) and is replaced.
+// One read's work, and each slice of output the emulator takes, may take at most BatchSeconds
+// of processor time: an emulator that loops ends (SIGPROF) and is replaced, but a long run of
+// output taken in at once is not taken for one.
 void LimitBatch(bool on) {
   itimerval timer{};
   timer.it_value.tv_sec = on ? BatchSeconds : 0;
   ::setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
-// How long the output must pause before the model takes in what it kept.
-constexpr int QuietMilliseconds = 10;
+void LimitSlice() {
+  LimitBatch(true);
+}
+
+std::unique_ptr<ScreenModel> LimitedModel(int rows, int columns) {
+  auto model = std::make_unique<ScreenModel>(rows, columns);
+  model->SetSliceHook(LimitSlice);
+  return model;
+}
+
+// How long the output must pause before the model takes in what it kept. Each run taken in
+// ends with a screen's worth of lines the emulator scrolls one by one (a cost that grows with
+// the screen), and a flood on a busy machine pauses for some milliseconds often: taken in at
+// each such pause, it would be taken in small runs. What is not taken in by then is taken in
+// when the screen is asked for or the backlog is full.
+constexpr int QuietMilliseconds = 100;
 
 // Nothing comes for the time given.
 bool QuietFor(int fd, int milliseconds) {
@@ -222,8 +237,11 @@ void WriteAll(int fd, std::string_view bytes) {
 class PlainScroll {
  public:
   void Feed(std::string_view bytes) {
-    for (const char byte : bytes)
+    for (const char byte : bytes) {
+      // Text changes nothing here.
+      if (state_ == State::Ground && static_cast<unsigned char>(byte) >= 0x20) continue;
       Step(byte);
+    }
   }
   void Reset() { *this = PlainScroll{}; }
   std::size_t LineFeeds() const { return lineFeeds_; }
@@ -266,7 +284,7 @@ class PlainScroll {
 // text has scrolled all of it away (from wherever the cursor was, twice the rows).
 struct ModelSide {
   ModelSide(int rows, int columns)
-      : model(std::make_unique<ScreenModel>(rows, columns)), rows_(rows), columns_(columns) {}
+      : model(LimitedModel(rows, columns)), rows_(rows), columns_(columns) {}
 
   void Handle(char type, std::string_view payload, int fd) {
     switch (type) {
@@ -283,7 +301,7 @@ struct ModelSide {
         scroll.Reset();
         return;
       case DropFrame:
-        model = std::make_unique<ScreenModel>(rows_, columns_);
+        model = LimitedModel(rows_, columns_);
         tracker = ModeTracker{};
         model->Feed(payload);
         tracker.Feed(payload);
@@ -392,6 +410,7 @@ void ModelProcess::Stop() {
   queue_.clear();
   written_ = 0;
   queued_ = 0;
+  full_ = false;
 }
 
 // The new model has a blank screen in the application's modes, and knows it lost the screen.
@@ -407,7 +426,10 @@ void ModelProcess::Replace() {
 }
 
 void ModelProcess::Queue(char type, std::string_view payload) {
-  if (queue_.empty()) progress_ = clock_.Milliseconds();
+  if (queue_.empty()) {
+    progress_ = clock_.Milliseconds();
+    sendAt_ = progress_ + HoldMilliseconds;
+  }
   queued_ += HeaderSize + payload.size();
   // Output joins the output before it that has not begun to go.
   if (type == OutputFrame && !queue_.empty() && (queue_.size() > 1 || written_ == 0) &&
@@ -451,7 +473,7 @@ void ModelProcess::Draw(std::string_view bytes) {
   if (fd_ < 0) return;
   for (std::size_t at = 0; at < bytes.size(); at += OutputFrameLimit)
     Queue(OutputFrame, bytes.substr(at, OutputFrameLimit));
-  Pump();
+  Flush();
 }
 
 void ModelProcess::Resize(int rows, int columns) {
@@ -462,16 +484,21 @@ void ModelProcess::Resize(int rows, int columns) {
   AppendNumber(payload, static_cast<std::uint32_t>(rows_));
   AppendNumber(payload, static_cast<std::uint32_t>(columns_));
   Queue(ResizeFrame, payload);
-  Pump();
+  Flush();
 }
 
 void ModelProcess::Pump() {
+  if (full_ || queued_ >= SendBytes || clock_.Milliseconds() >= sendAt_) Flush();
+}
+
+void ModelProcess::Flush() {
   while (!queue_.empty() && fd_ >= 0) {
     const std::string& frame = queue_.front();
     const ssize_t put =
         ::send(fd_, frame.data() + written_, frame.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    full_ = put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (full_) return;
     if (put <= 0) {
       Replace();  // the model has gone
       return;
@@ -488,7 +515,8 @@ void ModelProcess::Pump() {
 
 std::optional<std::uint64_t> ModelProcess::Deadline() const {
   if (queue_.empty() || fd_ < 0) return std::nullopt;
-  return progress_ + StallMilliseconds;
+  const std::uint64_t stalled = progress_ + StallMilliseconds;
+  return full_ ? stalled : std::min(stalled, sendAt_);
 }
 
 void ModelProcess::CheckStalled() {
@@ -544,6 +572,7 @@ ScreenSnapshot ModelProcess::Screen(SignalSet& signals) {
   std::string serial;
   AppendNumber(serial, ++serial_);
   Queue(ScreenFrame, serial);
+  Flush();
   const std::uint64_t deadline = clock_.Milliseconds() + AnswerMilliseconds;
   std::string answer;
   std::optional<ScreenSnapshot> got;
@@ -552,7 +581,7 @@ ScreenSnapshot ModelProcess::Screen(SignalSet& signals) {
     waiter_.SetWriteWatch(WriteWatch());
     const WaitResult result = waiter_.Wait(deadline);
     signals.Merge(result.signals);
-    Pump();
+    Flush();
     if (fd_ != fd || !result.Ready(fd)) continue;
     std::array<char, 65536> bytes{};
     const ssize_t n = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);

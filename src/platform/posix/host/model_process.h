@@ -30,6 +30,11 @@ class ModelProcess {
   static constexpr std::uint64_t AnswerMilliseconds = 1000;
   // How long a model may take nothing while output waits for it.
   static constexpr std::uint64_t StallMilliseconds = 2000;
+  // Output is sent once this much waits or it has waited HoldMilliseconds: a flood goes to the
+  // model in a few large writes, not in one write and one wake of the model for each read of
+  // the pty.
+  static constexpr std::size_t SendBytes = std::size_t{64} * 1024;
+  static constexpr std::uint64_t HoldMilliseconds = 5;
 
   ModelProcess(EventWaiter& waiter, Clock& clock) : waiter_(waiter), clock_(clock) {}
   ~ModelProcess();
@@ -44,11 +49,14 @@ class ModelProcess {
   // alone, the modes are the application's.
   void Draw(std::string_view bytes);
   void Resize(int rows, int columns);
-  // Writes what waits as far as the model takes it.
+  // Writes what waits as far as the model takes it, once enough waits, it has waited long
+  // enough or the model had no room for it before.
   void Pump();
-  // The socket to watch for room while output waits; -1 when nothing does.
-  int WriteWatch() const { return queue_.empty() ? -1 : fd_; }
-  // When a model that takes nothing is replaced.
+  // Writes what waits as far as the model takes it, now.
+  void Flush();
+  // The socket to watch for room while output the model had no room for waits; -1 otherwise.
+  int WriteWatch() const { return queue_.empty() || !full_ ? -1 : fd_; }
+  // When output held is sent, or a model that takes nothing is replaced.
   std::optional<std::uint64_t> Deadline() const;
   // Replaces a model that has taken nothing for too long.
   void CheckStalled();
@@ -79,6 +87,8 @@ class ModelProcess {
   std::size_t written_ = 0;        // of the first frame
   std::size_t queued_ = 0;         // bytes in the queue
   std::uint64_t progress_ = 0;     // when the model last took bytes or output began to wait
+  std::uint64_t sendAt_ = 0;       // when output that began to wait is sent at the latest
+  bool full_ = false;              // the model's socket had no room for the last write
   std::uint32_t serial_ = 0;
   std::uint64_t started_ = 0;
   int quickEnds_ = 0;  // models in a row that ended soon after they started

@@ -240,17 +240,40 @@ namespace {
 std::size_t SkipText(std::string_view bytes, std::size_t at) {
   while (at < bytes.size()) {
     const auto u = static_cast<unsigned char>(bytes[at]);
-    if (u == 0x1B || u == 0x0E || u == 0x0F) break;
+    // Text, most of any output, is passed over with one comparison a byte.
+    if (u < 0x20 && (u == 0x1B || u == 0x0E || u == 0x0F)) break;
     ++at;
   }
   return at;
+}
+
+// Past a whole control sequence at the Esc at `at` whose final byte sets no mode followed here
+// (the pen's, the cursor's moves, the erases but a full one): at itself when there is none, or
+// when its end has not come yet. Most sequences of a flood are these.
+std::size_t SkipUntracked(std::string_view bytes, std::size_t at) {
+  if (at + 2 >= bytes.size() || bytes[at] != Esc || bytes[at + 1] != '[') return at;
+  std::size_t end = at + 2;
+  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F)
+    ++end;
+  if (end == bytes.size()) return at;
+  const char final = bytes[end];
+  constexpr std::string_view Tracked = "hlJrqp";
+  if (final < 0x40 || final > 0x7E || Tracked.find(final) != std::string_view::npos) return at;
+  return end + 1;
 }
 
 }  // namespace
 
 void ModeTracker::Feed(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
-    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    if (state_ == State::Ground) {
+      if ((at = SkipText(bytes, at)) == bytes.size()) break;
+      const std::size_t past = SkipUntracked(bytes, at);
+      if (past != at) {
+        at = past;
+        continue;
+      }
+    }
     Step(bytes[at++]);
   }
 }
@@ -258,7 +281,14 @@ void ModeTracker::Feed(std::string_view bytes) {
 std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
   const bool before = LineDrawing();
   for (std::size_t at = 0; at < bytes.size();) {
-    if (state_ == State::Ground && (at = SkipText(bytes, at)) == bytes.size()) break;
+    if (state_ == State::Ground) {
+      if ((at = SkipText(bytes, at)) == bytes.size()) break;
+      const std::size_t past = SkipUntracked(bytes, at);
+      if (past != at) {
+        at = past;
+        continue;
+      }
+    }
     Step(bytes[at++]);
     if (LineDrawing() != before) return at;
   }
@@ -1150,8 +1180,15 @@ void ScreenModel::TakeInCharsets(std::string_view bytes) {
     cellStates_.drawingPlain = cellStates_.drawing.Plain();
     const std::size_t piece = tracker_.FeedToCharsetChange(bytes);
     const std::string_view shown = hidden_.Filter(bytes.substr(0, piece), shown_);
-    const std::string_view safe = guard_.Filter(shown, guarded_);
-    vterm_input_write(vterm_, safe.data(), safe.size());
+    std::string_view safe = guard_.Filter(shown, guarded_);
+    // The emulator reads outside its memory when given 2 MB or more at once.
+    constexpr std::size_t EmulatorSlice = std::size_t{64} * 1024;
+    while (!safe.empty()) {
+      const std::size_t slice = std::min(safe.size(), EmulatorSlice);
+      if (sliceHook_ != nullptr) sliceHook_();
+      vterm_input_write(vterm_, safe.data(), slice);
+      safe.remove_prefix(slice);
+    }
     bytes.remove_prefix(piece);
   }
 }
@@ -1199,16 +1236,29 @@ void ScreenModel::CatchUp() {
 }
 
 void ScreenModel::TakeRun(std::string_view run) {
-  std::string shortened;
-  std::size_t cut = 0;
-  if (Shorten(run, shortened, cut)) {
-    skipped_ += cut;
-    // The skipped part changed no mode; its pen is set again by what replaces it.
-    tracker_.Feed(run.substr(0, cut));
-    Take(shortened);
-    Take(run.substr(cut));
-  } else {
-    Take(run);
+  while (!run.empty()) {
+    // Where the shortcut cannot start (inside a sequence, where output taken in at a pause
+    // ended, or where plain text does not last long enough), the run is taken as it is up to
+    // the next line end, and the shortcut tried again from there: one sequence at its start
+    // (a prompt's) does not send all of a flood through the emulator.
+    std::size_t plain = 0;
+    if (tracker_.Between()) {
+      std::string shortened;
+      std::size_t cut = 0;
+      if (Shorten(run, shortened, cut, plain)) {
+        skipped_ += cut;
+        // The skipped part changed no mode (plain text and the pen's sequences, whole, from
+        // between sequences to a line end), so the mode tracker need not read it; its pen is
+        // set again by what replaces it.
+        Take(shortened);
+        Take(run.substr(cut));
+        return;
+      }
+    }
+    const std::size_t end = plain < run.size() ? run.find('\n', plain) : std::string_view::npos;
+    const std::size_t taken = end == std::string_view::npos ? run.size() : end + 1;
+    Take(run.substr(0, taken));
+    run.remove_prefix(taken);
   }
 }
 
@@ -1216,8 +1266,10 @@ void ScreenModel::TakeRun(std::string_view run) {
 // run starts with such text and that text holds at least twice as many line feeds as the screen
 // has rows, everything before a line start with a screen's worth of line feeds still to come is
 // covered: it is replaced by the pen it left and line feeds that scroll the old screen away.
-bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const {
+bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut,
+                          std::size_t& plain) const {
   const ModelModes& modes = tracker_.Modes();
+  plain = bytes.size();
   if (!tracker_.Between() || modes.scrollTop != 0 || modes.scrollBottom != 0 || modes.origin ||
       bytes.size() < static_cast<std::size_t>(rows_) * 8) {
     return false;
@@ -1230,6 +1282,12 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     ++plainEnd;
   std::size_t lineFeeds = 0;
   while (plainEnd < bytes.size()) {
+    // Printable ASCII, most of any text, in a loop of its own.
+    while (plainEnd < bytes.size() && static_cast<unsigned char>(bytes[plainEnd]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[plainEnd]) < 0x80) {
+      ++plainEnd;
+    }
+    if (plainEnd == bytes.size()) break;
     const auto u = static_cast<unsigned char>(bytes[plainEnd]);
     if (u == static_cast<unsigned char>(Esc)) {
       const std::size_t length = PenSequenceLength(bytes.substr(plainEnd));
@@ -1247,6 +1305,7 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     if (u == '\n') ++lineFeeds;
     ++plainEnd;
   }
+  plain = plainEnd;
   const auto screenRows = static_cast<std::size_t>(rows_);
   if (lineFeeds < 2 * screenRows + 1) return false;
   // The cut: just after a CR LF with a screen's worth of line feeds behind it in the plain part.
@@ -1264,9 +1323,20 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
   }
   if (behind <= screenRows || cut == 0) return false;
   ++cut;  // after the line feed
-  // The pen at the cut: the pen sequences since the last one that reset it.
+  // The pen at the cut: the pen sequences since the last one that reset it, found from the cut
+  // backwards (every Esc of the plain part starts a pen sequence).
+  std::size_t from = cut;
+  while (from > 0) {
+    const std::size_t at = bytes.rfind(Esc, from - 1);
+    if (at == std::string_view::npos) {
+      from = 0;
+      break;
+    }
+    from = at;
+    if (ResetsPen(bytes.substr(at, PenSequenceLength(bytes.substr(at))))) break;
+  }
   std::string pen;
-  for (std::size_t at = 0; at < cut;) {
+  for (std::size_t at = from; at < cut;) {
     if (bytes[at] != Esc) {
       const std::size_t next = bytes.find(Esc, at);
       if (next == std::string_view::npos || next >= cut) break;

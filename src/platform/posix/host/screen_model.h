@@ -236,7 +236,7 @@ class HiddenStrings {
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
-  static constexpr std::size_t BacklogLimit = 256 * 1024;
+  static constexpr std::size_t BacklogLimit = std::size_t{2} << 20;
 
   ScreenModel(int rows, int columns);
   ~ScreenModel();
@@ -260,6 +260,9 @@ class ScreenModel {
   const ModelModes& Modes() const { return tracker_.Modes(); }
   // Bytes of output that were skipped because a later screen covered them.
   std::size_t Skipped() const { return skipped_; }
+  // Called before each slice of at most 64 KB the emulator takes: what limits the time the
+  // emulator may spend on one.
+  void SetSliceHook(void (*hook)()) { sliceHook_ = hook; }
 
   // What sets the pen for a cell, as ESC [ ... m.
   static void AppendPen(std::string& out, const ModelPen& pen);
@@ -276,7 +279,9 @@ class ScreenModel {
   // The part of a run of output that decides its final screen, with what sets the state the
   // rest left behind; false when every byte matters.
   // The run is then everything from cut on, after shortened.
-  bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut) const;
+  // Refused, plain is where the plain start ended: the shortcut may be tried again after it.
+  bool Shorten(std::string_view bytes, std::string& shortened, std::size_t& cut,
+               std::size_t& plain) const;
 
   // The emulator's pieces, each cut where the charset in use changes.
   void TakeInCharsets(std::string_view bytes);
@@ -323,6 +328,7 @@ class ScreenModel {
   std::string shown_;
   std::string backlog_;
   std::size_t skipped_ = 0;
+  void (*sliceHook_)() = nullptr;
 };
 
 }  // namespace qx
