@@ -54,7 +54,7 @@ std::string ChooseGotoGuide(DialogEngine& engine, std::string_view place, bool f
                             std::string_view fileArgument) {
   const std::optional<std::string_view> prefix = FilePrefix(place);
   if (!prefix) return std::string(place);
-  const std::string rest(place.substr(prefix->size() + 1));
+  std::string rest(place.substr(prefix->size() + 1));
   std::string& guide = engine.settings.helpFileName;
   if (fileGiven) {
     return NamesFile(*prefix, fileArgument) || NamesFile(*prefix, guide) ? rest
