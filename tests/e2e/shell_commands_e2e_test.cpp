@@ -312,6 +312,23 @@ TEST(ShellCodePage, FindWritesThePlaceInThePageThatGotoResolves) {
   EXPECT_NE(kept.out.find(text), std::string::npos) << kept.out;
 }
 
+// The viewer's --goto compares the place's parts in the page remembered for the guide.
+TEST(ShellCodePage, TheViewerOpensAFoundPlaceInTheRememberedPage) {
+  test::TerminalRun run(120, 30);
+  run.Run(std::string(QX_BINARY) + " --find 'S\u00F8gesti' -F " + Danish + " -CP865 >found.txt");
+  ASSERT_TRUE(run.Exited(0)) << run.StandardError();
+  const std::vector<std::string> lines = Lines(test::FileContents(run.Directory() / "found.txt"));
+  const auto deep = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.substr(0, line.find(": ")).find("S\u00F8gesti") != std::string::npos;
+  });
+  ASSERT_NE(deep, lines.end());
+  run.Run("clear; " + std::string(QX_BINARY) + " -N -F " + Danish + " --goto '" + *deep + "'");
+  ASSERT_TRUE(run.terminal.WaitFor(deep->substr(deep->find(": ") + 2)))
+      << run.terminal.Capture() << run.StandardError();
+  run.Keys({"F10"});
+  ASSERT_TRUE(run.Exited(0)) << run.terminal.Capture();
+}
+
 TEST(ShellCodePage, ExportWritesThePagesInTheCodePageGiven) {
   test::TerminalRun run(80, 25);
   run.Run(std::string(QX_BINARY) + " --export html " + Danish + " site -CP865");
