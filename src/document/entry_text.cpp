@@ -93,4 +93,19 @@ std::string PlainText(std::span<const std::uint8_t> line) {
   return text;
 }
 
+std::string PartText(CodePage page, std::span<const std::uint8_t> decoded) {
+  std::string kept;
+  for (const char c : PlainText(decoded)) {
+    if (static_cast<std::uint8_t>(c) >= 0x20) kept.push_back(c);
+  }
+  const std::size_t first = kept.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return ToUtf8(page, std::string_view(kept).substr(first, kept.find_last_not_of(' ') - first + 1));
+}
+
+std::string PartText(CodePage page, std::string_view decoded) {
+  return PartText(page,
+                  std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()));
+}
+
 }  // namespace qx

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
 
 namespace qx {
 
@@ -37,5 +40,12 @@ int HexDigitValue(std::uint8_t digit);
 
 // The characters of a decoded line with blank runs expanded and sequences removed.
 std::string PlainText(std::span<const std::uint8_t> line);
+
+// A line, title, item or Related Topic (decoded bytes) as a part of a written place names it,
+// as the viewer shows it: styles and control codes (below 0x20) dropped, the characters of the
+// guide's code page in UTF-8, blanks trimmed at both ends. Places are written and resolved
+// through this one function, so that what one writes the other finds.
+std::string PartText(CodePage page, std::span<const std::uint8_t> decoded);
+std::string PartText(CodePage page, std::string_view decoded);
 
 }  // namespace qx

@@ -1,34 +1,54 @@
 #include "library/code_page_choice.h"
 
-#include <string_view>
+#include <optional>
 
 #include "dialog_engine.h"
 #include "library/guide_places.h"
 
 namespace qx {
+namespace {
+
+CodePage PageOf(const std::optional<GuidePlace>& place) {
+  if (!place) return CodePage::Cp437;
+  return CodePageOfNumber(place->codePage).value_or(CodePage::Cp437);
+}
+
+// The page given, kept for the guide beside its place (a record made when it has none).
+void RememberCodePage(DialogEngine& engine, std::string_view path,
+                      const std::optional<GuidePlace>& place, CodePage page) {
+  const auto number = static_cast<std::uint16_t>(CodePageNumber(page));
+  if (place && place->codePage == number) return;
+  GuidePlace record;
+  if (place) {
+    record = *place;
+  } else {
+    // A file that does not open is no guide to keep a record of.
+    const std::optional<GuideStamp> stamp = ReadGuideStamp(engine, path);
+    if (!stamp) return;
+    record.path = path;
+    record.stamp = *stamp;
+  }
+  record.codePage = number;
+  // A record that cannot be written leaves the choice to this run.
+  RememberPlace(engine, record);
+}
+
+}  // namespace
+
+CodePage RememberedCodePage(DialogEngine& engine, std::string_view path) {
+  return PageOf(RecallPlace(engine, path));
+}
+
+CodePage GuideCodePage(DialogEngine& engine, std::string_view path, bool remember) {
+  const Settings& settings = engine.settings;
+  if (!settings.codePageGiven) return RememberedCodePage(engine, path);
+  if (remember) RememberCodePage(engine, path, RecallPlace(engine, path), settings.codePage);
+  return settings.codePage;
+}
 
 void ChooseCodePage(DialogEngine& engine) {
   Settings& settings = engine.settings;
-  const std::string_view path = engine.helpFile.path.data();
-  const std::optional<GuidePlace> place = RecallPlace(engine, path);
-  if (settings.codePageGiven) {
-    const auto number = static_cast<std::uint16_t>(CodePageNumber(settings.codePage));
-    if (!place || place->codePage != number) {
-      GuidePlace record;
-      if (place) {
-        record = *place;
-      } else {
-        record.path = path;
-        record.stamp = ReadGuideStamp(engine, path).value_or(GuideStamp{});
-      }
-      record.codePage = number;
-      // A record that cannot be written leaves the choice to this run.
-      RememberPlace(engine, record);
-    }
-  } else {
-    settings.codePage = CodePage::Cp437;
-    if (place) settings.codePage = CodePageOfNumber(place->codePage).value_or(CodePage::Cp437);
-  }
+  settings.codePage = GuideCodePage(engine, engine.helpFile.path.data(), true);
   if (engine.platform.video != nullptr) engine.platform.video->SetTextCodePage(settings.codePage);
 }
 

@@ -1,13 +1,24 @@
-// The code page a guide's text is shown, saved and pasted in.
+// The code page a guide's text is shown, saved, pasted, dumped and exported in.
 #pragma once
+
+#include <string_view>
+
+#include "platform/cp437.h"
 
 namespace qx {
 
 struct DialogEngine;
 
-// For the guide just opened: the code page given with -CP, which is then remembered for the
-// guide beside its place; else the one remembered for it; else 437. The screen shows the
-// guide's text in it from then on.
+// The code page remembered for the guide at path (in QX.PLC); 437 when none is.
+CodePage RememberedCodePage(DialogEngine& engine, std::string_view path);
+
+// The code page of the guide at path for this run: the one given with -CP (in the settings),
+// else the one remembered for it, else 437. With remember, a page given is kept for the guide
+// beside its place, so that it need not be given again.
+CodePage GuideCodePage(DialogEngine& engine, std::string_view path, bool remember);
+
+// For the guide just opened in the viewer: GuideCodePage, remembered, into the settings. The
+// screen shows the guide's text in it from then on.
 void ChooseCodePage(DialogEngine& engine);
 
 }  // namespace qx

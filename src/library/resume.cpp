@@ -8,7 +8,6 @@
 #include "document/help_format.h"
 #include "document/navigation.h"
 #include "document/reader.h"
-#include "platform/cp437.h"
 
 namespace qx {
 namespace {
@@ -56,31 +55,19 @@ class GuideReader {
     if (ReadAt(at, bytes) != bytes.size()) return std::nullopt;
     return ShortEntryItem{*U16At(bytes, 0), *U32At(bytes, 2)};
   }
-  std::string LineText(std::uint32_t offset, std::uint16_t textOffset) {
+  // The decoded bytes of a line, up to its NUL.
+  std::string LineBytes(std::uint32_t offset, std::uint16_t textOffset) {
     std::array<std::uint8_t, PartReadSize> bytes{};
     const std::size_t got = ReadAt(std::uint64_t{offset} + RecordHeaderSize + textOffset, bytes);
     const auto line = std::span<const std::uint8_t>(bytes).first(got);
     const auto end = std::find(line.begin(), line.end(), std::uint8_t{0});
-    return PlainText(line.first(static_cast<std::size_t>(end - line.begin())));
+    return {line.begin(), end};
   }
 
  private:
   Dos& dos_;
   FileHandle handle_;
 };
-
-// A part as a place writes it: control codes dropped, the code page's characters in UTF-8,
-// blanks trimmed.
-std::string PartText(std::string_view text) {
-  std::string kept;
-  for (const char c : text) {
-    if (static_cast<std::uint8_t>(c) >= 0x20) kept.push_back(c);
-  }
-  const std::size_t first = kept.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
-  return Cp437ToUtf8(kept);
-}
 
 struct Step {
   std::uint32_t parent = NoLink;
@@ -124,7 +111,8 @@ std::optional<std::pair<int, int>> MenuItemTo(const MenuTable& menus, std::uint3
 std::string MenuItemText(DialogEngine& engine, int slot, int item) {
   const MenuItems kept = engine.menuItems;
   LoadMenuItems(engine, slot - 1);
-  std::string text = PartText(engine.menuItems.itemTexts[static_cast<std::size_t>(item)].data());
+  std::string text = PartText(engine.settings.codePage,
+                              engine.menuItems.itemTexts[static_cast<std::size_t>(item)].data());
   engine.menuItems = kept;
   return text;
 }
@@ -204,12 +192,15 @@ std::optional<GuidePlace> CaptureCurrentPlace(DialogEngine& engine) {
   if (!root) return std::nullopt;
   place.menu = static_cast<std::uint8_t>(root->first);
   place.item = static_cast<std::uint8_t>(root->second);
-  place.parts.push_back(PartText(engine.menus.menuTitles[root->first].data()));
+  place.parts.push_back(
+      PartText(engine.settings.codePage, engine.menus.menuTitles[root->first].data()));
   place.parts.push_back(MenuItemText(engine, root->first, root->second));
   for (auto it = way.rbegin(); it != way.rend(); ++it) {
     place.steps.push_back(it->line);
     const std::optional<ShortEntryItem> item = guide.Item(it->parent, it->line);
-    place.parts.push_back(item ? PartText(guide.LineText(it->parent, item->textOffset)) : "");
+    place.parts.push_back(
+        item ? PartText(engine.settings.codePage, guide.LineBytes(it->parent, item->textOffset))
+             : "");
   }
   if (const std::optional<GuideStamp> stamp = ReadGuideStamp(engine, path)) {
     place.stamp = *stamp;

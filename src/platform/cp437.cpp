@@ -204,18 +204,22 @@ std::string Cp437ToUtf8(std::string_view text) {
   return ToUtf8(CodePage::Cp437, text);
 }
 
-std::string Utf8ToCp437(std::string_view text) {
+std::string FromUtf8(CodePage page, std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
     std::size_t consumed = 1;
     const char32_t character = DecodeUtf8(text, consumed);
-    const auto code = UnicodeToCp437(character);
+    const auto code = FromUnicode(page, character);
     // Control characters of a name are no glyphs of it.
     out.push_back(code && character >= 0x20 ? static_cast<char>(*code) : '?');
     text.remove_prefix(consumed);
   }
   return out;
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  return FromUtf8(CodePage::Cp437, text);
 }
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& consumed) {

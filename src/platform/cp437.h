@@ -24,6 +24,9 @@ char32_t ToUnicode(CodePage page, std::uint8_t code);
 std::optional<std::uint8_t> FromUnicode(CodePage page, char32_t character);
 // Text of the code page as UTF-8, every byte shown as its glyph.
 std::string ToUtf8(CodePage page, std::string_view text);
+// UTF-8 text in the code page: each character by its glyph, "?" where the page has none (and
+// for control characters and malformed bytes).
+std::string FromUtf8(CodePage page, std::string_view text);
 
 char32_t Cp437ToUnicode(std::uint8_t code);
 // The code page 437 byte whose glyph is this character; nullopt for characters it lacks.

@@ -185,6 +185,10 @@ std::optional<CodePage> CodePageOption(std::string_view option) {
   return CodePageOfNumber((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
 }
 
+std::string CodePageRefusal(std::string_view original) {
+  return "-CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not " + std::string(original);
+}
+
 std::string Upper(std::string_view text) {
   std::string upper(text);
   std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
@@ -212,8 +216,7 @@ std::optional<std::string> CheckOption(std::string_view original, const std::str
   if (option.starts_with('F')) return std::nullopt;  // -F and the name that follows it
   if (option.starts_with("CP")) {
     if (CodePageOption(option)) return std::nullopt;
-    return "-CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not " +
-           std::string(original);
+    return CodePageRefusal(original);
   }
   for (const RangedOption& ranged : RangedOptions) {
     if (!option.starts_with(ranged.key)) continue;
@@ -251,9 +254,17 @@ std::string_view ToolName(ToolCommand command) {
   return {};
 }
 
+bool IsCodePageOption(std::string_view option) {
+  return option.size() > 1 && Upper(option.substr(1)).starts_with("CP");
+}
+
 // Why an option does not go with the command; nullopt when it does.
 std::optional<std::string> ToolOptionRefusal(ToolCommand command, std::string_view option) {
   const bool find = command == ToolCommand::Find;
+  if (IsCodePageOption(option) && command != ToolCommand::List) {
+    if (CodePageOption(Upper(option.substr(1)))) return std::nullopt;
+    return CodePageRefusal(option);
+  }
   const bool fits =
       (option == "--json" && command != ToolCommand::Dump) ||
       ((option == "--regex" || option == "--count" || IsLoneFileOption(option)) && find) ||
@@ -300,6 +311,10 @@ std::optional<std::string> ReadToolArgument(std::span<const std::string_view> ar
     } else {
       request.guides.emplace_back(*given);
     }
+    return std::nullopt;
+  }
+  if (IsCodePageOption(argument)) {
+    request.codePage = CodePageOption(Upper(argument.substr(1)));
     return std::nullopt;
   }
   request.json = request.json || argument == "--json";

@@ -31,7 +31,8 @@ inline constexpr std::string_view TryHelpMessage = "Try 'qx --help'.";
 std::optional<std::string> CheckArguments(std::span<const std::string_view> arguments);
 
 // The library from the shell (Linux additions): qx --list [--json], qx --find TEXT [-F GUIDE]...
-// [--regex] [--json] [--count], qx --dump GUIDE [--goto PLACE]. Their arguments are read here,
+// [--regex] [--json] [--count], qx --dump GUIDE [--goto PLACE], --find and --dump with -CPnnn
+// for the guides' code page. Their arguments are read here,
 // never through the DOS tail: a text to find may hold anything that the option table would
 // take for an option. The value after --find, -F, --dump and --goto is taken whatever it
 // holds; after "--" the arguments are the text or the guide.

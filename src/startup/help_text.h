@@ -47,7 +47,8 @@ Options (anywhere on the line, in either case):
   -LPTn      the printer for Mark & Save, 1 to 3
   -BS        the file list unsorted
   -CPnnn     the code page of the guide's text: 437 (the default), 850, 852, 865 or 866;
-             remembered for the guide, so later opens keep it
+             remembered for the guide, so later opens keep it; --find, --dump and
+             --export take it too
   -S         no search for a resident copy
   -U         unload the resident copy
   --resume   open each guide where it was left last, and keep its place on leaving

@@ -159,6 +159,8 @@ int RunResident(Engine& engine) {
 
 // --export: the pages, or the reason there are none.
 int RunExport(Engine& engine, const ExportRequest& request) {
+  // The guide's text in its code page, as the viewer and the other shell commands read it.
+  engine.settings.codePage = GuideCodePage(engine, request.guide, true);
   const ExportResult result = ExportGuide(engine, request);
   Console& console = engine.platform.console;
   if (!result.ok()) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "dialog_engine.h"
+#include "document/entry_text.h"
 #include "document/reader.h"
+#include "library/code_page_choice.h"
 #include "platform/cp437.h"
 #include "tools/guide_walk.h"
 #include "tools/library.h"
@@ -24,12 +26,12 @@ std::size_t Characters(std::string_view utf8) {
   return count;
 }
 
-void DumpEntry(const WalkedEntry& entry, std::string& out) {
+void DumpEntry(CodePage page, const WalkedEntry& entry, std::string& out) {
   const std::string heading =
       entry.parts.empty() ? "(the first entry)" : FormatPlace(entry.parts, 0);
   out += heading + "\n" + std::string(Characters(heading), '=') + "\n";
   for (const std::string_view line : entry.lines) {
-    const std::string text = LineText(line);
+    const std::string text = LineText(page, line);
     // Blanks at a line's end are not seen.
     out.append(text, 0, text.find_last_not_of(' ') + 1);
     out += "\n";
@@ -37,7 +39,7 @@ void DumpEntry(const WalkedEntry& entry, std::string& out) {
   if (!entry.related.empty()) {
     out += "Related Topics:";
     for (std::size_t i = 0; i < entry.related.size(); ++i)
-      out += (i == 0 ? " " : " | ") + PartText(entry.related[i].text);
+      out += (i == 0 ? " " : " | ") + PartText(page, entry.related[i].text);
     out += "\n";
   }
   out += "\n";
@@ -85,6 +87,8 @@ int RunDump(DialogEngine& engine, const ToolRequest& request) {
     console.WriteError("qx: " + shown + ": " + *refused);
     return ToolTrouble;
   }
+  // The place and the text in the guide's code page, as the viewer shows it.
+  engine.settings.codePage = GuideCodePage(engine, *path, true);
   std::optional<WalkStart> start;
   if (request.gotoGiven) {
     std::string why;
@@ -97,7 +101,7 @@ int RunDump(DialogEngine& engine, const ToolRequest& request) {
   }
   std::string out;
   const auto dump = [&](const WalkedEntry& entry) {
-    DumpEntry(entry, out);
+    DumpEntry(engine.settings.codePage, entry, out);
     if (out.size() >= (1 << 16)) {
       console.WriteOutput(out);
       out.clear();

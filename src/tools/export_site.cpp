@@ -115,18 +115,19 @@ std::string CString(const char* text, std::size_t size) {
   return {text, strnlen(text, size)};
 }
 
-IndexPage BuildIndex(const SitePlan& plan, SiteFormat format, const HelpHeader& header) {
+IndexPage BuildIndex(const SitePlan& plan, SiteFormat format, const HelpHeader& header,
+                     CodePage page) {
   IndexPage index;
-  index.title = GuideText(CString(header.title.data(), header.title.size()));
+  index.title = GuideText(CString(header.title.data(), header.title.size()), page);
   for (const auto& credit : header.credits) {
-    std::string line = GuideText(CString(credit.data(), credit.size()));
+    std::string line = GuideText(CString(credit.data(), credit.size()), page);
     if (line.find_first_not_of(' ') != std::string::npos) index.credits.push_back(line);
   }
   for (const SitePlan::Menu& menu : plan.menus) {
     IndexPage::Menu entry{menu.title, {}};
     for (std::size_t item = 0; item < menu.items.size(); ++item) {
       entry.items.push_back(
-          {GuideText(menu.items[item]), LinkTo(plan, format, menu.targets[item])});
+          {GuideText(menu.items[item], page), LinkTo(plan, format, menu.targets[item])});
     }
     index.menus.push_back(std::move(entry));
   }
@@ -139,8 +140,9 @@ IndexPage BuildIndex(const SitePlan& plan, SiteFormat format, const HelpHeader& 
 }
 
 EntryPage BuildPage(const SitePlan& plan, SiteFormat format, const WalkedEntry& entry,
-                    const std::string& guideTitle) {
+                    const std::string& guideTitle, CodePage codePage) {
   EntryPage page;
+  page.codePage = codePage;
   page.title = entry.parts.empty() ? guideTitle : JoinPlace(entry.parts);
   page.longEntry = entry.kind == EntryKind::Long;
   for (const std::string_view line : entry.lines)
@@ -148,7 +150,7 @@ EntryPage BuildPage(const SitePlan& plan, SiteFormat format, const WalkedEntry& 
   for (const std::uint32_t target : entry.targets)
     page.lineLinks.push_back(LinkTo(plan, format, target));
   for (const RelatedLink& link : entry.related)
-    page.related.push_back({GuideText(link.text), LinkTo(plan, format, link.target)});
+    page.related.push_back({GuideText(link.text, codePage), LinkTo(plan, format, link.target)});
   return page;
 }
 
@@ -197,7 +199,8 @@ ExportResult ExportGuide(DocumentEngine& engine, const ExportRequest& request) {
     result.error = *error;
     return result;
   }
-  const IndexPage index = BuildIndex(plan, request.format, ReadHeader(engine, request.guide));
+  const IndexPage index =
+      BuildIndex(plan, request.format, ReadHeader(engine, request.guide), engine.settings.codePage);
   std::optional<std::string> error;
   if (request.format == SiteFormat::Html) {
     error = WriteFile(engine, request.directory, StyleSheetName, StyleSheet(ColorDefaults));
@@ -210,7 +213,8 @@ ExportResult ExportGuide(DocumentEngine& engine, const ExportRequest& request) {
   if (!error) {
     WalkGuide(engine, request.guide, [&](const WalkedEntry& entry) {
       if (entry.kind == EntryKind::Menu || plan.pages.count(entry.offset) == 0) return true;
-      const EntryPage page = BuildPage(plan, request.format, entry, index.title);
+      const EntryPage page =
+          BuildPage(plan, request.format, entry, index.title, engine.settings.codePage);
       error = WriteFile(engine, request.directory, PageFileName(entry.offset, request.format),
                         RenderEntryPage(page, request.format));
       if (!error) ++result.pages;

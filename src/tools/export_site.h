@@ -36,6 +36,7 @@ std::optional<SiteFormat> ParseSiteFormat(std::string_view name);
 // Reads request.guide with the engine's reader (as its help file) and writes the pages into
 // request.directory, made when missing (its parent must exist). Each file is written under a
 // temporary name and then renamed over the old one.
+// The guide's text is read in the code page of the engine's settings.
 ExportResult ExportGuide(DocumentEngine& engine, const ExportRequest& request);
 
 }  // namespace qx

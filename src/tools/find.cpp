@@ -7,6 +7,7 @@
 
 #include "dialog_engine.h"
 #include "document/entry_text.h"
+#include "library/code_page_choice.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "tools/guide_walk.h"
@@ -21,6 +22,7 @@ namespace {
 struct Target {
   std::string path;
   std::string shown;
+  bool named = false;  // given with -F, not found by a search of the whole library
 };
 
 // The plain text of an entry's lines (styles dropped, blank runs expanded, code page bytes),
@@ -69,13 +71,14 @@ class Matcher {
  public:
   // An expression is compiled by the machine's matcher; error says why one is none.
   Matcher(std::string_view text, bool regex, Patterns* patterns, std::string& error)
-      : needle_(Needle(text, regex)), regex_(regex) {
-    if (!regex) return;
-    if (patterns == nullptr) {
-      error = "regular expressions are not available here";
-      return;
-    }
-    expression_ = patterns->Compile(needle_, error);
+      : text_(text), regex_(regex), patterns_(patterns) {
+    Build(CodePage::Cp437, error);
+  }
+  // The text as the guide's code page has its characters; error says why an expression made
+  // of them is none.
+  bool UsePage(CodePage page, std::string& error) {
+    if (page != page_) Build(page, error);
+    return Usable();
   }
   bool Usable() const { return !regex_ || expression_ != nullptr; }
   Matcher(const Matcher&) = delete;
@@ -114,17 +117,27 @@ class Matcher {
   }
 
  private:
-  static std::string Needle(std::string_view text, bool regex) {
-    std::string needle = Utf8ToCp437(text);
-    if (!regex) {
-      for (char& c : needle)
+  void Build(CodePage page, std::string& error) {
+    page_ = page;
+    needle_ = FromUtf8(page, text_);
+    expression_.reset();
+    if (!regex_) {
+      for (char& c : needle_)
         c = LowerAscii(c);
+      return;
     }
-    return needle;
+    if (patterns_ == nullptr) {
+      error = "regular expressions are not available here";
+      return;
+    }
+    expression_ = patterns_->Compile(needle_, error);
   }
 
-  std::string needle_;
+  std::string text_;
   bool regex_;
+  Patterns* patterns_;
+  CodePage page_ = CodePage::Cp437;
+  std::string needle_;
   std::unique_ptr<Pattern> expression_;
   std::string folded_;
 };
@@ -192,7 +205,7 @@ struct FindRun {
 
   void PrintHit(const std::string& shown, const WalkedEntry& entry, std::size_t line) {
     const int number = static_cast<int>(line) + 1;
-    const std::string text = LineText(entry.lines[line]);
+    const std::string text = LineText(engine.settings.codePage, entry.lines[line]);
     if (!request.json) {
       Emit(shown + ":" + FormatPlace(entry.parts, number) + ": " + text + "\n");
       return;
@@ -219,6 +232,14 @@ struct FindRun {
     PlainLines plain;
     std::vector<std::size_t> hits;
     std::size_t count = 0;
+    // A page given for the guides named is kept for them, as the viewer keeps it; one given
+    // for a search of the whole library is not kept for every guide in it.
+    engine.settings.codePage = GuideCodePage(engine, target.path, target.named);
+    std::string error;
+    if (!matcher.UsePage(engine.settings.codePage, error)) {
+      Trouble("qx: " + target.shown + ": --regex " + SafeText(request.text) + ": " + error);
+      return;
+    }
     const WalkReport report = WalkGuide(engine, target.path, [&](const WalkedEntry& entry) {
       progress.Tick(where);
       plain.Fill(entry);
@@ -250,7 +271,7 @@ std::vector<Target> Targets(FindRun& run) {
   if (run.request.guides.empty()) {
     list();
     for (const LibraryGuide& guide : library)
-      targets.push_back({guide.path, SafeText(guide.name)});
+      targets.push_back({guide.path, SafeText(guide.name), false});
     if (targets.empty()) {
       ReportEmptyLibrary(engine);
       run.trouble = true;
@@ -264,7 +285,7 @@ std::vector<Target> Targets(FindRun& run) {
       path = FindGuide(engine, name, library);
     }
     if (path) {
-      targets.push_back({*path, SafeText(name)});
+      targets.push_back({*path, SafeText(name), true});
     } else {
       run.Trouble("qx: " + SafeText(name) + ": no such help file, here or in the library");
     }

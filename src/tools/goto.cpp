@@ -2,6 +2,7 @@
 
 #include "dialog_engine.h"
 #include "document/reader.h"
+#include "library/code_page_choice.h"
 #include "library/help_library.h"
 #include "tools/place.h"
 
@@ -72,6 +73,8 @@ std::optional<std::string> PrepareGoto(DialogEngine& engine, std::string_view pl
   const std::string path = engine.helpFile.path.data();
   if (!OpenHelpFile(engine, false)) return "qx: cannot open the help file " + path;
   LoadMenus(engine);
+  // The parts are compared in the guide's code page, as --find wrote them.
+  engine.settings.codePage = GuideCodePage(engine, path, false);
   const PlaceResolution found = ResolvePlaceText(engine, place);
   CloseHelpFile(engine);
   if (!found.found) {

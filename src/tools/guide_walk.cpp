@@ -20,12 +20,6 @@ namespace {
 constexpr std::uint16_t ShortType = 0;
 constexpr std::uint16_t LongType = 1;
 
-// A short entry's line as a part of a place.
-std::string LineText(std::string_view decoded) {
-  return LinePartText(
-      std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size()));
-}
-
 // One entry as read: its lines in one buffer, each line a view into it.
 struct EntryRead {
   EntryKind kind = EntryKind::Long;
@@ -177,7 +171,7 @@ struct Walker {
       if (!Hand(read, here.parts)) return false;
       for (const RelatedLink& link : read.related) {
         std::vector<std::string> parts = here.parts;
-        parts.push_back(PartText(link.text));
+        parts.push_back(PartText(engine.settings.codePage, link.text));
         related.push_back({link.target, std::move(parts)});
       }
       // Pushed last first, so that the first line's entry comes out first.
@@ -185,7 +179,7 @@ struct Walker {
         const std::uint32_t target = read.targets[i];
         if (target == NoLink || !seen.insert(target).second) continue;
         std::vector<std::string> parts = here.parts;
-        parts.push_back(LineText(read.lines[i]));
+        parts.push_back(PartText(engine.settings.codePage, read.lines[i]));
         stack.push_back({target, std::move(parts)});
       }
     }
@@ -205,13 +199,14 @@ struct Walker {
       items.targets.push_back(engine.menus.itemTargets[k][item]);
     }
     items.Seal();
-    const std::vector<std::string> title{PartText(engine.menus.menuTitles[k + 1].data())};
+    const std::vector<std::string> title{
+        PartText(engine.settings.codePage, engine.menus.menuTitles[k + 1].data())};
     if (!Hand(items, title)) return false;
     for (std::size_t i = 0; i < items.targets.size(); ++i) {
       const std::uint32_t target = items.targets[i];
       if (target == NoLink || !seen.insert(target).second) continue;
       std::vector<std::string> parts = title;
-      parts.push_back(PartText(items.lines[i]));
+      parts.push_back(PartText(engine.settings.codePage, items.lines[i]));
       if (!Enter({target, std::move(parts)})) return false;
     }
     return true;

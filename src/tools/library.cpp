@@ -4,6 +4,8 @@
 #include <map>
 
 #include "dialog_engine.h"
+#include "document/entry_text.h"
+#include "library/guide_places.h"
 #include "library/help_library.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -58,6 +60,11 @@ std::vector<LibraryGuide> ListLibrary(DialogEngine& engine) {
   }
   std::vector<LibraryGuide> guides;
   std::map<std::string, DirectoryFiles> directories;
+  // The code pages remembered for guides, read once for the whole list.
+  std::map<std::string, CodePage> codePages;
+  for (const GuidePlace& place : LoadPlaces(engine)) {
+    if (const auto page = CodePageOfNumber(place.codePage)) codePages.emplace(place.path, *page);
+  }
   Dos& dos = engine.platform.dos;
   for (int position = 0; position < list.header.entryCount; ++position) {
     SelectEntryPath(engine, position);
@@ -72,8 +79,11 @@ std::vector<LibraryGuide> ListLibrary(DialogEngine& engine) {
     const auto file = there->second.find(shortName);
     // A file gone since the list was read is not listed.
     if (file == there->second.end()) continue;
-    guides.push_back({directory + file->second.name, file->second.name,
-                      PartText(list.currentRecord.title()), file->second.size});
+    std::string path = directory + file->second.name;
+    const auto remembered = codePages.find(path);
+    const CodePage page = remembered == codePages.end() ? CodePage::Cp437 : remembered->second;
+    const std::string title = PartText(page, list.currentRecord.title());
+    guides.push_back({std::move(path), file->second.name, title, file->second.size, page});
   }
   CloseFileList(engine);
   engine.settings.helpFileName.clear();
@@ -125,13 +135,18 @@ int RunList(DialogEngine& engine, const ToolRequest& request) {
       const LibraryGuide& guide = guides[i];
       out += "  {\"path\": " + JsonString(SafeText(guide.path)) +
              ", \"title\": " + JsonString(guide.title) +
-             ", \"size\": " + std::to_string(guide.size) + "}" +
+             ", \"size\": " + std::to_string(guide.size) +
+             ", \"codePage\": " + std::to_string(CodePageNumber(guide.codePage)) + "}" +
              (i + 1 < guides.size() ? ",\n" : "\n");
     }
     out += "]\n";
   } else {
     for (const LibraryGuide& guide : guides) {
-      out += SafeText(guide.path) + "\t" + guide.title + "\t" + std::to_string(guide.size) + "\n";
+      out += SafeText(guide.path) + "\t" + guide.title + "\t" + std::to_string(guide.size);
+      // A guide read in another code page than 437 says which, as the file selection does.
+      if (guide.codePage != CodePage::Cp437)
+        out += "\t" + std::to_string(CodePageNumber(guide.codePage));
+      out += "\n";
     }
   }
   console.WriteOutput(out);

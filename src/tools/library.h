@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tools/tool_request.h"
 
 namespace qx {
@@ -19,6 +20,7 @@ struct LibraryGuide {
   std::string name;   // the name alone
   std::string title;  // the title of its header, UTF-8
   std::uint64_t size = 0;
+  CodePage codePage = CodePage::Cp437;  // remembered for it; its title is read in it
 };
 
 // The guides of the library in the file selection's order, from QX.HF, built again first when

@@ -43,9 +43,9 @@ std::string JsonString(std::string_view utf8) {
   return json;
 }
 
-std::string LineText(std::string_view decoded) {
-  return Cp437ToUtf8(
-      PlainText(std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()), decoded.size())));
+std::string LineText(CodePage page, std::string_view decoded) {
+  return ToUtf8(page, PlainText(std::span(reinterpret_cast<const std::uint8_t*>(decoded.data()),
+                                          decoded.size())));
 }
 
 }  // namespace qx

@@ -10,7 +10,6 @@
 #include "document/help_format.h"
 #include "document/reader.h"
 #include "platform/ascii.h"
-#include "platform/cp437.h"
 
 namespace qx {
 namespace {
@@ -148,7 +147,7 @@ std::string Quoted(std::string_view text) {
 std::vector<std::string> MenuTitles(const DocumentEngine& engine) {
   std::vector<std::string> titles;
   for (std::size_t slot = 1; slot <= engine.menus.menuCount; ++slot)
-    titles.push_back(PartText(engine.menus.menuTitles[slot].data()));
+    titles.push_back(PartText(engine.settings.codePage, engine.menus.menuTitles[slot].data()));
   return titles;
 }
 
@@ -156,7 +155,8 @@ std::vector<std::string> ItemTexts(DocumentEngine& engine, int slot) {
   LoadMenuItems(engine, slot - 1);
   std::vector<std::string> items;
   for (int i = 0; i <= engine.menus.lastItem[static_cast<std::size_t>(slot)]; ++i)
-    items.push_back(PartText(engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data()));
+    items.push_back(PartText(engine.settings.codePage,
+                             engine.menuItems.itemTexts[static_cast<std::size_t>(i)].data()));
   return items;
 }
 
@@ -231,7 +231,7 @@ struct Walker {
     std::vector<std::uint32_t> targets;
     for (int i = 0; i < related.relatedCount; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      topics.push_back(PartText(related.relatedTexts[k].data()));
+      topics.push_back(PartText(engine.settings.codePage, related.relatedTexts[k].data()));
       targets.push_back(related.relatedTargets[k]);
     }
     const int match = FirstMatch(topics, parts[part], [&](int i) {
@@ -337,25 +337,14 @@ std::vector<ParsedPlace> PlaceReadings(std::string_view text) {
   return readings;
 }
 
-std::string PartText(std::string_view shown) {
-  return LinePartText(std::span(reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()));
-}
-
-std::string LinePartText(std::span<const std::uint8_t> decodedLine) {
-  std::string kept;
-  for (const char c : PlainText(decodedLine)) {
-    if (static_cast<unsigned char>(c) >= 0x20) kept.push_back(c);
-  }
-  return Cp437ToUtf8(Trim(kept));
-}
-
 std::vector<std::string> EntryLineTexts(DocumentEngine& engine) {
   std::vector<std::string> lines;
   const Entry& entry = engine.entry;
   for (int i = 0; i < entry.lineCount; ++i) {
     ReadLineChunk(engine, i, i);
     const std::size_t length = std::min(LineLength(entry, i), engine.readBuffer.valid);
-    lines.push_back(LinePartText(std::span(engine.readBuffer.bytes).first(length)));
+    lines.push_back(
+        PartText(engine.settings.codePage, std::span(engine.readBuffer.bytes).first(length)));
   }
   return lines;
 }

@@ -37,13 +37,8 @@ ParsedPlace ParsePlace(std::string_view text);
 // the whole text less a ":N" at its end, and the text before each ":N:" (right to left).
 std::vector<ParsedPlace> PlaceReadings(std::string_view text);
 
-// A part's text from a title, an item or a decoded line of an entry, as --find prints it:
-// styles and control codes (below 0x20) dropped, the characters converted to UTF-8, blanks
-// trimmed at both ends.
-std::string PartText(std::string_view shown);
-std::string LinePartText(std::span<const std::uint8_t> decodedLine);
-
-// The part texts of the lines of the current entry (short or long), read through the reader.
+// The part texts of the lines of the current entry (short or long), read through the reader,
+// in the code page of the engine's settings (as every part the resolver compares).
 std::vector<std::string> EntryLineTexts(DocumentEngine& engine);
 
 // What the resolver found: the walk the viewer takes to get there, or the first part that did

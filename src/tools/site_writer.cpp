@@ -9,9 +9,9 @@
 namespace qx {
 namespace {
 
-// The one conversion of a guide's characters; the code page is the file's.
-char32_t GuideCharacter(std::uint8_t code) {
-  return Cp437ToUnicode(code);
+// The one conversion of a guide's characters, through the guide's code page.
+char32_t GuideCharacter(CodePage page, std::uint8_t code) {
+  return ToUnicode(page, code);
 }
 
 void AppendHtmlCharacter(std::string& out, char32_t c) {
@@ -84,7 +84,7 @@ void AppendHtmlLines(std::string& out, const EntryPage& page) {
         i < page.lineLinks.size() ? &page.lineLinks[i] : nullptr;
     const bool linked = !page.longEntry && link != nullptr && link->has_value();
     if (linked) out += "<a href=\"" + HtmlText(**link) + "\">";
-    out += HtmlLine(page.lines[i]);
+    out += HtmlLine(page.lines[i], page.codePage);
     if (linked) out += "</a>";
   }
   out += "</pre>\n";
@@ -169,7 +169,7 @@ std::string RenderMarkdownEntry(const EntryPage& page) {
   if (page.longEntry) {
     std::vector<std::string> lines;
     for (const auto& line : page.lines)
-      lines.push_back(PlainLine(line));
+      lines.push_back(PlainLine(line, page.codePage));
     const std::string fence = FenceFor(lines);
     out += fence + "\n";
     for (const std::string& line : lines)
@@ -178,7 +178,8 @@ std::string RenderMarkdownEntry(const EntryPage& page) {
   } else {
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       const std::vector<std::uint8_t>& bytes = page.lines[i];
-      SiteLink link{PlainLine(bytes), i < page.lineLinks.size() ? page.lineLinks[i] : std::nullopt};
+      SiteLink link{PlainLine(bytes, page.codePage),
+                    i < page.lineLinks.size() ? page.lineLinks[i] : std::nullopt};
       out += "- " + MarkdownLink(link) + "\n";
     }
   }
@@ -246,21 +247,21 @@ std::string MarkdownText(std::string_view utf8) {
   return out;
 }
 
-std::string GuideText(std::string_view guideBytes) {
+std::string GuideText(std::string_view guideBytes, CodePage page) {
   std::string out;
   for (const char byte : guideBytes)
-    AppendUtf8(out, GuideCharacter(static_cast<std::uint8_t>(byte)));
+    AppendUtf8(out, GuideCharacter(page, static_cast<std::uint8_t>(byte)));
   return out;
 }
 
-std::string PlainLine(std::span<const std::uint8_t> line) {
+std::string PlainLine(std::span<const std::uint8_t> line, CodePage page) {
   std::string out;
   for (const char byte : PlainText(line))
-    AppendUtf8(out, GuideCharacter(static_cast<std::uint8_t>(byte)));
+    AppendUtf8(out, GuideCharacter(page, static_cast<std::uint8_t>(byte)));
   return out;
 }
 
-std::string HtmlLine(std::span<const std::uint8_t> line) {
+std::string HtmlLine(std::span<const std::uint8_t> line, CodePage page) {
   std::string out;
   PenState pen;
   std::string open;  // the class of the span that is open; empty: none
@@ -278,7 +279,7 @@ std::string HtmlLine(std::span<const std::uint8_t> line) {
        item = NextTextItem(line, position)) {
     switch (item.token) {
       case TextToken::Character:
-        put(GuideCharacter(item.value));
+        put(GuideCharacter(page, item.value));
         break;
       case TextToken::BlankRun:
         for (int i = 0; i < item.value; ++i)

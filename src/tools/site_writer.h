@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "screen/text_screen.h"
 
 namespace qx {
@@ -27,12 +28,12 @@ std::string IndexFileName(SiteFormat format);
 std::string HtmlText(std::string_view utf8);
 std::string MarkdownText(std::string_view utf8);
 // Bytes of the guide (a title, an item, a topic) as UTF-8, through the guide's code page.
-std::string GuideText(std::string_view guideBytes);
+std::string GuideText(std::string_view guideBytes, CodePage page = CodePage::Cp437);
 // A decoded entry line as UTF-8 without its styles, as the viewer shows its characters.
-std::string PlainLine(std::span<const std::uint8_t> line);
+std::string PlainLine(std::span<const std::uint8_t> line, CodePage page = CodePage::Cp437);
 // A decoded entry line as HTML: characters escaped, each run of one style in a span whose
 // class names the style ("b", "u", "r", or "fN gN" for a colour the line sets).
-std::string HtmlLine(std::span<const std::uint8_t> line);
+std::string HtmlLine(std::span<const std::uint8_t> line, CodePage page = CodePage::Cp437);
 
 // A line or item that leads to another page; file is empty when its entry cannot be read, and
 // the text is then written as plain text.
@@ -47,6 +48,7 @@ struct EntryPage {
   std::vector<std::vector<std::uint8_t>> lines;       // decoded, as the reader gives them
   std::vector<std::optional<std::string>> lineLinks;  // a short entry's: each line's page
   std::vector<SiteLink> related;                      // a long entry's Related Topics
+  CodePage codePage = CodePage::Cp437;                // the lines' characters are in it
 };
 
 struct IndexPage {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace qx {
 
@@ -19,6 +22,7 @@ struct ToolRequest {
   bool regex = false;
   bool json = false;
   bool count = false;
+  std::optional<CodePage> codePage;  // -CPnnn: the guides' text is read in it
 };
 
 // The exit statuses of the shell commands, grep's: found, not found, trouble.

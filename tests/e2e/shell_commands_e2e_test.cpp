@@ -244,5 +244,121 @@ TEST(ShellCommands, ABrokenGuideGivesAMessageAndStatusTwo) {
   EXPECT_FALSE(dump.out.empty()) << "what could be read is printed";
 }
 
+// ---------------------------------------------------------------- the guide's code page
+
+// The Danish guide is written on code page 865: its "søgesti" is a cent sign in 437.
+const std::string Danish = (Guides / "dos-dk.ng").string();
+constexpr std::string_view In865 = "S\u00F8gesti for datafiler.";
+constexpr std::string_view In437 = "S\u00A2gesti for datafiler.";
+
+// What a command left remembered, for the command that follows it in the same run.
+std::string First(const std::string& arguments) {
+  return std::string(QX_BINARY) + " " + arguments + " >/dev/null; ";
+}
+
+TEST(ShellCodePage, DumpReadsTheGuideInTheCodePageGivenAndRemembersIt) {
+  const Result plain = Qx("--dump " + Danish);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find(In437), std::string::npos) << plain.out;
+  const Result given = Qx("--dump " + Danish + " -CP865");
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(given.out.find(In865), std::string::npos) << given.out;
+  EXPECT_EQ(given.out.find("\u00A2"), std::string::npos);
+  // Given once, as to the viewer, the page stays the guide's.
+  const Result kept = Qx("--dump " + Danish, First("--dump " + Danish + " -cp865"));
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.out.find(In865), std::string::npos) << kept.out;
+  const Result refused = Qx("--dump " + Danish + " -CP999");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("-CP takes a code page"), std::string::npos) << refused.err;
+}
+
+TEST(ShellCodePage, ThePageTheViewerWasGivenIsTheOneDumped) {
+  test::TerminalRun run(80, 25);
+  run.Run(std::string(QX_BINARY) + " -N -CP865 -F " + Danish);
+  ASSERT_TRUE(run.terminal.WaitFor(std::string(In865))) << run.terminal.Capture();
+  run.Keys({"F10"});
+  ASSERT_TRUE(run.Exited(0)) << run.terminal.Capture();
+  // The screen cleared first, so that the status waited for is this command's.
+  run.Run("clear; " + std::string(QX_BINARY) + " --dump " + Danish + " >out.txt");
+  ASSERT_TRUE(run.Exited(0)) << run.StandardError();
+  const std::string out = test::FileContents(run.Directory() / "out.txt");
+  EXPECT_NE(out.find(In865), std::string::npos) << out;
+}
+
+TEST(ShellCodePage, FindWritesThePlaceInThePageThatGotoResolves) {
+  const std::string guide = " -F " + Danish;
+  const Result missed = Qx("--find 'S\u00F8gesti'" + guide);
+  EXPECT_EQ(missed.status, 1) << missed.out << missed.err;
+  const Result found = Qx("--find 'S\u00F8gesti'" + guide + " -CP865");
+  ASSERT_EQ(found.status, 0) << found.err;
+  const std::vector<std::string> lines = Lines(found.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(In865), std::string::npos) << lines.front();
+  // A line whose place goes through a line that holds the letter, pasted to --goto, names its
+  // place in the guide: the dump from there holds the line.
+  const auto deep = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.substr(0, line.find(": ")).find("S\u00F8gesti") != std::string::npos;
+  });
+  ASSERT_NE(deep, lines.end()) << found.out;
+  const std::string text = deep->substr(deep->find(": ") + 2);
+  const Result from = Qx("--dump " + Danish + " -CP865 --goto '" + *deep + "'");
+  ASSERT_EQ(from.status, 0) << *deep << "\n" << from.err;
+  EXPECT_NE(from.out.find(text), std::string::npos) << *deep << "\n" << from.out;
+  // Remembered for the guide, the page is the one the pasted place is resolved in.
+  const Result kept =
+      Qx("--dump " + Danish + " --goto '" + *deep + "'", First("--find x" + guide + " -CP865"));
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.out.find(text), std::string::npos) << kept.out;
+}
+
+// The viewer's --goto compares the place's parts in the page remembered for the guide.
+TEST(ShellCodePage, TheViewerOpensAFoundPlaceInTheRememberedPage) {
+  test::TerminalRun run(120, 30);
+  run.Run(std::string(QX_BINARY) + " --find 'S\u00F8gesti' -F " + Danish + " -CP865 >found.txt");
+  ASSERT_TRUE(run.Exited(0)) << run.StandardError();
+  const std::vector<std::string> lines = Lines(test::FileContents(run.Directory() / "found.txt"));
+  const auto deep = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.substr(0, line.find(": ")).find("S\u00F8gesti") != std::string::npos;
+  });
+  ASSERT_NE(deep, lines.end());
+  run.Run("clear; " + std::string(QX_BINARY) + " -N -F " + Danish + " --goto '" + *deep + "'");
+  ASSERT_TRUE(run.terminal.WaitFor(deep->substr(deep->find(": ") + 2)))
+      << run.terminal.Capture() << run.StandardError();
+  run.Keys({"F10"});
+  ASSERT_TRUE(run.Exited(0)) << run.terminal.Capture();
+}
+
+TEST(ShellCodePage, ExportWritesThePagesInTheCodePageGiven) {
+  test::TerminalRun run(80, 25);
+  run.Run(std::string(QX_BINARY) + " --export html " + Danish + " site -CP865");
+  ASSERT_TRUE(run.Exited(0)) << run.StandardError();
+  bool seen = false;
+  for (const auto& page : fs::directory_iterator(run.Directory() / "site")) {
+    const std::string text = test::FileContents(page.path());
+    seen = seen || text.find(In865) != std::string::npos;
+    EXPECT_EQ(text.find(In437), std::string::npos) << page.path();
+  }
+  EXPECT_TRUE(seen) << "a page holds the text in code page 865";
+}
+
+TEST(ShellCodePage, ListShowsAPageRememberedForAGuide) {
+  const Result list = Qx("--list", First("--dump " + Danish + " -CP865"));
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const std::string& line : Lines(list.out)) {
+    EXPECT_EQ(line.starts_with(Danish + "\t"), line.ends_with("\t865")) << line;
+  }
+  const Result json = Qx("--list --json", First("--dump " + Danish + " -CP865"));
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto parsed = test::JsonReader(json.out).Read();
+  ASSERT_TRUE(parsed && parsed->kind == test::Json::Kind::Array) << json.out;
+  ASSERT_FALSE(parsed->array.empty());
+  for (const test::Json& record : parsed->array) {
+    ASSERT_NE(record.Member("codePage"), nullptr) << json.out;
+    const bool danish = record.Member("path")->string == Danish;
+    EXPECT_EQ(record.Member("codePage")->number, danish ? 865 : 437) << json.out;
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "library/code_page_choice.h"
 #include "platform/sim/sim_platform.h"
 
 namespace qx {
@@ -64,6 +65,28 @@ TEST_F(Places, ARememberedPlaceIsRecalledWhole) {
   EXPECT_EQ(place->stamp.size, 500U);
   EXPECT_EQ(place->stamp.modified, GuideTime);
   EXPECT_FALSE(RecallPlace(engine, AddGuide(2)).has_value()) << "a guide never left";
+}
+
+// The viewer and the shell commands ask the same: -CP given, else the page remembered, else 437.
+TEST_F(Places, AGuidesCodePageIsTheOneGivenElseTheRememberedOneElse437) {
+  const std::string path = AddGuide(1);
+  EXPECT_EQ(GuideCodePage(engine, path, true), CodePage::Cp437);
+  EXPECT_FALSE(machine.disk.Exists(PlacesPath)) << "nothing given, nothing written";
+  ASSERT_EQ(RememberPlace(engine, PlaceOf(path)), DosError::None);
+  engine.settings.codePage = CodePage::Cp865;
+  engine.settings.codePageGiven = true;
+  EXPECT_EQ(GuideCodePage(engine, path, false), CodePage::Cp865);
+  EXPECT_EQ(RememberedCodePage(engine, path), CodePage::Cp437) << "asked without keeping it";
+  EXPECT_EQ(GuideCodePage(engine, path, true), CodePage::Cp865);
+  EXPECT_EQ(RememberedCodePage(engine, path), CodePage::Cp865);
+  EXPECT_EQ(RecallPlace(engine, path)->parts, PlaceOf(path).parts) << "the place is kept with it";
+  // A file that does not open gets no record.
+  EXPECT_EQ(GuideCodePage(engine, "C:\\GUIDES\\GONE.NG", true), CodePage::Cp865);
+  EXPECT_FALSE(RecallPlace(engine, "C:\\GUIDES\\GONE.NG").has_value());
+  engine.settings.codePage = CodePage::Cp437;
+  engine.settings.codePageGiven = false;
+  EXPECT_EQ(GuideCodePage(engine, path, true), CodePage::Cp865);
+  EXPECT_EQ(GuideCodePage(engine, AddGuide(2), true), CodePage::Cp437);
 }
 
 TEST_F(Places, TheNewestHundredGuidesAreKeptNewestFirst) {

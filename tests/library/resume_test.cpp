@@ -8,6 +8,7 @@
 
 #include "platform/key_codes.h"
 #include "tests/support/viewer_fixture.h"
+#include "tools/place.h"
 
 namespace qx {
 namespace {
@@ -80,6 +81,29 @@ TEST(Resume, TheScreenLeftIsWalkedToAgainWithTheWayBack) {
   v.Keys({key::Esc});
   EXPECT_EQ(v.engine.entry.entryOffset, v.At("top"));
   EXPECT_EQ(v.engine.navigation.selectedLine, 1);
+}
+
+// The parts are written in the guide's code page, as --find writes them and --goto resolves
+// them: 0x9B is o with a stroke in 865 (a cent sign in 437).
+TEST(Resume, ThePlaceIsWrittenInTheGuidesCodePageThatGotoResolves) {
+  GuideBuilder guide;
+  guide.Title("Danish").Menu("Kommandoer").Item("S\x9Bgesti", "top");
+  guide.Short("top").Line("APPEND   S\x9Bgesti", "append");
+  guide.Long("append").Text("one").Text("two");
+  test::Viewer v(guide);
+  v.engine.settings.resume = true;
+  v.engine.settings.codePage = CodePage::Cp865;
+  InstallResumeHooks(v.engine);
+  v.Keys({key::Enter, key::Down});
+  ASSERT_EQ(v.engine.entry.entryOffset, v.At("append"));
+  RememberCurrentPlace(v.engine);
+  const std::optional<GuidePlace> place = RecallPlace(v.engine, "C:\\NG\\TEST.NG");
+  ASSERT_TRUE(place.has_value());
+  EXPECT_EQ(place->parts,
+            (std::vector<std::string>{"Kommandoer", "S\u00F8gesti", "APPEND   S\u00F8gesti"}));
+  const PlaceResolution found = ResolvePlace(v.engine, place->parts, place->line + 1);
+  EXPECT_TRUE(found.found) << found.reason;
+  EXPECT_EQ(found.entry, v.At("append"));
 }
 
 TEST(Resume, WithoutTheOptionTheGuideStartsAtItsStartAndNothingIsWritten) {

@@ -15,7 +15,7 @@ struct LineCase {
   ToolCommand command;
   std::string text;
   std::vector<std::string> guides;
-  std::string flags;    // r: --regex, j: --json, c: --count, g: --goto
+  std::string flags;    // r: --regex, j: --json, c: --count, g: --goto, pNNN: -CPNNN
   std::string refusal;  // empty: taken
 };
 
@@ -25,7 +25,8 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 
 std::string Flags(const ToolRequest& request) {
   return std::string(request.regex ? "r" : "") + (request.json ? "j" : "") +
-         (request.count ? "c" : "") + (request.gotoGiven ? "g" : "");
+         (request.count ? "c" : "") + (request.gotoGiven ? "g" : "") +
+         (request.codePage ? "p" + std::to_string(CodePageNumber(*request.codePage)) : "");
 }
 
 class ToolLineTest : public testing::TestWithParam<LineCase> {};
@@ -123,7 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "qx: -F needs a help file"},
         LineCase{
-            "SecondText", {"--find", "x", "y"}, C::Find, "", {}, "", "qx: --find does not take y"}),
+            "SecondText", {"--find", "x", "y"}, C::Find, "", {}, "", "qx: --find does not take y"},
+        LineCase{"DumpCodePage", {"--dump", "dk", "-CP865"}, C::Dump, "", {"dk"}, "p865", ""},
+        LineCase{"FindCodePageInLowerCase",
+                 {"--find", "x", "-cp850", "-F", "a"},
+                 C::Find,
+                 "x",
+                 {"a"},
+                 "p850",
+                 ""},
+        LineCase{"CodePageUnknown",
+                 {"--dump", "dk", "-CP999"},
+                 C::Dump,
+                 "",
+                 {},
+                 "",
+                 "qx: -CP takes a code page: 437, 850, 852, 865 or 866 (-CP865), not -CP999"},
+        LineCase{"CodePageWithList",
+                 {"--list", "-CP865"},
+                 C::List,
+                 "",
+                 {},
+                 "",
+                 "qx: -CP865 does not go with --list"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ToolLine, OtherCommandLinesAreTheViewers) {

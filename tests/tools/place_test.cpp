@@ -101,11 +101,22 @@ TEST(PlaceReadings, TheLongestPlaceComesFirst) {
 }
 
 TEST(PartText, DropsControlsAndStylesConvertsAndTrims) {
-  EXPECT_EQ(PartText("  Caf\x82\x01 \xE1\x14 "), "Caf\xC3\xA9 \xC3\x9F");
+  EXPECT_EQ(PartText(CodePage::Cp437, "  Caf\x82\x01 \xE1\x14 "), "Caf\xC3\xA9 \xC3\x9F");
   const std::string line = " ^Bbold^B and ^C41 ";
-  EXPECT_EQ(
-      LinePartText(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())),
-      "bold and A");
+  EXPECT_EQ(PartText(CodePage::Cp437,
+                     std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())),
+            "bold and A");
+}
+
+TEST(PartText, ReadsTheBytesInTheGuidesCodePage) {
+  struct Case {
+    CodePage page;
+    const char* shown;
+  };
+  // 0x9B is the cent sign of 437 and the o with a stroke of 865.
+  for (const Case& c :
+       {Case{CodePage::Cp437, "S\xC2\xA2gesti"}, Case{CodePage::Cp865, "S\xC3\xB8gesti"}})
+    EXPECT_EQ(PartText(c.page, " S\x9Bgesti "), c.shown) << CodePageNumber(c.page);
 }
 
 // ---------------------------------------------------------------- the resolver

@@ -233,9 +233,9 @@ TEST(ListCommand, TheLibraryWithTitlesAndSizesBuiltAgainWhenAGuideCameOrWent) {
   EXPECT_EQ(shell.Run(request), ToolFound);
   EXPECT_EQ(shell.Output(),
             "[\n  {\"path\": \"C:\\\\NG\\\\ALPHA.NG\", \"title\": \"Alpha\", \"size\": " + alpha +
-                "},\n  {\"path\": \"C:\\\\NG\\\\FUNCS.NG\", \"title\": \"Functions guide\", "
-                "\"size\": " +
-                size + "}\n]\n");
+                ", \"codePage\": 437},\n  {\"path\": \"C:\\\\NG\\\\FUNCS.NG\", \"title\": "
+                "\"Functions guide\", \"size\": " +
+                size + ", \"codePage\": 437}\n]\n");
 }
 
 TEST(ListCommand, ALibraryWithoutGuidesSaysWhereToPutThem) {
