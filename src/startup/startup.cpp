@@ -8,6 +8,7 @@
 #include "library/code_page_choice.h"
 #include "library/help_library.h"
 #include "options/settings_file.h"
+#include "platform/cp437.h"
 #include "resident/going_resident.h"
 #include "resident/resident_copy.h"
 #include "resident/session.h"
@@ -260,7 +261,7 @@ int RunStartup(Engine& engine) {
   // A place that is not there is refused before anything is drawn.
   if (engine.startup.gotoGiven) {
     if (const auto refusal = PrepareGoto(engine, place)) {
-      engine.platform.console.WriteError(*refusal);
+      engine.platform.console.WriteError(Utf8ToCp437(*refusal));
       return UsageErrorStatus;
     }
   }

@@ -247,7 +247,9 @@ TEST(Goto, AnUnknownPlaceIsRefusedNamingThePartBeforeAnythingIsDrawn) {
   };
   for (const Case c : {Case{"PERL > Comands > chmod", "no item \"Comands\" in the menu \"PERL\""},
                        Case{"Perl5 > Commands", "no menu \"Perl5\""},
-                       Case{"PERL > Commands > chmod:99", "no line 99"}}) {
+                       Case{"PERL > Commands > chmod:99", "no line 99"},
+                       // Typed letters come back as they were typed, not as their bytes.
+                       Case{"Übersicht > chmod", "no menu \"Übersicht\""}}) {
     test::TerminalRun run;
     const std::string command = std::string(QX_BINARY) + " -N -F " + GuidePath("perl.ng") +
                                 " --goto " + ShellQuoted(c.place);
