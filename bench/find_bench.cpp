@@ -37,15 +37,7 @@ double RunSeconds(const std::vector<std::string>& argv, const std::vector<std::s
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::clearenv();
-    for (const std::string& variable : environment)
-      ::putenv(const_cast<char*>(variable.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    qx::bench::ExecWith(argv, environment);
   }
   int raw = 0;
   ::waitpid(child, &raw, 0);

@@ -19,6 +19,20 @@ struct Pty {
   pid_t child = -1;
 };
 
+// In a child: runs argv with nothing in its environment but the variables given.
+[[noreturn]] inline void ExecWith(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& environment) {
+  ::clearenv();
+  for (const std::string& variable : environment)
+    ::putenv(const_cast<char*>(variable.c_str()));
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
 // Runs argv with a new pseudo-terminal of the size as its controlling terminal and nothing in
 // its environment but the variables given.
 inline Pty Spawn(const std::vector<std::string>& argv, int columns, int rows,
@@ -38,15 +52,7 @@ inline Pty Spawn(const std::vector<std::string>& argv, int columns, int rows,
     for (int i = 0; i < 3; ++i)
       ::dup2(fd, i);
     ::close(pty.master);
-    ::clearenv();
-    for (const std::string& variable : environment)
-      ::putenv(const_cast<char*>(variable.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    ExecWith(argv, environment);
   }
   return pty;
 }
