@@ -40,7 +40,7 @@ void FullRepaint(benchmark::State& state) {
   for (auto _ : state) {
     presenter.Invalidate();
     out.clear();
-    presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, out);
+    presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -52,7 +52,7 @@ void OneRowChanged(benchmark::State& state) {
   auto cells = SampleScreen();
   qx::Presenter presenter(mode);
   std::string out;
-  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, out);
+  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, out);
   std::size_t bytes = 0;
   bool lit = false;
   for (auto _ : state) {
@@ -63,7 +63,7 @@ void OneRowChanged(benchmark::State& state) {
       cell = static_cast<qx::Cell>(((lit ? 0x4F : 0x1F) << 8) | (cell & 0xFF));
     }
     out.clear();
-    presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, out);
+    presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -94,11 +94,11 @@ void GiveBack(benchmark::State& state) {
     qx::Presenter presenter(qx::ColorMode::Ansi16);
     presenter.SetUnderlay(&underlay);
     page = window;
-    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}}, columns, rows, out);
+    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}, {}}, columns, rows, out);
     page = underlay.image;
     out.clear();
     state.ResumeTiming();
-    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}}, columns, rows, out);
+    presenter.Render({page, columns, rows, true, {0, 0, 0x2020}, {}}, columns, rows, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

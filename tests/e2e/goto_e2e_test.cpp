@@ -127,7 +127,7 @@ std::string Visible(const std::string& row, std::size_t from) {
 
 // Blanks, the light bar's marker and the pull-down's check mark taken out.
 std::string Squeezed(std::string text) {
-  for (const std::string mark : {std::string(" "), std::string("\u25BA"), std::string("\u221A")}) {
+  for (const std::string& mark : {std::string(" "), std::string("\u25BA"), std::string("\u221A")}) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
       text.erase(at, mark.size());
   }

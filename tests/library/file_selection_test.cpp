@@ -63,7 +63,7 @@ struct Selection : test::Viewer {
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> titles;
   for (int i = 0; i < count; ++i) {
-    char title[16];
+    char title[24];
     std::snprintf(title, sizeof title, "Title %03d", i);
     titles.emplace_back(title);
   }

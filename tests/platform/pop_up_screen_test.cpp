@@ -46,7 +46,7 @@ TEST(PopUpScreen, GivesTheTerminalBackAsTheApplicationDrewIt) {
   Presenter presenter(ColorMode::Ansi16);
   presenter.SetUnderlay(&underlay);
   std::vector<Cell> page = underlay.image;
-  Frame frame{page, Columns, Rows, true, CursorState{0, 0, 0x2000}};
+  Frame frame{page, Columns, Rows, true, CursorState{0, 0, 0x2000}, {}};
   std::string out;
   presenter.Render(frame, Columns, Rows, out);
   terminal.Feed(std::string(ScreenModel::NeutralSequence()) + out);
@@ -95,7 +95,7 @@ TEST(PopUpScreen, HiddenTextStaysHiddenUnderAShadow) {
   Presenter presenter(ColorMode::Ansi16);
   presenter.SetUnderlay(&underlay);
   std::vector<Cell> page = underlay.image;
-  Frame frame{page, Columns, Rows, true, CursorState{0, 0, 0x2000}};
+  Frame frame{page, Columns, Rows, true, CursorState{0, 0, 0x2000}, {}};
   std::string out;
   presenter.Render(frame, Columns, Rows, out);
   for (int column = 0; column < 20; ++column) {
@@ -196,7 +196,7 @@ GiveBack GiveBackAfterAWindow(const std::string& application, int columns, int r
   Presenter presenter(ColorMode::Ansi16);
   presenter.SetUnderlay(&underlay);
   std::vector<Cell> page = underlay.image;
-  Frame frame{page, columns, rows, true, CursorState{0, 0, 0x2000}};
+  Frame frame{page, columns, rows, true, CursorState{0, 0, 0x2000}, {}};
   std::string out(ScreenModel::NeutralSequence());
   presenter.Render(frame, columns, rows, out);
   const int left = std::max(0, (columns - 80) / 2);

@@ -182,7 +182,7 @@ TEST_P(PresenterModes, ShowsEveryCharacterWithEveryAttribute) {
   int frameNumber = 0;
   for (const auto& cells : EveryCellFrames(Columns, Rows)) {
     std::string out;
-    presenter.Render({cells, Columns, Rows, blink, {0, 0, 0x2020}}, Columns, Rows, out);
+    presenter.Render({cells, Columns, Rows, blink, {0, 0, 0x2020}, {}}, Columns, Rows, out);
     for (const char c : out) {
       const auto byte = static_cast<unsigned char>(c);
       ASSERT_TRUE(byte >= 0x20 || byte == 0x1B)
@@ -267,22 +267,22 @@ TEST(Presenter, WritesOnlyWhatChanged) {
   Presenter presenter(ColorMode::Ansi16);
   Emulator emulator(Rows, Columns);
   std::string full;
-  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, full);
+  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, full);
   emulator.Feed(full);
   std::string same;
-  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, same);
+  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, same);
   EXPECT_TRUE(same.empty()) << "an unchanged frame writes nothing";
   for (int c = 0; c < Columns; ++c)
     cells[static_cast<std::size_t>(12 * Columns + c)] = 0x4E42;
   std::string row;
-  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, row);
+  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, row);
   emulator.Feed(row);
   EXPECT_LT(row.size(), 120U) << "one row: a move, one attribute and 80 characters";
   EXPECT_GT(full.size(), 2000U);
   EXPECT_TRUE(Compare(emulator, cells, Columns, Rows, ColorMode::Ansi16, true).empty());
   presenter.Invalidate();
   std::string again;
-  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}}, Columns, Rows, again);
+  presenter.Render({cells, Columns, Rows, true, {0, 0, 0x2020}, {}}, Columns, Rows, again);
   EXPECT_GT(again.size(), 2000U) << "after Invalidate the whole screen is written";
 }
 
@@ -295,7 +295,7 @@ TEST(Presenter, ClipsToANarrowTerminal) {
   Emulator emulator(10, 50);
   Presenter presenter(ColorMode::Ansi16);
   std::string out;
-  presenter.Render({cells, Columns, Rows, true, {70, 20, 0x0607}}, 50, 10, out);
+  presenter.Render({cells, Columns, Rows, true, {70, 20, 0x0607}, {}}, 50, 10, out);
   emulator.Feed(out);
   for (int row = 0; row < 10; ++row) {
     for (int column = 0; column < 50; ++column) {
@@ -313,17 +313,17 @@ TEST(Presenter, PlacesAndShapesTheCursor) {
   Emulator emulator(25, 80);
   Presenter presenter(ColorMode::Ansi16);
   std::string out;
-  presenter.Render({cells, 80, 25, true, {17, 9, 0x0607}}, 80, 25, out);
+  presenter.Render({cells, 80, 25, true, {17, 9, 0x0607}, {}}, 80, 25, out);
   emulator.Feed(out);
   EXPECT_EQ(emulator.Cursor().col, 17);
   EXPECT_EQ(emulator.Cursor().row, 9);
   EXPECT_TRUE(emulator.cursorVisible);
   EXPECT_NE(out.find("\x1b[4 q"), std::string::npos) << "an underline cursor";
   out.clear();
-  presenter.Render({cells, 80, 25, true, {17, 9, 0x0007}}, 80, 25, out);
+  presenter.Render({cells, 80, 25, true, {17, 9, 0x0007}, {}}, 80, 25, out);
   EXPECT_NE(out.find("\x1b[2 q"), std::string::npos) << "the insert cursor is a block";
   out.clear();
-  presenter.Render({cells, 80, 25, true, {17, 9, 0x2020}}, 80, 25, out);
+  presenter.Render({cells, 80, 25, true, {17, 9, 0x2020}, {}}, 80, 25, out);
   emulator.Feed(out);
   EXPECT_FALSE(emulator.cursorVisible);
 }

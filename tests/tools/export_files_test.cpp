@@ -174,8 +174,8 @@ TEST_P(MarkdownTree, EveryLinkNamesAPageOfTheTree) {
 INSTANTIATE_TEST_SUITE_P(RealGuides, MarkdownTree,
                          testing::Values("areacode.ng", "cl5ie101.ng", "dos-dk.ng", "perl.ng",
                                          "sbguide.ng"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& guide) {
+                           std::string name = guide.param;
                            return name.substr(0, name.find_first_of(".-"));
                          });
 

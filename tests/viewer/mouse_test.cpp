@@ -73,8 +73,8 @@ const MotionCase MotionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Motion, MouseMotionTest, testing::ValuesIn(MotionCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& parameter) {
+                           std::string name = parameter.param.name;
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }
@@ -133,8 +133,8 @@ const ButtonCase ButtonCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Clicks, MouseButtons, testing::ValuesIn(ButtonCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& parameter) {
+                           std::string name = parameter.param.name;
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }

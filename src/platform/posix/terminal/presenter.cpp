@@ -16,7 +16,8 @@ namespace {
 // Code page 437 in ASCII: the closest character of each glyph; for 0xB0 to 0xDF (blocks and
 // frames) the VT100 line-drawing character, written in the terminal's line-drawing set.
 constexpr std::string_view AsciiLow = " oo****.#o#oodd*><|!PS-|^v><L-^v";  // 0x00 to 0x1F
-constexpr std::string_view AsciiLatin = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--??!<>";  // 0x80
+constexpr std::string_view AsciiLatin =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?\?!<>";                     // 0x80
 constexpr std::string_view AsciiGreek = "aBGpSsutFTOd8fen=+><()/~o..vn2# ";  // 0xE0 to 0xFF
 constexpr std::string_view DrawnHigh = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
 static_assert(AsciiLow.size() == 0x20 && AsciiLatin.size() == 0x30 && AsciiGreek.size() == 0x20);
