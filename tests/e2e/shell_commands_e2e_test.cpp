@@ -280,7 +280,9 @@ TEST(ShellCodePage, ThePageTheViewerWasGivenIsTheOneDumped) {
   run.Keys({"F10"});
   ASSERT_TRUE(run.Exited(0)) << run.terminal.Capture();
   // The screen cleared first, so that the status waited for is this command's.
-  run.Run("clear; " + std::string(QX_BINARY) + " --dump " + Danish + " >out.txt");
+  run.Type("clear");
+  ASSERT_TRUE(run.terminal.WaitForGone("EXIT=0")) << run.terminal.Capture();
+  run.Run(std::string(QX_BINARY) + " --dump " + Danish + " >out.txt");
   ASSERT_TRUE(run.Exited(0)) << run.StandardError();
   const std::string out = test::FileContents(run.Directory() / "out.txt");
   EXPECT_NE(out.find(In865), std::string::npos) << out;
