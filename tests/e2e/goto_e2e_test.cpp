@@ -24,18 +24,6 @@ std::string GuidePath(const std::string& name) {
   return std::string(QX_REAL_GUIDES) + "/" + name;
 }
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // A line that qx --find printed: FILE:PLACE:N: TEXT.
 struct FoundLine {
   std::string whole;
@@ -192,7 +180,7 @@ TEST_P(GotoRealGuide, FoundLinesOpenWithTheirLineUnderTheLightBar) {
   const std::vector<FoundLine> sample = Sample(FindLines(path, "e"));
   ASSERT_GE(sample.size(), 4U);
   for (const FoundLine& found : sample) {
-    Qx qx("-F " + path + " --goto " + ShellQuoted(found.whole));
+    Qx qx("-F " + path + " --goto " + test::ShellQuoted(found.whole));
     ASSERT_TRUE(qx.Ready()) << found.whole << "\n" << qx.terminal.Capture() << qx.StandardError();
     const std::string screen = qx.terminal.Capture(true);
     EXPECT_TRUE(BarOn(screen, found.text)) << found.whole << "\n" << qx.terminal.Capture();
@@ -232,7 +220,8 @@ TEST(Goto, EscGoesBackTheWayWalked) {
 TEST(Goto, APastedFindLineOpensItsGuideOfTheLibrary) {
   test::TerminalRun::Options options;
   options.environment = {"QXFILES=" + std::string(QX_REAL_GUIDES)};
-  Qx qx("--goto " + ShellQuoted("perl.ng:PERL > Commands > chmod:3:     chmod LIST"), options);
+  Qx qx("--goto " + test::ShellQuoted("perl.ng:PERL > Commands > chmod:3:     chmod LIST"),
+        options);
   ASSERT_TRUE(qx.Ready()) << qx.terminal.Capture() << qx.StandardError();
   EXPECT_NE(qx.Row(11).find("   3/"), std::string::npos) << qx.terminal.Capture();
   EXPECT_NE(qx.terminal.Capture().find("chmod LIST"), std::string::npos);
@@ -252,7 +241,7 @@ TEST(Goto, AnUnknownPlaceIsRefusedNamingThePartBeforeAnythingIsDrawn) {
                        Case{"Übersicht > chmod", "no menu \"Übersicht\""}}) {
     test::TerminalRun run;
     const std::string command = std::string(QX_BINARY) + " -N -F " + GuidePath("perl.ng") +
-                                " --goto " + ShellQuoted(c.place);
+                                " --goto " + test::ShellQuoted(c.place);
     run.Run("clear; " + command, true);
     ASSERT_TRUE(run.Exited(2)) << c.place << run.terminal.Capture();
     EXPECT_NE(run.StandardError().find(c.named), std::string::npos) << run.StandardError();
@@ -267,8 +256,8 @@ TEST(Editors, VimKeywordprgLooksUpTheWordUnderTheCursor) {
   std::ofstream(file) << "see chown for owners\n";
   const std::string keywordprg = std::string(QX_BINARY) + "\\ -N\\ -F\\ " + GuidePath("perl.ng");
   // Typed as it is: vim draws on its standard error when that is no terminal.
-  run.Type("vim -u NONE -N -i NONE -c " + ShellQuoted("set keywordprg=" + keywordprg) + " -c " +
-           ShellQuoted("normal! 5|") + " " + file.string() + "; echo EXIT=$?");
+  run.Type("vim -u NONE -N -i NONE -c " + test::ShellQuoted("set keywordprg=" + keywordprg) +
+           " -c " + test::ShellQuoted("normal! 5|") + " " + file.string() + "; echo EXIT=$?");
   ASSERT_TRUE(run.terminal.WaitFor("see chown")) << run.terminal.Capture();
   run.Keys({"K"});
   ASSERT_TRUE(run.terminal.WaitFor("F10 Exit")) << run.terminal.Capture();

@@ -26,18 +26,6 @@ fs::path NewDirectory() {
   return directory;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // The shell of the pane, with nothing of the test's own environment.
 std::string ShellCommand(const fs::path& directory, const std::vector<std::string>& extra) {
   const std::vector<std::string> pinned = {
@@ -51,11 +39,11 @@ std::string ShellCommand(const fs::path& directory, const std::vector<std::strin
       "QXINI=" + (directory / "settings").string(),
       "PS1=$ ",
   };
-  std::string command = "cd " + Quoted(directory.string()) + " && exec env -i";
+  std::string command = "cd " + ShellQuoted(directory.string()) + " && exec env -i";
   for (const auto& variable : pinned)
-    command += " " + Quoted(variable);
+    command += " " + ShellQuoted(variable);
   for (const auto& variable : extra)
-    command += " " + Quoted(variable);
+    command += " " + ShellQuoted(variable);
   return command + " sh";
 }
 
@@ -73,6 +61,18 @@ TerminalRun::~TerminalRun() {
   }
   std::error_code ignored;
   fs::remove_all(directory_, ignored);
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 std::string FileContents(const std::filesystem::path& path) {
@@ -101,8 +101,8 @@ void TerminalRun::Type(const std::string& line) {
 }
 
 void TerminalRun::Run(const std::string& command, bool hold) {
-  Type("{ " + command + "; } 2>>" + Quoted((directory_ / "stderr").string()) + "; echo EXIT=$?" +
-       (hold ? "; sleep 600" : ""));
+  Type("{ " + command + "; } 2>>" + ShellQuoted((directory_ / "stderr").string()) +
+       "; echo EXIT=$?" + (hold ? "; sleep 600" : ""));
 }
 
 void TerminalRun::Keys(const std::vector<std::string>& keys) {

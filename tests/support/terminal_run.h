@@ -13,6 +13,9 @@
 
 namespace qx::test {
 
+// Text as one word of a shell's command line, whatever it holds.
+std::string ShellQuoted(const std::string& text);
+
 // A file's whole contents; empty when it cannot be read.
 std::string FileContents(const std::filesystem::path& path);
 
