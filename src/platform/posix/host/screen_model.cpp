@@ -265,20 +265,14 @@ std::size_t SkipUntracked(std::string_view bytes, std::size_t at) {
 }  // namespace
 
 void ModeTracker::Feed(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    if (state_ == State::Ground) {
-      if ((at = SkipText(bytes, at)) == bytes.size()) break;
-      const std::size_t past = SkipUntracked(bytes, at);
-      if (past != at) {
-        at = past;
-        continue;
-      }
-    }
-    Step(bytes[at++]);
-  }
+  FeedUntil(bytes, false);
 }
 
 std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
+  return FeedUntil(bytes, true);
+}
+
+std::size_t ModeTracker::FeedUntil(std::string_view bytes, bool toCharsetChange) {
   const bool before = LineDrawing();
   for (std::size_t at = 0; at < bytes.size();) {
     if (state_ == State::Ground) {
@@ -290,7 +284,7 @@ std::size_t ModeTracker::FeedToCharsetChange(std::string_view bytes) {
       }
     }
     Step(bytes[at++]);
-    if (LineDrawing() != before) return at;
+    if (toCharsetChange && LineDrawing() != before) return at;
   }
   return bytes.size();
 }

@@ -130,6 +130,7 @@ class ModeTracker {
     String,
     StringEscape
   };
+  std::size_t FeedUntil(std::string_view bytes, bool toCharsetChange);
   void Step(char byte);
   void Escape(char byte);
   void Dispatch(char final);
