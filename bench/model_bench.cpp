@@ -19,12 +19,12 @@ constexpr int Columns = 200;
 constexpr std::size_t FloodBytes = std::size_t{20} << 20;
 constexpr std::size_t FrameBytes = std::size_t{64} * 1024;
 
-// Lines of words, some of them UTF-8 in two or three bytes a character, some coloured, each
-// ending in CR LF, as a listing or a log shows them.
-std::string Flood() {
-  static constexpr std::array<std::string_view, 12> Words = {
-      "the",    "résumé", "of",        "λόγος", "data", "数据",
-      "kernel", "naïve",  "processor", "and",   "file", "configuration"};
+// Lines of words, one in `utf8Every` of them UTF-8 in two or three bytes a character, one in
+// eight of them coloured, each line ending in CR LF, as a listing or a log shows them.
+std::string Flood(unsigned utf8Every) {
+  static constexpr std::array<std::string_view, 8> Ascii = {
+      "the", "of", "kernel", "processor", "and", "file", "configuration", "data"};
+  static constexpr std::array<std::string_view, 4> Utf8 = {"résumé", "λόγος", "数据", "naïve"};
   std::string flood;
   flood.reserve(FloodBytes + 256);
   unsigned seed = 1;
@@ -36,9 +36,9 @@ std::string Flood() {
     const unsigned words = 4 + next() % 14;
     for (unsigned word = 0; word < words; ++word) {
       if (word > 0) flood += ' ';
-      const bool coloured = next() % 6 == 0;
+      const bool coloured = next() % 8 == 0;
       if (coloured) flood += "\x1b[3" + std::to_string(1 + next() % 6) + 'm';
-      flood += Words[next() % Words.size()];
+      flood += next() % utf8Every == 0 ? Utf8[next() % Utf8.size()] : Ascii[next() % Ascii.size()];
       if (coloured) flood += "\x1b[0m";
     }
     flood += "\r\n";
@@ -46,9 +46,11 @@ std::string Flood() {
   return flood;
 }
 
-const std::string& SharedFlood() {
-  static const std::string flood = Flood();
-  return flood;
+// Mostly ASCII, as most listings and logs are (0), or every other word UTF-8 (1).
+const std::string& SharedFlood(std::int64_t kind) {
+  static const std::string mostlyAscii = Flood(8);
+  static const std::string mixed = Flood(2);
+  return kind == 0 ? mostlyAscii : mixed;
 }
 
 template <typename Each>
@@ -59,7 +61,7 @@ void ForEachFrame(std::string_view flood, Each each) {
 
 // What the model's process does with each frame of output, and the catch-up at the end.
 void ModelSide(benchmark::State& state) {
-  const std::string& flood = SharedFlood();
+  const std::string& flood = SharedFlood(state.range(0));
   for (auto _ : state) {
     qx::ModeTracker tracker;
     qx::PlainScroll scroll;
@@ -78,7 +80,7 @@ void ModelSide(benchmark::State& state) {
 
 // The host's own tracker of the application's modes.
 void HostModes(benchmark::State& state) {
-  const std::string& flood = SharedFlood();
+  const std::string& flood = SharedFlood(state.range(0));
   for (auto _ : state) {
     qx::ModeTracker tracker;
     ForEachFrame(flood, [&](std::string_view frame) { tracker.Feed(frame); });
@@ -89,7 +91,7 @@ void HostModes(benchmark::State& state) {
 
 // The model's count of plain scrolling alone.
 void Scroll(benchmark::State& state) {
-  const std::string& flood = SharedFlood();
+  const std::string& flood = SharedFlood(state.range(0));
   for (auto _ : state) {
     qx::PlainScroll scroll;
     ForEachFrame(flood, [&](std::string_view frame) { scroll.Feed(frame); });
@@ -100,7 +102,7 @@ void Scroll(benchmark::State& state) {
 
 // The model alone: output kept, taken in through the shortcut.
 void Model(benchmark::State& state) {
-  const std::string& flood = SharedFlood();
+  const std::string& flood = SharedFlood(state.range(0));
   for (auto _ : state) {
     qx::ScreenModel model(Rows, Columns);
     ForEachFrame(flood, [&](std::string_view frame) { model.Defer(frame); });
@@ -112,8 +114,8 @@ void Model(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ModelSide)->Unit(benchmark::kMillisecond);
-BENCHMARK(HostModes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Scroll)->Unit(benchmark::kMillisecond);
-BENCHMARK(Model)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelSide)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostModes)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scroll)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Model)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/posix/host/byte_scan.h"
+
 namespace qx {
 
 // Plain text that scrolls the whole screen leaves on it only what its last lines say: counts
@@ -14,16 +16,37 @@ namespace qx {
 class PlainScroll {
  public:
   void Feed(std::string_view bytes) {
-    for (const char byte : bytes) {
-      // Text changes nothing here.
-      if (state_ == State::Ground && static_cast<unsigned char>(byte) >= 0x20) continue;
-      Step(byte);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (state_ == State::Ground) {
+        // Text changes nothing here: it is passed over a word at a time, and a whole pen
+        // sequence at once.
+        if ((at = FindControl(bytes, at)) == bytes.size()) return;
+        if (const std::size_t end = PenEnd(bytes, at); end != at) {
+          at = end;
+          continue;
+        }
+        // A line's end, most often CR LF, at once.
+        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+          afterReturn_ = true;
+          ++lineFeeds_;
+          ++at;
+          continue;
+        }
+      }
+      Step(bytes[at]);
     }
   }
   void Reset() { *this = PlainScroll{}; }
   std::size_t LineFeeds() const { return lineFeeds_; }
 
  private:
+  // Where the 'm' of a whole ESC [ digits ; : m at `at` is; at itself when there is none.
+  static std::size_t PenEnd(std::string_view bytes, std::size_t at) {
+    if (bytes[at] != '\x1b' || at + 1 == bytes.size() || bytes[at + 1] != '[') return at;
+    const std::size_t end = FindParametersEnd(bytes, at + 2);
+    return end < bytes.size() && bytes[end] == 'm' ? end : at;
+  }
+
   void Step(char byte) {
     const auto u = static_cast<unsigned char>(byte);
     if (state_ == State::Escape) {
