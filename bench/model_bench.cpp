@@ -59,16 +59,18 @@ void ForEachFrame(std::string_view flood, Each each) {
     each(flood.substr(at, FrameBytes));
 }
 
-// What the model's process does with each frame of output, and the catch-up at the end.
+// What the model's process does with each frame of output, and the catch-up at the end: the
+// count of plain scrolling is kept only while the model has lost a screen (1).
 void ModelSide(benchmark::State& state) {
   const std::string& flood = SharedFlood(state.range(0));
+  const bool lost = state.range(1) != 0;
   for (auto _ : state) {
     qx::ModeTracker tracker;
     qx::PlainScroll scroll;
     qx::ScreenModel model(Rows, Columns);
     ForEachFrame(flood, [&](std::string_view frame) {
       tracker.Feed(frame);
-      scroll.Feed(frame);
+      if (lost) scroll.Feed(frame);
       model.Defer(frame);
     });
     model.CatchUp();
@@ -114,7 +116,10 @@ void Model(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ModelSide)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelSide)
+    ->ArgNames({"utf8", "lost"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(HostModes)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scroll)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Model)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -244,7 +244,8 @@ struct ModelSide {
     switch (type) {
       case OutputFrame:
         tracker.Feed(payload);
-        scroll.Feed(payload);
+        // The count matters only while a screen is lost, and starts afresh when one is.
+        if (lost[0] || lost[1]) scroll.Feed(payload);
         model->Defer(payload);
         return;
       case ResizeFrame:
