@@ -1,5 +1,6 @@
 // The searches that pass over text in the application's output to the next byte that matters:
-// most of a flood is printable text, read here eight bytes at a time.
+// most of a flood is printable text, read here eight bytes at a time. Each starts at a place
+// within the bytes or at their end, and reads none beyond them.
 #pragma once
 
 #include <bit>
