@@ -85,7 +85,9 @@ std::string ScreenRequestPayload(std::uint32_t serial, const ModeTracker& tracke
 
 ScreenRequest ScreenRequestOf(std::string_view payload) {
   const auto flags = static_cast<unsigned char>(payload[4]);
-  return {NumberAt(payload, 0), (flags & 1U) != 0, (flags & 2U) != 0,
+  return {NumberAt(payload, 0),
+          (flags & 1U) != 0,
+          (flags & 2U) != 0,
           {NumberAt(payload, 5), NumberAt(payload, 9)}};
 }
 
