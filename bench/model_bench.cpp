@@ -1,7 +1,7 @@
 // What a flood of coloured, partly non-ASCII text costs the resident host per byte: in the
-// model's process (its mode tracker, its count of plain scrolling, the model that keeps the
-// output and takes it in through the shortcut), fed in the frames the host sends, and in the
-// host itself (its own mode tracker). Bytes a second.
+// model's process (its count of plain scrolling, the model that keeps the output and takes it
+// in through the shortcut), fed in the frames the host sends, and in the host itself (its
+// tracker of the application's modes). Bytes a second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -65,11 +65,9 @@ void ModelSide(benchmark::State& state) {
   const std::string& flood = SharedFlood(state.range(0));
   const bool lost = state.range(1) != 0;
   for (auto _ : state) {
-    qx::ModeTracker tracker;
     qx::PlainScroll scroll;
     qx::ScreenModel model(Rows, Columns);
     ForEachFrame(flood, [&](std::string_view frame) {
-      tracker.Feed(frame);
       if (lost) scroll.Feed(frame);
       model.Defer(frame);
     });

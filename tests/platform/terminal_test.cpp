@@ -1,5 +1,6 @@
-// The terminal's answer to "where is the cursor", found among whatever else was typed; and
-// writes to a terminal that another program left non-blocking.
+// The terminal's answer to "where is the cursor", found among whatever else was typed; writes
+// to a terminal that another program left non-blocking; and a host's output passed on by a
+// thread of its own.
 #include "platform/posix/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -200,6 +203,86 @@ TEST(TerminalWriteDeathTest, ATerminatingSignalDuringTheWaitEndsTheProcess) {
           raiser.detach();
           WriteAll(waiter, pipe.Writer(), "more");
           ::kill(application, SIGKILL);
+          ::_exit(0);
+        },
+        testing::KilledBySignal(signal), "")
+        << signal;
+  }
+}
+
+// A hosted application's output goes on by a thread of its own; whatever the program writes
+// itself after it (a pop-up) comes after all of it, on a terminal left non-blocking or not,
+// however slowly the terminal drains.
+TEST(TerminalPass, EveryBytePassedArrivesBeforeWhatIsWrittenNext) {
+  for (const bool nonBlocking : {true, false}) {
+    NonBlockingPty pty;
+    if (!nonBlocking) ::fcntl(pty.slave, F_SETFL, ::fcntl(pty.slave, F_GETFL) & ~O_NONBLOCK);
+    PosixClock clock;
+    EventWaiter waiter{clock};
+    Terminal terminal(waiter, pty.slave, pty.slave);
+    terminal.Host();
+    ASSERT_TRUE(terminal.Hosted());
+    // Several times what the relay holds, in the pieces a pty is read in.
+    const std::string text = KnownText(std::size_t{1} << 20);
+    const std::string after = "\x1b[?1049h the pop-up";
+    std::string arrived;
+    std::thread reader([&] { arrived = pty.DrainSlowly(text.size() + after.size()); });
+    for (std::size_t at = 0; at < text.size(); at += 4095)
+      terminal.Pass(std::string_view(text).substr(at, 4095));
+    terminal.Write(after);
+    reader.join();
+    EXPECT_EQ(FirstDifference(arrived, text + after), std::string::npos) << nonBlocking;
+  }
+}
+
+// The user's terminal closes while output is passed on: what is passed is dropped, and
+// neither passing more nor a write after it waits.
+TEST(TerminalPass, ATerminalThatHasGoneTakesWhatIsPassedWithoutWaiting) {
+  NonBlockingPty pty;
+  PosixClock clock;
+  EventWaiter waiter{clock};
+  Terminal terminal(waiter, pty.slave, pty.slave);
+  terminal.Host();
+  ASSERT_TRUE(terminal.Hosted());
+  ::close(std::exchange(pty.master, -1));
+  std::promise<void> passed;
+  std::future<void> done = passed.get_future();
+  std::thread host([&] {
+    const std::string text = KnownText(std::size_t{1} << 20);
+    for (std::size_t at = 0; at < text.size(); at += 4095)
+      terminal.Pass(std::string_view(text).substr(at, 4095));
+    terminal.Write("after");
+    passed.set_value();
+  });
+  const bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "passing waits for a terminal that has gone";
+  if (returned) {
+    host.join();
+  } else {
+    host.detach();
+    std::_Exit(1);  // the terminal would wait for it again on its way out
+  }
+}
+
+// A terminate or hang-up signal while the output waits for room ends the process, as it would a
+// host blocked in its write.
+TEST(TerminalPassDeathTest, ATerminatingSignalWhileOutputWaitsForRoomEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          NonBlockingPty pty;
+          PosixClock clock;
+          EventWaiter waiter{clock};
+          Terminal terminal(waiter, pty.slave, pty.slave);
+          terminal.Host();
+          std::thread raiser([signal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(::getpid(), signal);
+          });
+          raiser.detach();
+          // Nobody reads: the relay and the terminal fill up, and passing waits.
+          terminal.Pass(KnownText(std::size_t{1} << 20));
           ::_exit(0);
         },
         testing::KilledBySignal(signal), "")

@@ -109,7 +109,15 @@ WaitResult EventWaiter::Wait(std::optional<std::uint64_t> deadline) {
 }
 
 RoomResult EventWaiter::WaitForRoom(int fd) {
-  std::array<pollfd, 2> fds{{{SignalWakeFd(), POLLIN, 0}, {fd, POLLOUT, 0}}};
+  return WaitAlone(fd, POLLOUT);
+}
+
+RoomResult EventWaiter::WaitForInput(int fd) {
+  return WaitAlone(fd, POLLIN);
+}
+
+RoomResult EventWaiter::WaitAlone(int fd, short events) {
+  std::array<pollfd, 2> fds{{{SignalWakeFd(), POLLIN, 0}, {fd, events, 0}}};
   RoomResult result;
   for (;;) {
     if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
@@ -119,9 +127,9 @@ RoomResult EventWaiter::WaitForRoom(int fd) {
     const SignalSet signals = TakeSignals();
     result.signals.Merge(signals);
     kept_.Merge(signals);
-    const short events = fds[1].revents;
-    result.room = (events & POLLOUT) != 0;
-    result.gone = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    const short happened = fds[1].revents;
+    result.room = (happened & events) != 0;
+    result.gone = (happened & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (result.room || result.gone || !result.signals.Empty()) return result;
   }
 }

@@ -64,8 +64,11 @@ class EventWaiter {
   // timer is reported; the signals are kept for the next Wait, so whoever waits there still
   // acts on them.
   RoomResult WaitForRoom(int fd);
+  // The same for a descriptor that is to become readable (room: it is).
+  RoomResult WaitForInput(int fd);
 
  private:
+  RoomResult WaitAlone(int fd, short events);
   int TimeoutUntil(std::optional<std::uint64_t> deadline, std::uint64_t now) const;
   void TakeExpired(std::uint64_t now, WaitResult& result);
 

@@ -62,12 +62,52 @@ std::string Frame(char type, std::string_view payload) {
   return frame;
 }
 
+// The modes of the application's terminal follow its output in the host alone; what the model
+// needs of them to know whether its screen is exact comes with the frames: a drop carries the
+// clears of each screen so far, a request for the screen the screen in use, whether the
+// scrolling region is the whole screen, and the clears by then.
+struct ScreenRequest {
+  std::uint32_t serial = 0;
+  bool alternateScreen = false;
+  bool wholeRegion = true;
+  std::array<std::uint32_t, 2> clears{};
+};
+constexpr std::size_t ScreenRequestSize = 13;
+
+std::string ScreenRequestPayload(std::uint32_t serial, const ModeTracker& tracker) {
+  const ModelModes& modes = tracker.Modes();
+  std::string payload;
+  AppendNumber(payload, serial);
+  const bool whole = modes.scrollTop == 0 && modes.scrollBottom == 0 && !modes.origin;
+  payload += static_cast<char>((modes.alternateScreen ? 1 : 0) | (whole ? 2 : 0));
+  AppendNumber(payload, tracker.Clears(false));
+  AppendNumber(payload, tracker.Clears(true));
+  return payload;
+}
+
+ScreenRequest ScreenRequestOf(std::string_view payload) {
+  const auto flags = static_cast<unsigned char>(payload[4]);
+  return {NumberAt(payload, 0),
+          (flags & 1U) != 0,
+          (flags & 2U) != 0,
+          {NumberAt(payload, 5), NumberAt(payload, 9)}};
+}
+
 // What puts the application's modes into a model that starts afresh: the screen in use, the
 // charsets, the region and the others the emulator reads output through.
 std::string Prelude(const ModelModes& modes) {
   std::string prelude = modes.alternateScreen ? "\x1b[?1049h" : "";
   prelude += RestoreSequenceOf(modes, ModelPen{}, TerminalPosition{});
   return prelude;
+}
+
+// A drop: the clears so far, then the prelude.
+std::string DropPayload(const ModeTracker& tracker) {
+  std::string payload;
+  AppendNumber(payload, tracker.Clears(false));
+  AppendNumber(payload, tracker.Clears(true));
+  payload += Prelude(tracker.Modes());
+  return payload;
 }
 
 // --- The model's side ---
@@ -243,7 +283,6 @@ struct ModelSide {
   void Handle(char type, std::string_view payload, int fd) {
     switch (type) {
       case OutputFrame:
-        tracker.Feed(payload);
         // The count matters only while a screen is lost, and starts afresh when one is.
         if (lost[0] || lost[1]) scroll.Feed(payload);
         model->Defer(payload);
@@ -255,29 +294,27 @@ struct ModelSide {
         model->Resize(rows_, columns_);
         scroll.Reset();
         return;
-      case DropFrame:
+      case DropFrame: {
+        if (payload.size() < 8) return;
         model = LimitedModel(rows_, columns_);
-        tracker = ModeTracker{};
-        model->Feed(payload);
-        tracker.Feed(payload);
-        for (const bool alternate : {false, true}) {
-          lost[alternate ? 1 : 0] = true;
-          marks[alternate ? 1 : 0] = tracker.Clears(alternate);
+        model->Feed(payload.substr(8));
+        for (const std::size_t screen : {0, 1}) {
+          lost[screen] = true;
+          marks[screen] = NumberAt(payload, 4 * screen);
         }
         scroll.Reset();
         return;
+      }
       case ScreenFrame: {
-        if (payload.size() < 4) return;
+        if (payload.size() < ScreenRequestSize) return;
         model->CatchUp();
-        const bool alternate = tracker.Modes().alternateScreen;
-        const std::size_t active = alternate ? 1 : 0;
-        const ModelModes& modes = tracker.Modes();
-        const bool scrolledAway = modes.scrollTop == 0 && modes.scrollBottom == 0 &&
-                                  !modes.origin &&
-                                  scroll.LineFeeds() > 2 * static_cast<std::size_t>(rows_);
-        if (tracker.Clears(alternate) != marks[active] || scrolledAway) lost[active] = false;
+        const ScreenRequest request = ScreenRequestOf(payload);
+        const std::size_t active = request.alternateScreen ? 1 : 0;
+        const bool scrolledAway =
+            request.wholeRegion && scroll.LineFeeds() > 2 * static_cast<std::size_t>(rows_);
+        if (request.clears[active] != marks[active] || scrolledAway) lost[active] = false;
         std::string answer;
-        AppendNumber(answer, NumberAt(payload, 0));
+        AppendNumber(answer, request.serial);
         AppendSnapshot(answer, SnapshotOf(*model, !lost[active]));
         WriteAll(fd, Frame(AnswerFrame, answer));
         return;
@@ -288,7 +325,6 @@ struct ModelSide {
   }
 
   std::unique_ptr<ScreenModel> model;
-  ModeTracker tracker;
   PlainScroll scroll;
   std::array<bool, 2> lost{};
   std::array<std::uint32_t, 2> marks{};
@@ -377,7 +413,7 @@ void ModelProcess::Replace() {
   quickEnds_ = quick ? quickEnds_ + 1 : 0;
   if (quick && quickEnds_ > 3) return;
   Start(rows_, columns_);
-  if (fd_ >= 0) Queue(DropFrame, Prelude(modes_.Modes()));
+  if (fd_ >= 0) Queue(DropFrame, DropPayload(modes_));
 }
 
 void ModelProcess::Queue(char type, std::string_view payload) {
@@ -415,7 +451,7 @@ void ModelProcess::Output(std::string_view bytes) {
       queue_.clear();
       queued_ = 0;
     }
-    Queue(DropFrame, Prelude(modes_.Modes()));
+    Queue(DropFrame, DropPayload(modes_));
   }
   modes_.Feed(bytes);
   if (fd_ < 0) return;
@@ -524,9 +560,7 @@ ScreenSnapshot ModelProcess::Screen(SignalSet& signals) {
   if (fd_ < 0) Replace();
   const int fd = fd_;
   if (fd < 0 || !waiter_.AddSource(fd)) return BlankSnapshot(rows_, columns_);
-  std::string serial;
-  AppendNumber(serial, ++serial_);
-  Queue(ScreenFrame, serial);
+  Queue(ScreenFrame, ScreenRequestPayload(++serial_, modes_));
   Flush();
   const std::uint64_t deadline = clock_.Milliseconds() + AnswerMilliseconds;
   std::string answer;

@@ -413,16 +413,13 @@ bool PtyHost::Start(const std::vector<std::string>& directories,
 bool PtyHost::PassOutput() {
   // Left uninitialised: a read of a few bytes does not clear the whole chunk.
   std::array<char, OutputChunk> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  // One read a wake, and its bytes at once in one write: reading the pty again before writing
-  // (a read takes at most the 4 KB its line discipline holds) saved a few system calls but kept
-  // the terminal waiting, and a flood went slower.
   const ssize_t got = ::read(master_, bytes.data(), bytes.size());
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
   // EIO: every process of the application has closed the pty; the session is over.
   if (got <= 0) return false;
   const std::string_view output(bytes.data(), static_cast<std::size_t>(got));
   // The user's terminal first: the model never is what the user waits for.
-  terminal_.Write(output);
+  terminal_.Pass(output);
   if (!unloaded_) model_.Output(output);
   return true;
 }

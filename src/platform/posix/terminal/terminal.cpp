@@ -13,6 +13,7 @@
 
 #include "platform/posix/event_waiter.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/terminal/output_relay.h"
 
 namespace qx {
 
@@ -123,6 +124,7 @@ Terminal::Terminal(EventWaiter& waiter, int inputFd, int outputFd)
 // other write (a signal that ends the process meanwhile gives the terminal back from its
 // handler), then the user's modes.
 void Terminal::WriteRestore() const {
+  Settle();
   if (!taken.load()) return;
   WriteAll(waiter_, outputFd_, RestoreSequence());
   if (taken.exchange(false)) RestoreModes();
@@ -168,6 +170,10 @@ void Terminal::Host() {
   if (inputFd_ < 0 || hosted_) return;
   hosted_ = TakeRaw();
   saved.hosted = hosted_;
+  if (hosted_) {
+    relay_ = std::make_unique<OutputRelay>(waiter_, outputFd_);
+    if (!relay_->Works()) relay_.reset();
+  }
 }
 
 void Terminal::SetPopUpSequences(std::string enter, std::string leave) {
@@ -251,6 +257,7 @@ void Terminal::Suspend() {
       Write(popUpLeave_);
     }
     suspendedOwned_ = state_ == TerminalState::Owned;
+    Settle();
     ::tcsetattr(inputFd_, TCSANOW, &saved.modes);
     state_ = TerminalState::Suspended;
     return;
@@ -285,12 +292,26 @@ void Terminal::Leave() {
   state_ = TerminalState::Outside;
   hosted_ = false;
   WriteRestore();
+  relay_.reset();
 }
 
 void Terminal::Write(std::string_view bytes) const {
+  Settle();
   if (transcript_ != nullptr) transcript_->Add(bytes);
   // A terminal that has gone takes nothing more; its hang-up ends the program where it waits.
   WriteAll(waiter_, outputFd_, bytes);
+}
+
+void Terminal::Pass(std::string_view bytes) {
+  if (relay_ == nullptr) {
+    Write(bytes);
+    return;
+  }
+  relay_->Put(bytes);
+}
+
+void Terminal::Settle() const {
+  if (relay_ != nullptr) relay_->Drain();
 }
 
 TerminalSize Terminal::Size() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 namespace qx {
 
 class EventWaiter;
+class OutputRelay;
 
 struct TerminalSize {
   int columns = 80;
@@ -93,6 +95,9 @@ class Terminal {
   // Writes all of the bytes. A terminal that another program left non-blocking is waited for
   // when it is full, however slowly it drains; nothing is dropped unless it has gone.
   void Write(std::string_view bytes) const;
+  // The hosted application's output: written in order with everything else, by a thread of
+  // its own while hosting, so that the host reads on meanwhile.
+  void Pass(std::string_view bytes);
   void SetTranscript(Transcript* transcript) { transcript_ = transcript; }
   TerminalSize Size() const;
 
@@ -105,6 +110,8 @@ class Terminal {
   void TakeModes();
   void AskForCursor();
   void WriteRestore() const;
+  // Everything passed is on the terminal before whatever comes next.
+  void Settle() const;
 
   EventWaiter& waiter_;
   int inputFd_ = -1;
@@ -119,6 +126,7 @@ class Terminal {
   std::string popUpEnter_;
   std::string popUpLeave_;
   bool mouseReporting_ = false;
+  std::unique_ptr<OutputRelay> relay_;  // while hosting
 };
 
 // Finds a cursor position report (CSI row ; column R) in terminal input; the bytes around it
