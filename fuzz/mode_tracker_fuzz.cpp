@@ -1,13 +1,19 @@
 // The host's own tracker of the application's modes, which stays in the host while the model
 // runs apart: any output, whole, cut anywhere or byte by byte, leaves the same modes, and what puts
-// them back after a pop-up puts back exactly those. Also the strings the model skips, cut anywhere.
+// them back after a pop-up puts back exactly those. Also the strings the model skips, cut anywhere,
+// and the passes over text a word at a time against reading one byte after another: each search
+// from every place, the plain start of a run, and the count of plain scrolling whole, cut anywhere
+// and byte by byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/posix/host/plain_scroll.h"
 #include "platform/posix/host/screen_model.h"
+#include "tests/support/byte_by_byte.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -52,5 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string pieces(two.Filter(output.substr(0, cut), out));
   pieces += two.Filter(output.substr(cut), out);
   if (once != pieces) std::abort();
+  // Each search from every place: where the next stop is, found backwards byte by byte.
+  for (const qx::test::Scan& scan : qx::test::Scans) {
+    std::vector<std::size_t> next(output.size() + 1, output.size());
+    for (std::size_t at = output.size(); at-- > 0;)
+      next[at] = scan.stops(static_cast<unsigned char>(output[at])) ? at : next[at + 1];
+    for (std::size_t at = 0; at <= output.size(); ++at) {
+      if (scan.fast(output, at) != next[at]) std::abort();
+    }
+  }
+  const qx::PlainStart plain = qx::PlainStartOf(output);
+  const qx::PlainStart reference = qx::test::ReferencePlainStart(output);
+  if (plain.end != reference.end || plain.lineFeeds != reference.lineFeeds) std::abort();
+  qx::PlainScroll scrollWhole;
+  scrollWhole.Feed(output);
+  qx::PlainScroll scrollSplit;
+  scrollSplit.Feed(output.substr(0, cut));
+  scrollSplit.Feed(output.substr(cut));
+  qx::PlainScroll scrollStepped;
+  for (std::size_t at = 0; at < output.size(); ++at)
+    scrollStepped.Feed(output.substr(at, 1));
+  if (scrollWhole.LineFeeds() != scrollStepped.LineFeeds() ||
+      scrollSplit.LineFeeds() != scrollStepped.LineFeeds()) {
+    std::abort();
+  }
   return 0;
 }

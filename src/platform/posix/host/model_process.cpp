@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/posix/host/plain_scroll.h"
+
 namespace qx {
 namespace {
 
@@ -271,54 +273,6 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Plain text that scrolls the whole screen leaves on it only what its last lines say: counts
-// the line feeds of such text after a carriage return (which fixes the column), until
-// anything else (a control, a sequence other than the pen's) comes.
-class PlainScroll {
- public:
-  void Feed(std::string_view bytes) {
-    for (const char byte : bytes) {
-      // Text changes nothing here.
-      if (state_ == State::Ground && static_cast<unsigned char>(byte) >= 0x20) continue;
-      Step(byte);
-    }
-  }
-  void Reset() { *this = PlainScroll{}; }
-  std::size_t LineFeeds() const { return lineFeeds_; }
-
- private:
-  void Step(char byte) {
-    const auto u = static_cast<unsigned char>(byte);
-    if (state_ == State::Escape) {
-      state_ = byte == '[' ? State::Pen : State::Ground;
-      if (state_ == State::Ground) Reset();
-      return;
-    }
-    if (state_ == State::Pen) {
-      if (byte == 'm') {
-        state_ = State::Ground;
-      } else if ((u < '0' || u > '9') && byte != ';' && byte != ':') {
-        Reset();
-      }
-      return;
-    }
-    if (byte == '\x1b') {
-      state_ = State::Escape;
-    } else if (byte == '\r') {
-      afterReturn_ = true;
-    } else if (byte == '\n') {
-      if (afterReturn_) ++lineFeeds_;
-    } else if (u < 0x20 && byte != '\t' && byte != '\b' && byte != '\a') {
-      Reset();
-    }
-  }
-
-  enum class State : std::uint8_t { Ground, Escape, Pen };
-  State state_ = State::Ground;
-  bool afterReturn_ = false;
-  std::size_t lineFeeds_ = 0;
-};
-
 // The model and what it knows of its own exactness: a screen it lost (output dropped, or a
 // model started afresh) is known again once the application clears it whole, or once plain
 // text has scrolled all of it away (from wherever the cursor was, twice the rows).
@@ -329,7 +283,8 @@ struct ModelSide {
   void Handle(char type, std::string_view payload, int fd) {
     switch (type) {
       case OutputFrame:
-        scroll.Feed(payload);
+        // The count matters only while a screen is lost, and starts afresh when one is.
+        if (lost[0] || lost[1]) scroll.Feed(payload);
         model->Defer(payload);
         return;
       case ResizeFrame:

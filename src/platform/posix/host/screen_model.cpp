@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/cp437.h"
+#include "platform/posix/host/byte_scan.h"
 
 namespace qx {
 namespace {
@@ -98,15 +99,22 @@ std::size_t Utf8Length(std::string_view bytes) {
   return length;
 }
 
+// Past the well-formed UTF-8 characters from at on.
+std::size_t SkipUtf8(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) >= 0x80) {
+    const std::size_t length = Utf8Length(bytes.substr(at));
+    if (length == 0) break;
+    at += length;
+  }
+  return at;
+}
+
 // ESC [ digits ; : m at the start of bytes: its length, 0 when it is something else.
 std::size_t PenSequenceLength(std::string_view bytes) {
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
-  for (std::size_t at = 2; at < bytes.size() && at < ParameterLimit; ++at) {
-    const char c = bytes[at];
-    if (c == 'm') return at + 1;
-    if ((c < '0' || c > '9') && c != ';' && c != ':') return 0;
-  }
-  return 0;
+  const std::string_view limited = bytes.substr(0, ParameterLimit);
+  const std::size_t end = FindParametersEnd(limited, 2);
+  return end < limited.size() && limited[end] == 'm' ? end + 1 : 0;
 }
 
 bool ResetsPen(std::string_view sequence) {
@@ -236,15 +244,10 @@ void ModeTracker::Escape(char byte) {
 
 namespace {
 
-// Past the bytes that change no mode outside a sequence: all but Esc, SO and SI.
+// Past the bytes that change no mode outside a sequence: all but Esc, SO and SI. Text, most
+// of any output, is passed over a word at a time.
 std::size_t SkipText(std::string_view bytes, std::size_t at) {
-  while (at < bytes.size()) {
-    const auto u = static_cast<unsigned char>(bytes[at]);
-    // Text, most of any output, is passed over with one comparison a byte.
-    if (u < 0x20 && (u == 0x1B || u == 0x0E || u == 0x0F)) break;
-    ++at;
-  }
-  return at;
+  return FindAnyOf<0x1B, 0x0E, 0x0F>(bytes, at);
 }
 
 // Past a whole control sequence at the Esc at `at` whose final byte sets no mode followed here
@@ -252,13 +255,12 @@ std::size_t SkipText(std::string_view bytes, std::size_t at) {
 // when its end has not come yet. Most sequences of a flood are these.
 std::size_t SkipUntracked(std::string_view bytes, std::size_t at) {
   if (at + 2 >= bytes.size() || bytes[at] != Esc || bytes[at + 1] != '[') return at;
-  std::size_t end = at + 2;
-  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F)
-    ++end;
+  const std::size_t end = FindOutside<0x20, 0x3F>(bytes, at + 2);
   if (end == bytes.size()) return at;
   const char final = bytes[end];
-  constexpr std::string_view Tracked = "hlJrqp";
-  if (final < 0x40 || final > 0x7E || Tracked.find(final) != std::string_view::npos) return at;
+  const bool tracked =
+      final == 'h' || final == 'l' || final == 'J' || final == 'r' || final == 'q' || final == 'p';
+  if (final < 0x40 || final > 0x7E || tracked) return at;
   return end + 1;
 }
 
@@ -1256,6 +1258,39 @@ void ScreenModel::TakeRun(std::string_view run) {
   }
 }
 
+PlainStart PlainStartOf(std::string_view bytes) {
+  // The text must be well-formed UTF-8 (after the end of a character an earlier run cut), or
+  // the emulator's reading of it could depend on where it is cut.
+  PlainStart plain;
+  std::size_t& end = plain.end;
+  while (end < bytes.size() && end < 3 && IsContinuation(bytes[end]))
+    ++end;
+  while (end < bytes.size()) {
+    // Printable ASCII, most of any text, passed over a word at a time.
+    if ((end = FindNonAscii(bytes, end)) == bytes.size()) break;
+    const auto u = static_cast<unsigned char>(bytes[end]);
+    if (u == static_cast<unsigned char>(Esc)) {
+      const std::size_t length = PenSequenceLength(bytes.substr(end));
+      if (length == 0) break;
+      end += length;
+      continue;
+    }
+    if (u >= 0x80) {
+      // The characters of a word in one loop.
+      const std::size_t past = SkipUtf8(bytes, end);
+      if (past == end) break;
+      end = past;
+      continue;
+    }
+    if (!PlainByte(u)) break;
+    // A line's end, most often CR LF, at once.
+    if (u == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+    if (bytes[end] == '\n') ++plain.lineFeeds;
+    ++end;
+  }
+  return plain;
+}
+
 // Plain text that scrolls the whole screen leaves on it only what its last rows say. So when a
 // run starts with such text and that text holds at least twice as many line feeds as the screen
 // has rows, everything before a line start with a screen's worth of line feeds still to come is
@@ -1269,36 +1304,7 @@ bool ScreenModel::Shorten(std::string_view bytes, std::string& shortened, std::s
     return false;
   }
   // The plain start: its end, its line feeds, and the pen sequences since the last reset.
-  // The text must be well-formed UTF-8 (after the end of a character an earlier run cut), or
-  // the emulator's reading of it could depend on where it is cut.
-  std::size_t plainEnd = 0;
-  while (plainEnd < bytes.size() && plainEnd < 3 && IsContinuation(bytes[plainEnd]))
-    ++plainEnd;
-  std::size_t lineFeeds = 0;
-  while (plainEnd < bytes.size()) {
-    // Printable ASCII, most of any text, in a loop of its own.
-    while (plainEnd < bytes.size() && static_cast<unsigned char>(bytes[plainEnd]) >= 0x20 &&
-           static_cast<unsigned char>(bytes[plainEnd]) < 0x80) {
-      ++plainEnd;
-    }
-    if (plainEnd == bytes.size()) break;
-    const auto u = static_cast<unsigned char>(bytes[plainEnd]);
-    if (u == static_cast<unsigned char>(Esc)) {
-      const std::size_t length = PenSequenceLength(bytes.substr(plainEnd));
-      if (length == 0) break;
-      plainEnd += length;
-      continue;
-    }
-    if (u >= 0x80) {
-      const std::size_t length = Utf8Length(bytes.substr(plainEnd));
-      if (length == 0) break;
-      plainEnd += length;
-      continue;
-    }
-    if (!PlainByte(u)) break;
-    if (u == '\n') ++lineFeeds;
-    ++plainEnd;
-  }
+  const auto [plainEnd, lineFeeds] = PlainStartOf(bytes);
   plain = plainEnd;
   const auto screenRows = static_cast<std::size_t>(rows_);
   if (lineFeeds < 2 * screenRows + 1) return false;

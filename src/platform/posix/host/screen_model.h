@@ -234,6 +234,15 @@ class HiddenStrings {
   State state_ = State::Ground;
 };
 
+// The start of output that plain text could leave on the screen and nothing else: printable
+// text (well-formed UTF-8, after what may be the end of a character cut before it), the pen's
+// sequences, and the controls that only move the cursor on its line or down.
+struct PlainStart {
+  std::size_t end = 0;
+  std::size_t lineFeeds = 0;
+};
+PlainStart PlainStartOf(std::string_view bytes);
+
 class ScreenModel {
  public:
   // The most output kept before it is taken in.
