@@ -272,6 +272,50 @@ TEST(ScreenModel, GivesBackACellsWholeText) {
   EXPECT_LT(model.CellAt(2, 0).text.size(), 100U) << "endless marks are not all kept";
 }
 
+// Each byte of a character cut short by a control or a sequence is a replacement of its own,
+// and so are the bytes of it that come after the cut: the emulator must not join them across
+// it (it corrupted its memory so in insert mode).
+TEST(ScreenModel, ACharacterCutShortIsAReplacementOfItsOwn) {
+  const std::string replacement = "\xef\xbf\xbd";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> cells;  // of the top row, from its start
+  };
+  const Case cases[] = {
+      {"two bytes cut by insert mode", "\xc2\x1b[4h\x94h", {replacement, replacement, "h"}},
+      {"three bytes cut by a pen", "\xe2\x94\x1b[1m\x80x",
+       {replacement, replacement, replacement, "x"}},
+      {"four bytes cut by a control", "\xf0\x9f\x91\x07\xa8y",
+       {replacement, replacement, replacement, replacement, "y"}},
+      {"a lead byte before another", "\xc2\xc3\xa9", {replacement, "\xc3\xa9"}},
+      {"a stray continuation", "\x94z", {replacement, "z"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool split : {false, true}) {
+      ScreenModel model(3, 20);
+      if (split) {
+        for (const char byte : c.bytes)
+          model.Feed(std::string_view(&byte, 1));
+      } else {
+        model.Feed(c.bytes);
+      }
+      for (std::size_t column = 0; column < c.cells.size(); ++column) {
+        EXPECT_EQ(model.CellAt(0, static_cast<int>(column)).text, c.cells[column])
+            << c.name << " column " << column << (split ? " byte by byte" : "");
+      }
+    }
+  }
+  // What crashed the emulator: the cut character again and again in insert mode.
+  ScreenModel model(3, 20);
+  for (int round = 0; round < 4; ++round)
+    model.Feed("\r\x94\xc2\xc2\x1b[4h");
+  model.Feed("\x1b[4lend");
+  for (int column = 0; column < 3; ++column)
+    EXPECT_EQ(model.CellAt(0, column).text, replacement) << column;
+  EXPECT_EQ(model.CellAt(0, 3).text, "e");
+}
+
 // A long run of output given at once and through the shortcut ends on the same screen.
 TEST(ScreenModel, SkipsOnlyWhatALaterScreenCovers) {
   const auto lines = [](int count, const std::string& prefix, const std::string& end) {

@@ -602,6 +602,7 @@ std::string_view SequenceGuard::Filter(std::string_view bytes, std::string& out)
 namespace {
 
 constexpr char32_t Joiner = 0x200D;
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 void AddExtras(ModelPen& pen, const PenExtras& extras) {
   pen.dim = extras.dim;
@@ -799,6 +800,24 @@ ExtrasTracker::Piece ExtrasTracker::Next(std::string_view bytes, std::string& re
       char32_t character = 0;
       std::size_t length = 1;
       if (DecodeCharacter(bytes.substr(at), character, length) == Decoded::Unfinished) break;
+      // A byte that starts no well-formed character goes to the emulator as the replacement it
+      // stands for: as it is, the emulator would keep it waiting for the rest of a character
+      // across the controls and sequences after it and finish it with a byte after them (and
+      // corrupt its memory when they set insert mode).
+      if (length == 1) {
+        if (joinedStart != std::string_view::npos) break;
+        if (!changed) {
+          respelled.assign(bytes.substr(0, at));
+          changed = true;
+        }
+        respelled += Replacement;
+        clusterCharacters_ = 1;
+        clusterAscii_ = false;
+        afterJoiner_ = false;
+        joining_ = false;
+        ++at;
+        continue;
+      }
       const bool zeroWidth = ZeroWidth(character);
       const bool joins =
           zeroWidth ? joining_ || clusterCharacters_ >= EmulatorCellCharacters
