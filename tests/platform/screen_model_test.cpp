@@ -284,9 +284,11 @@ TEST(ScreenModel, ACharacterCutShortIsAReplacementOfItsOwn) {
   };
   const Case cases[] = {
       {"two bytes cut by insert mode", "\xc2\x1b[4h\x94h", {replacement, replacement, "h"}},
-      {"three bytes cut by a pen", "\xe2\x94\x1b[1m\x80x",
+      {"three bytes cut by a pen",
+       "\xe2\x94\x1b[1m\x80x",
        {replacement, replacement, replacement, "x"}},
-      {"four bytes cut by a control", "\xf0\x9f\x91\x07\xa8y",
+      {"four bytes cut by a control",
+       "\xf0\x9f\x91\x07\xa8y",
        {replacement, replacement, replacement, replacement, "y"}},
       {"a lead byte before another", "\xc2\xc3\xa9", {replacement, "\xc3\xa9"}},
       {"a stray continuation", "\x94z", {replacement, "z"}},
