@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<qx::Cell> page(underlay.image);
   for (std::size_t i = 0; i < page.size(); i += 3)
     page[i] = 0x1F41;
-  const qx::Frame frame{page, columns, rows, true, {}};
+  const qx::Frame frame{page, columns, rows, true, {}, {}};
   std::string out;
   presenter.Render(frame, columns, rows, out);
   page = underlay.image;
