@@ -1,9 +1,9 @@
 // A hosted application's output on its way to the user's terminal, written there by a thread
-// of its own. A write to a terminal costs as much as the read from the pty before it; done in
-// turn by one thread, the terminal waits while the pty is read and the pty waits while the
-// terminal is written, and a flood runs a tenth slower than through a host that has the two in
-// separate processes. The thread only writes: everything else, and every wait of the program,
-// stays in the one event waiter.
+// of its own (short output that finds it idle, such as an echo, at once). A write to a terminal
+// costs as much as the read from the pty before it; done in turn by one thread, the terminal waits
+// while the pty is read and the pty waits while the terminal is written, and a flood runs a tenth
+// slower than through a host that has the two in separate processes. The thread only writes:
+// everything else, and every wait of the program, stays in the one event waiter.
 #pragma once
 
 #include <condition_variable>
