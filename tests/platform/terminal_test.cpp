@@ -228,7 +228,7 @@ TEST(TerminalPass, EveryBytePassedArrivesBeforeWhatIsWrittenNext) {
     const std::string after = "\x1b[?1049h the pop-up";
     std::string arrived;
     std::thread reader([&] { arrived = pty.DrainSlowly(text.size() + after.size()); });
-    constexpr std::array<std::size_t, 4> Pieces = {4095, 1, 700, 3000};
+    constexpr std::array<std::size_t, 4> Pieces = {4095, 1, 200, 3000};
     for (std::size_t at = 0, piece = 0; at < text.size(); at += Pieces[piece++ % Pieces.size()])
       terminal.Pass(std::string_view(text).substr(at, Pieces[piece % Pieces.size()]));
     terminal.Write(after);

@@ -24,7 +24,7 @@ class OutputRelay {
   static constexpr std::size_t Capacity = std::size_t{128} * 1024;
   // Output up to this size that finds the thread idle is written at once (an echo, a prompt, a
   // cursor's move): a wake of the thread would take longer than the write.
-  static constexpr std::size_t DirectLimit = 1024;
+  static constexpr std::size_t DirectLimit = 256;
 
   // Writes to fd; waits in the waiter when it must wait for the thread.
   OutputRelay(EventWaiter& waiter, int fd);
