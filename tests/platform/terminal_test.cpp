@@ -222,13 +222,15 @@ TEST(TerminalPass, EveryBytePassedArrivesBeforeWhatIsWrittenNext) {
     Terminal terminal(waiter, pty.slave, pty.slave);
     terminal.Host();
     ASSERT_TRUE(terminal.Hosted());
-    // Several times what the relay holds, in the pieces a pty is read in.
+    // Several times what the relay holds, in pieces a pty is read in: whole reads, which go
+    // by the thread, and short ones, which are written at once when the thread is idle.
     const std::string text = KnownText(std::size_t{1} << 20);
     const std::string after = "\x1b[?1049h the pop-up";
     std::string arrived;
     std::thread reader([&] { arrived = pty.DrainSlowly(text.size() + after.size()); });
-    for (std::size_t at = 0; at < text.size(); at += 4095)
-      terminal.Pass(std::string_view(text).substr(at, 4095));
+    constexpr std::array<std::size_t, 4> Pieces = {4095, 1, 200, 3000};
+    for (std::size_t at = 0, piece = 0; at < text.size(); at += Pieces[piece++ % Pieces.size()])
+      terminal.Pass(std::string_view(text).substr(at, Pieces[piece % Pieces.size()]));
     terminal.Write(after);
     reader.join();
     EXPECT_EQ(FirstDifference(arrived, text + after), std::string::npos) << nonBlocking;

@@ -46,6 +46,7 @@ OutputRelay::~OutputRelay() {
 }
 
 void OutputRelay::Put(std::string_view bytes) {
+  if (bytes.size() <= DirectLimit && WriteIfIdle(bytes)) return;
   while (!bytes.empty()) {
     std::unique_lock lock(mutex_);
     if (gone_) return;
@@ -62,6 +63,21 @@ void OutputRelay::Put(std::string_view bytes) {
     lock.unlock();
     ready_.notify_one();
   }
+}
+
+bool OutputRelay::WriteIfIdle(std::string_view bytes) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (gone_) return true;
+    if (!pending_.empty() || busy_) return false;
+  }
+  // The thread starts nothing while nothing is pending, and only this thread puts: the write
+  // comes after everything before it.
+  if (!WriteAll(waiter_, fd_, bytes)) {
+    const std::lock_guard lock(mutex_);
+    gone_ = true;
+  }
+  return true;
 }
 
 void OutputRelay::Drain() {

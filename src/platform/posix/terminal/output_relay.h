@@ -1,9 +1,9 @@
 // A hosted application's output on its way to the user's terminal, written there by a thread
-// of its own. A write to a terminal costs as much as the read from the pty before it; done in
-// turn by one thread, the terminal waits while the pty is read and the pty waits while the
-// terminal is written, and a flood runs a tenth slower than through a host that has the two in
-// separate processes. The thread only writes: everything else, and every wait of the program,
-// stays in the one event waiter.
+// of its own (short output that finds it idle, such as an echo, at once). A write to a terminal
+// costs as much as the read from the pty before it; done in turn by one thread, the terminal waits
+// while the pty is read and the pty waits while the terminal is written, and a flood runs a tenth
+// slower than through a host that has the two in separate processes. The thread only writes:
+// everything else, and every wait of the program, stays in the one event waiter.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +22,9 @@ class OutputRelay {
   // What the relay holds at most: beyond it the application waits, as it would for a slow
   // terminal written directly.
   static constexpr std::size_t Capacity = std::size_t{128} * 1024;
+  // Output up to this size that finds the thread idle is written at once (an echo, a prompt, a
+  // cursor's move): a wake of the thread would take longer than the write.
+  static constexpr std::size_t DirectLimit = 256;
 
   // Writes to fd; waits in the waiter when it must wait for the thread.
   OutputRelay(EventWaiter& waiter, int fd);
@@ -43,6 +46,8 @@ class OutputRelay {
 
  private:
   void Run();
+  // Writes bytes here when nothing waits for the thread; false when something does.
+  bool WriteIfIdle(std::string_view bytes);
   // Writes all of bytes, waiting for a terminal left non-blocking; false when it has gone.
   bool WriteOut(std::string_view bytes) const;
   // Waits until the thread has finished a write. Called without the lock.
