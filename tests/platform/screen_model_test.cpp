@@ -11,6 +11,21 @@
 namespace qx {
 namespace {
 
+// Where two models of the same size first differ, as "row,column: one | other"; empty when
+// every cell is the same.
+std::string FirstDifferentCell(const ScreenModel& one, const ScreenModel& other) {
+  for (int row = 0; row < one.Rows(); ++row) {
+    for (int column = 0; column < one.Columns(); ++column) {
+      std::string a;
+      std::string b;
+      AppendCell(a, one.CellAt(row, column));
+      AppendCell(b, other.CellAt(row, column));
+      if (a != b) return std::to_string(row) + "," + std::to_string(column) + ": " + a + " | " + b;
+    }
+  }
+  return "";
+}
+
 struct ModeCase {
   const char* name;
   const char* bytes;
@@ -350,15 +365,7 @@ TEST(ScreenModel, SkipsOnlyWhatALaterScreenCovers) {
     shortened.CatchUp();
     whole.Feed(c.output);
     EXPECT_EQ(shortened.Skipped() > 0, c.skips) << c.name;
-    for (int row = 0; row < 24; ++row) {
-      for (int column = 0; column < 80; ++column) {
-        std::string a;
-        std::string b;
-        AppendCell(a, shortened.CellAt(row, column));
-        AppendCell(b, whole.CellAt(row, column));
-        ASSERT_EQ(a, b) << c.name << " at " << row << "," << column;
-      }
-    }
+    EXPECT_EQ(FirstDifferentCell(shortened, whole), "") << c.name;
     EXPECT_EQ(shortened.Cursor().row, whole.Cursor().row) << c.name;
     EXPECT_EQ(shortened.Cursor().column, whole.Cursor().column) << c.name;
     EXPECT_EQ(shortened.Pen(), whole.Pen()) << c.name;
@@ -457,15 +464,7 @@ TEST(ScreenModel, SkipsAFloodAfterATakeInsideASequence) {
   kept.CatchUp();
   whole.Feed(flood);
   EXPECT_GT(kept.Skipped() - before, (flood.size() - pause) * 9 / 10);
-  for (int row = 0; row < 24; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      std::string a;
-      std::string b;
-      AppendCell(a, kept.CellAt(row, column));
-      AppendCell(b, whole.CellAt(row, column));
-      ASSERT_EQ(a, b) << row << "," << column;
-    }
-  }
+  EXPECT_EQ(FirstDifferentCell(kept, whole), "");
 }
 
 // A flood after a prompt's sequences (a title, a cursor move) in the same run: the shortcut
@@ -481,15 +480,7 @@ TEST(ScreenModel, SkipsAFloodAfterAPromptsSequences) {
   kept.CatchUp();
   whole.Feed(flood);
   EXPECT_GT(kept.Skipped(), (flood.size() - prompt) * 9 / 10);
-  for (int row = 0; row < 24; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      std::string a;
-      std::string b;
-      AppendCell(a, kept.CellAt(row, column));
-      AppendCell(b, whole.CellAt(row, column));
-      ASSERT_EQ(a, b) << row << "," << column;
-    }
-  }
+  EXPECT_EQ(FirstDifferentCell(kept, whole), "");
 }
 
 // A flood kept read by read is still taken in through the shortcut when its limit falls inside
@@ -506,15 +497,7 @@ TEST(ScreenModel, SkipsAFloodKeptInPieces) {
   kept.CatchUp();
   whole.Feed(flood);
   EXPECT_GT(kept.Skipped(), flood.size() * 9 / 10);
-  for (int row = 0; row < 24; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      std::string a;
-      std::string b;
-      AppendCell(a, kept.CellAt(row, column));
-      AppendCell(b, whole.CellAt(row, column));
-      ASSERT_EQ(a, b) << row << "," << column;
-    }
-  }
+  EXPECT_EQ(FirstDifferentCell(kept, whole), "");
   EXPECT_EQ(kept.Cursor().row, whole.Cursor().row);
   EXPECT_EQ(kept.Cursor().column, whole.Cursor().column);
 }
