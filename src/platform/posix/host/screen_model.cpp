@@ -788,10 +788,7 @@ ExtrasTracker::Piece ExtrasTracker::Next(std::string_view bytes, std::string& re
       std::size_t end = at + 1;
       while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F)
         ++end;
-      clusterCharacters_ = 1;
-      clusterAscii_ = true;
-      afterJoiner_ = false;
-      joining_ = false;
+      StartCluster(true);
       if (changed) respelled.append(bytes.substr(at, end - at));
       at = end;
       continue;
@@ -811,10 +808,7 @@ ExtrasTracker::Piece ExtrasTracker::Next(std::string_view bytes, std::string& re
           changed = true;
         }
         respelled += Replacement;
-        clusterCharacters_ = 1;
-        clusterAscii_ = false;
-        afterJoiner_ = false;
-        joining_ = false;
+        StartCluster(false);
         ++at;
         continue;
       }
@@ -832,10 +826,7 @@ ExtrasTracker::Piece ExtrasTracker::Next(std::string_view bytes, std::string& re
         afterJoiner_ = character == Joiner;
         if (changed) respelled.append(bytes.substr(at, length));
       } else {
-        clusterCharacters_ = 1;
-        clusterAscii_ = character < 0x80;
-        afterJoiner_ = false;
-        joining_ = false;
+        StartCluster(character < 0x80);
         if (changed) respelled.append(bytes.substr(at, length));
       }
       at += length;

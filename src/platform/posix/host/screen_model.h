@@ -198,6 +198,10 @@ class ExtrasTracker {
  private:
   enum class State : std::uint8_t { Ground, Escape, Designate, Csi, String, StringEscape };
   void EndCluster() { clusterCharacters_ = 0, afterJoiner_ = false, joining_ = false; }
+  // A character that starts a cell of its own, joining nothing before it.
+  void StartCluster(bool ascii) {
+    clusterCharacters_ = 1, clusterAscii_ = ascii, afterJoiner_ = false, joining_ = false;
+  }
   // One byte outside text; true when it changed the extras.
   bool Step(char byte, char& respelled);
   bool Escape(char byte);
