@@ -501,6 +501,9 @@ TEST(Resident, EndingAfterAViewerInsideLeavesTheCursorBelowTheLastLine) {
   ASSERT_TRUE(qx.terminal.WaitFor("F10 Exit")) << qx.terminal.Capture();
   qx.Keys({"F10"});
   ASSERT_TRUE(qx.terminal.WaitForGone("F10 Exit")) << qx.terminal.Capture();
+  // The shell's prompt first: typed before it, the line is echoed once as typed ahead and once
+  // more by the shell.
+  ASSERT_TRUE(qx.terminal.WaitFor(" -N printf\n$")) << qx.terminal.Capture();
   for (const char* line : {"echo one", "echo two", "echo three"})
     qx.Type(line);
   ASSERT_TRUE(qx.terminal.WaitFor("\nthree\n")) << qx.terminal.Capture();
